@@ -1,0 +1,23 @@
+# ringova_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
+#
+# Builds one GoogleTest executable and registers each of its tests with CTest
+# under the given label (for example engine.api or client), so that
+# `ctest -L engine` selects a component.
+function(ringova_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    message(FATAL_ERROR "ringova_add_test(${name}) needs a LABEL")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
+                        ringova_compiler_options)
+  target_compile_definitions(${name} PRIVATE
+    RINGOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    RINGOVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
