@@ -13,8 +13,7 @@ namespace {
 
 constexpr std::size_t kBuffer = 128;
 
-std::vector<std::int16_t> Noise(std::size_t count, unsigned seed)
-{
+std::vector<std::int16_t> Noise(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> noise(-8000, 8000);
     std::vector<std::int16_t> samples(count);
@@ -26,8 +25,7 @@ std::vector<std::int16_t> Noise(std::size_t count, unsigned seed)
 
 // The input side and the output side of one callback: cancel the echo in the
 // microphone buffer, then append the played buffer to the reference.
-void EchoCancellation(benchmark::State& state)
-{
+void EchoCancellation(benchmark::State& state) {
     const bool enabled = state.range(0) != 0;
     const auto far = Noise(8000, 1);
     auto mic = Noise(8000, 2);
@@ -52,8 +50,7 @@ void EchoCancellation(benchmark::State& state)
 BENCHMARK(EchoCancellation)->Arg(0)->Arg(1)->ArgName("on");
 
 // One 128-sample buffer at the source's rate through the resampler.
-void Resampler(benchmark::State& state)
-{
+void Resampler(benchmark::State& state) {
     const int from = static_cast<int>(state.range(0));
     const int to = static_cast<int>(state.range(1));
     CrvMedia::AudioResampler resampler(from, to);

@@ -29,8 +29,7 @@ struct EngineRun {
     Signal linear;  // microphone minus the filter's estimate, before the gate
 };
 
-EngineRun RunEngineCanceller(const Signal& mic, const Signal& far)
-{
+EngineRun RunEngineCanceller(const Signal& mic, const Signal& far) {
     CrvMedia::EchoCanceller canceller;
     EngineRun run{Signal(mic.size()), Signal(mic.size())};
     for (std::size_t i = 0; i < mic.size(); ++i) {
@@ -47,8 +46,7 @@ EngineRun RunEngineCanceller(const Signal& mic, const Signal& far)
     return run;
 }
 
-Signal RunSpeex(const Signal& mic, const Signal& far, int filterLength, bool suppressResidual)
-{
+Signal RunSpeex(const Signal& mic, const Signal& far, int filterLength, bool suppressResidual) {
     SpeexEchoState* echo = speex_echo_state_init(kFrame, filterLength);
     int rate = kRate;
     speex_echo_ctl(echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
@@ -68,9 +66,9 @@ Signal RunSpeex(const Signal& mic, const Signal& far, int filterLength, bool sup
 
 }  // namespace
 
-int main()
-{
-    const Signal speech = CrvMedia::Testing::SynthesiseSpeech(CrvMedia::Testing::FarEndText(), "en-us");
+int main() {
+    const Signal speech =
+        CrvMedia::Testing::SynthesiseSpeech(CrvMedia::Testing::FarEndText(), "en-us");
     if (speech.empty()) {
         std::fprintf(stderr, "espeak-ng or sox failed\n");
         return 1;
@@ -83,9 +81,10 @@ int main()
     const std::size_t begin = 30U * kRate;
     const std::size_t end = 40U * kRate;
 
-    std::printf("ERLE over the last 10 s of 40 s of espeak-ng speech, echo path 10 dB down inside 32 ms\n");
-    std::printf("%-10s %14s %14s %12s %12s %16s\n", "noise RMS", "engine linear", "engine output", "speex 256",
-                "speex 1024", "speex 256 + pp");
+    std::printf(
+        "ERLE over the last 10 s of 40 s of espeak-ng speech, echo path 10 dB down inside 32 ms\n");
+    std::printf("%-10s %14s %14s %12s %12s %16s\n", "noise RMS", "engine linear", "engine output",
+                "speex 256", "speex 1024", "speex 256 + pp");
     const auto show = [](double db) {
         char text[32];
         if (db > 150.0) {
@@ -101,14 +100,21 @@ int main()
         const EngineRun engine = RunEngineCanceller(mic, far);
         const double linear = CrvMedia::Testing::EnergyRatioDb(mic, engine.linear, begin, end);
         const double output = CrvMedia::Testing::EnergyRatioDb(mic, engine.out, begin, end);
-        const double speex = CrvMedia::Testing::EnergyRatioDb(mic, RunSpeex(mic, far, 256, false), begin, end);
-        const double speexLong = CrvMedia::Testing::EnergyRatioDb(mic, RunSpeex(mic, far, 1024, false), begin, end);
-        const double speexPp = CrvMedia::Testing::EnergyRatioDb(mic, RunSpeex(mic, far, 256, true), begin, end);
-        std::printf("%-10.0f %14s %14s %12s %12s %16s\n", noise, show(linear).c_str(), show(output).c_str(),
-                    show(speex).c_str(), show(speexLong).c_str(), show(speexPp).c_str());
+        const double speex =
+            CrvMedia::Testing::EnergyRatioDb(mic, RunSpeex(mic, far, 256, false), begin, end);
+        const double speexLong =
+            CrvMedia::Testing::EnergyRatioDb(mic, RunSpeex(mic, far, 1024, false), begin, end);
+        const double speexPp =
+            CrvMedia::Testing::EnergyRatioDb(mic, RunSpeex(mic, far, 256, true), begin, end);
+        std::printf("%-10.0f %14s %14s %12s %12s %16s\n", noise, show(linear).c_str(),
+                    show(output).c_str(), show(speex).c_str(), show(speexLong).c_str(),
+                    show(speexPp).c_str());
     }
-    std::printf("engine linear: microphone minus the 256-tap estimate; engine output: after its residual gate; "
-                "speex N: speex_echo_cancellation, N-tap filter, 128-sample frames; pp: plus speex_preprocess_run "
-                "(denoise and residual echo suppression)\n");
+    std::printf(
+        "engine linear: microphone minus the 256-tap estimate; engine output: after its residual "
+        "gate; "
+        "speex N: speex_echo_cancellation, N-tap filter, 128-sample frames; pp: plus "
+        "speex_preprocess_run "
+        "(denoise and residual echo suppression)\n");
     return 0;
 }

@@ -15,10 +15,11 @@ constexpr int kNoMatch = 1600 * kWindow;
 
 }  // namespace
 
-AudioCompensator::AudioCompensator(int sampleRate) { Reset(sampleRate); }
+AudioCompensator::AudioCompensator(int sampleRate) {
+    Reset(sampleRate);
+}
 
-void AudioCompensator::Reset(int sampleRate)
-{
+void AudioCompensator::Reset(int sampleRate) {
     rate_ = sampleRate;
     samplesPerMs_ = sampleRate * 0.001;
     firstTick_ = true;
@@ -29,8 +30,7 @@ void AudioCompensator::Reset(int sampleRate)
     pending_.Flush();
 }
 
-void AudioCompensator::DeviceTick(std::size_t count, std::uint32_t nowMs)
-{
+void AudioCompensator::DeviceTick(std::size_t count, std::uint32_t nowMs) {
     if (firstTick_) {
         firstTick_ = false;
         startMs_ = nowMs;
@@ -45,17 +45,17 @@ void AudioCompensator::DeviceTick(std::size_t count, std::uint32_t nowMs)
     correction_ = -drift_;
 }
 
-int AudioCompensator::Measure(int p, int q) const
-{
+int AudioCompensator::Measure(int p, int q) const {
     int sum = 0;
     for (int j = 0; j < kWindow; ++j) {
-        sum += std::abs(normalised_[static_cast<std::size_t>(p + j)] - normalised_[static_cast<std::size_t>(q + j)]);
+        sum += std::abs(normalised_[static_cast<std::size_t>(p + j)] -
+                        normalised_[static_cast<std::size_t>(q + j)]);
     }
     return sum;
 }
 
-int AudioCompensator::Stretch(std::int16_t* buffer, std::size_t count, int minimum, int maximum, int direction)
-{
+int AudioCompensator::Stretch(std::int16_t* buffer, std::size_t count, int minimum, int maximum,
+                              int direction) {
     if (buffer == nullptr || count > kMaxStretchSamples) {
         return 0;
     }
@@ -69,13 +69,13 @@ int AudioCompensator::Stretch(std::int16_t* buffer, std::size_t count, int minim
     }
     for (int j = 0; j < n; ++j) {
         normalised_[static_cast<std::size_t>(j)] =
-            peak > 0 && peak < 24575 ? static_cast<std::int16_t>(buffer[j] * 32767 / peak) : buffer[j];
+            peak > 0 && peak < 24575 ? static_cast<std::int16_t>(buffer[j] * 32767 / peak)
+                                     : buffer[j];
     }
     return direction < 0 ? Lengthen(buffer, n, minimum) : Shorten(buffer, n, minimum, maximum);
 }
 
-int AudioCompensator::Lengthen(std::int16_t* buffer, int n, int minimum)
-{
+int AudioCompensator::Lengthen(std::int16_t* buffer, int n, int minimum) {
     int best = -1;
     int bestMeasure = std::numeric_limits<int>::max();
     for (int q = 0; q <= n - minimum - kWindow; ++q) {
@@ -99,8 +99,7 @@ int AudioCompensator::Lengthen(std::int16_t* buffer, int n, int minimum)
     return added;
 }
 
-int AudioCompensator::Shorten(std::int16_t* buffer, int n, int minimum, int maximum)
-{
+int AudioCompensator::Shorten(std::int16_t* buffer, int n, int minimum, int maximum) {
     const int upper = maximum + 2 * kWindow > n ? n - 2 * kWindow : maximum;
     int best = -1;
     int bestMeasure = std::numeric_limits<int>::max();
@@ -116,27 +115,29 @@ int AudioCompensator::Shorten(std::int16_t* buffer, int n, int minimum, int maxi
     }
     // Blend the first window into its match, then continue after the match.
     for (int j = 0; j < kWindow; ++j) {
-        stretched_[static_cast<std::size_t>(j)] = static_cast<std::int16_t>((buffer[j] + buffer[best + j]) / 2);
+        stretched_[static_cast<std::size_t>(j)] =
+            static_cast<std::int16_t>((buffer[j] + buffer[best + j]) / 2);
     }
     std::copy(buffer + best + kWindow, buffer + n, stretched_.begin() + kWindow);
     std::copy_n(stretched_.begin(), n - best, buffer);
     return -best;
 }
 
-std::size_t AudioCompensator::CompensateCapture(std::int16_t* buffer, std::size_t count, std::size_t capacity,
-                                                std::uint32_t nowMs)
-{
+std::size_t AudioCompensator::CompensateCapture(std::int16_t* buffer, std::size_t count,
+                                                std::size_t capacity, std::uint32_t nowMs) {
     DeviceTick(count, nowMs);
     const double excess = -correction_;
     if (excess < kThreshold && excess > -kThreshold) {
         return count;
     }
     const int amount = static_cast<int>(std::fabs(excess));
-    const int added = Stretch(buffer, count, std::min(amount, 20), amount, static_cast<int>(excess));
+    const int added =
+        Stretch(buffer, count, std::min(amount, 20), amount, static_cast<int>(excess));
     consumed_ += added;
     if (added > 0) {
         const std::size_t room = capacity > count ? capacity - count : 0;
-        const std::size_t taken = pending_.Read(buffer + count, std::min(room, static_cast<std::size_t>(added)));
+        const std::size_t taken =
+            pending_.Read(buffer + count, std::min(room, static_cast<std::size_t>(added)));
         // What did not fit would come out later, out of order: drop it.
         pending_.Flush();
         return count + taken;

@@ -29,7 +29,7 @@ namespace CrvMedia {
 // construction: Stretch works in fixed scratch buffers and leaves buffers of
 // more than kMaxStretchSamples unchanged.
 class AudioCompensator {
-public:
+  public:
     static constexpr std::size_t kPendingSamples = 2048;
     static constexpr std::size_t kMaxStretchSamples = 1024;
     // |D| from which the owner stretches.
@@ -71,7 +71,7 @@ public:
 
     SampleRing& Pending() { return pending_; }
 
-private:
+  private:
     int Lengthen(std::int16_t* buffer, int n, int minimum);
     int Shorten(std::int16_t* buffer, int n, int minimum, int maximum);
     int Measure(int p, int q) const;

@@ -6,8 +6,7 @@
 
 namespace CrvMedia {
 
-void AudioLevelAccumulator::Measure(const std::int16_t* samples, std::size_t count)
-{
+void AudioLevelAccumulator::Measure(const std::int16_t* samples, std::size_t count) {
     int peak = 0;
     for (std::size_t i = 0; i < count; ++i) {
         peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
@@ -17,8 +16,7 @@ void AudioLevelAccumulator::Measure(const std::int16_t* samples, std::size_t cou
     level_ += 0.2 * (relative - level_);
 }
 
-double AudioLevelAccumulator::LevelDb() const
-{
+double AudioLevelAccumulator::LevelDb() const {
     return std::max(kSilenceDb, 20.0 * std::log10(level_ + 1e-99));
 }
 

@@ -16,7 +16,7 @@ namespace CrvMedia {
 // device mutex; LevelDb is read there too when the audio-level event is made.
 // No allocation.
 class AudioLevelAccumulator {
-public:
+  public:
     // The figure reported for silence and for a stopped stream.
     static constexpr double kSilenceDb = -99.0;
 
@@ -28,7 +28,7 @@ public:
     // 20 log10(level), never below kSilenceDb.
     double LevelDb() const;
 
-private:
+  private:
     double level_ = 0.0;
 };
 

@@ -9,13 +9,13 @@ namespace {
 
 constexpr int kCentre = AudioResampler::kTaps / 2;
 
-std::array<float, AudioResampler::kTaps> DesignLowPass(int ratio, double beta, double gain)
-{
+std::array<float, AudioResampler::kTaps> DesignLowPass(int ratio, double beta, double gain) {
     std::array<double, AudioResampler::kTaps> taps{};
     double sum = 0.0;
     for (int k = 0; k < AudioResampler::kTaps; ++k) {
         const double t = static_cast<double>(k - kCentre) / ratio;
-        const double sinc = k == kCentre ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+        const double sinc =
+            k == kCentre ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
         const double r = static_cast<double>(k - kCentre) / kCentre;
         const double window =
             std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - r * r)) / std::cyl_bessel_i(0.0, beta);
@@ -29,24 +29,23 @@ std::array<float, AudioResampler::kTaps> DesignLowPass(int ratio, double beta, d
     return scaled;
 }
 
-const std::array<float, AudioResampler::kTaps>& HalfBandTable()
-{
+const std::array<float, AudioResampler::kTaps>& HalfBandTable() {
     static const auto table = DesignLowPass(2, 5.0, AudioResampler::kHalfBandGain);
     return table;
 }
 
-const std::array<float, AudioResampler::kTaps>& QuarterBandTable()
-{
+const std::array<float, AudioResampler::kTaps>& QuarterBandTable() {
     static const auto table = DesignLowPass(4, 4.0, AudioResampler::kQuarterBandGain);
     return table;
 }
 
-bool IsSupportedRate(int rate) { return rate == 8000 || rate == 16000 || rate == 32000; }
+bool IsSupportedRate(int rate) {
+    return rate == 8000 || rate == 16000 || rate == 32000;
+}
 
 }  // namespace
 
-AudioResampler::AudioResampler(int fromRate, int toRate)
-{
+AudioResampler::AudioResampler(int fromRate, int toRate) {
     if (!IsSupportedRate(fromRate) || !IsSupportedRate(toRate) || fromRate == toRate) {
         return;
     }
@@ -63,8 +62,7 @@ AudioResampler::AudioResampler(int fromRate, int toRate)
     }
 }
 
-std::size_t AudioResampler::MaxOutputCount(std::size_t inputCount) const
-{
+std::size_t AudioResampler::MaxOutputCount(std::size_t inputCount) const {
     if (ratio_ == 0) {
         return inputCount;
     }
@@ -74,22 +72,19 @@ std::size_t AudioResampler::MaxOutputCount(std::size_t inputCount) const
     return (inputCount + static_cast<std::size_t>(ratio_) - 1) / static_cast<std::size_t>(ratio_);
 }
 
-void AudioResampler::Reset()
-{
+void AudioResampler::Reset() {
     history_.fill(0.0F);
     position_ = 0;
     phase_ = 0;
 }
 
-void AudioResampler::Push(float sample)
-{
+void AudioResampler::Push(float sample) {
     position_ = position_ == 0 ? kTaps - 1 : position_ - 1;
     history_[static_cast<std::size_t>(position_)] = sample;
     history_[static_cast<std::size_t>(position_ + kTaps)] = sample;
 }
 
-std::int16_t AudioResampler::Filter(float divisor) const
-{
+std::int16_t AudioResampler::Filter(float divisor) const {
     const float* window = history_.data() + position_;
     const float* taps = coefficients_->data();
     float acc = 0.0F;
@@ -100,8 +95,7 @@ std::int16_t AudioResampler::Filter(float divisor) const
     return static_cast<std::int16_t>(value);
 }
 
-int AudioResampler::Process(std::span<const std::int16_t> in, std::span<std::int16_t> out)
-{
+int AudioResampler::Process(std::span<const std::int16_t> in, std::span<std::int16_t> out) {
     if (out.size() < MaxOutputCount(in.size())) {
         return -1;
     }

@@ -35,7 +35,7 @@ namespace CrvMedia {
 // Threads: not thread-safe; the device callback (or whoever owns the
 // container) is its only user. No allocation after construction.
 class AudioResampler {
-public:
+  public:
     static constexpr int kTaps = 49;
     static constexpr float kHalfBandGain = 2.719F;
     static constexpr float kQuarterBandGain = 5.387F;
@@ -62,7 +62,7 @@ public:
 
     std::span<const float, kTaps> Coefficients() const { return *coefficients_; }
 
-private:
+  private:
     void Push(float sample);
     std::int16_t Filter(float divisor) const;
 

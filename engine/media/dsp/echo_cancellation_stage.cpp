@@ -3,25 +3,20 @@
 namespace CrvMedia {
 
 EchoCancellationStage::EchoCancellationStage(std::size_t bufferFrames)
-    : bufferFrames_(bufferFrames), farEnd_(bufferFrames)
-{
-}
+    : bufferFrames_(bufferFrames), farEnd_(bufferFrames) {}
 
-bool EchoCancellationStage::Configure(double inputLatency, double outputLatency, int sampleRate)
-{
+bool EchoCancellationStage::Configure(double inputLatency, double outputLatency, int sampleRate) {
     return reference_.Configure(inputLatency, outputLatency, sampleRate, bufferFrames_);
 }
 
-void EchoCancellationStage::SetEnabled(bool enabled)
-{
+void EchoCancellationStage::SetEnabled(bool enabled) {
     if (enabled && !enabled_) {
         canceller_.Reset();
     }
     enabled_ = enabled;
 }
 
-bool EchoCancellationStage::ProcessCapture(std::int16_t* input, std::size_t count)
-{
+bool EchoCancellationStage::ProcessCapture(std::int16_t* input, std::size_t count) {
     if (!enabled_ || count > farEnd_.size() || !reference_.Take(farEnd_.data(), count)) {
         return false;
     }
@@ -29,8 +24,7 @@ bool EchoCancellationStage::ProcessCapture(std::int16_t* input, std::size_t coun
     return true;
 }
 
-bool EchoCancellationStage::AppendPlayed(const std::int16_t* played, std::size_t count)
-{
+bool EchoCancellationStage::AppendPlayed(const std::int16_t* played, std::size_t count) {
     return enabled_ && reference_.Append(played, count);
 }
 

@@ -21,7 +21,7 @@ namespace CrvMedia {
 // per-buffer calls run in the device callback under that mutex and never
 // allocate.
 class EchoCancellationStage {
-public:
+  public:
     // bufferFrames is the largest buffer the callback will pass.
     explicit EchoCancellationStage(std::size_t bufferFrames = 128);
 
@@ -43,7 +43,7 @@ public:
     const EchoCanceller& Canceller() const { return canceller_; }
     const EchoReference& Reference() const { return reference_; }
 
-private:
+  private:
     bool enabled_ = false;
     std::size_t bufferFrames_;
     EchoCanceller canceller_;

@@ -5,8 +5,7 @@
 
 namespace CrvMedia {
 
-void EchoCanceller::Reset()
-{
+void EchoCanceller::Reset() {
     taps_.fill(0.0F);
     far_.fill(0.0F);
     error_.fill(0.0F);
@@ -22,8 +21,7 @@ void EchoCanceller::Reset()
     hangover_ = 0;
 }
 
-std::int16_t EchoCanceller::Process(std::int16_t microphone, std::int16_t farEnd)
-{
+std::int16_t EchoCanceller::Process(std::int16_t microphone, std::int16_t farEnd) {
     blockIndex_ = (blockIndex_ + 1) % kBlock;
     const int i = blockIndex_;
 
@@ -80,8 +78,8 @@ std::int16_t EchoCanceller::Process(std::int16_t microphone, std::int16_t farEnd
     return output;
 }
 
-void EchoCanceller::Process(std::int16_t* microphone, const std::int16_t* farEnd, std::size_t count)
-{
+void EchoCanceller::Process(std::int16_t* microphone, const std::int16_t* farEnd,
+                            std::size_t count) {
     for (std::size_t n = 0; n < count; ++n) {
         microphone[n] = Process(microphone[n], farEnd[n]);
     }

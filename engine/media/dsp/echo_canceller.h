@@ -25,7 +25,7 @@ namespace CrvMedia {
 // which holds the device mutex; Reset is called under the same mutex. No
 // allocation.
 class EchoCanceller {
-public:
+  public:
     static constexpr int kTaps = 256;
     static constexpr int kBlock = 32;
     static constexpr int kHangoverSamples = 600;
@@ -48,7 +48,7 @@ public:
     // Samples of adaptation pause still to run.
     int Hangover() const { return hangover_; }
 
-private:
+  private:
     static constexpr int kFarHistory = kTaps + kBlock;
 
     std::array<float, kTaps> taps_{};

@@ -5,8 +5,7 @@
 namespace CrvMedia {
 
 bool EchoReference::Configure(double inputLatency, double outputLatency, int sampleRate,
-                              std::size_t bufferFrames)
-{
+                              std::size_t bufferFrames) {
     const double meanSamples = (inputLatency + outputLatency) * sampleRate * 0.5;
     const std::size_t delay = meanSamples > 0.0 ? static_cast<std::size_t>(meanSamples) : 0;
     if (delay == delaySamples_ && bufferFrames == bufferFrames_ && ring_.Capacity() > 1) {
@@ -29,8 +28,7 @@ bool EchoReference::Configure(double inputLatency, double outputLatency, int sam
     return true;
 }
 
-bool EchoReference::Append(const std::int16_t* played, std::size_t count)
-{
+bool EchoReference::Append(const std::int16_t* played, std::size_t count) {
     if (ring_.Free() < count) {
         return false;
     }
@@ -38,8 +36,7 @@ bool EchoReference::Append(const std::int16_t* played, std::size_t count)
     return true;
 }
 
-bool EchoReference::Take(std::int16_t* farEnd, std::size_t count)
-{
+bool EchoReference::Take(std::int16_t* farEnd, std::size_t count) {
     const std::size_t held = ring_.Available();
     if (held < delaySamples_ || held < count) {
         return false;

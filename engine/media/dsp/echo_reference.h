@@ -20,11 +20,12 @@ namespace CrvMedia {
 // its streams (it may allocate); Append, Take and Clear are called from the
 // device callback, under the device mutex, and never allocate.
 class EchoReference {
-public:
+  public:
     // Sizes the ring for the latencies (seconds), the device rate and the
     // device buffer (frames). The ring is made again, empty, only when the
     // delay or the buffer size changed; answers whether it was.
-    bool Configure(double inputLatency, double outputLatency, int sampleRate, std::size_t bufferFrames);
+    bool Configure(double inputLatency, double outputLatency, int sampleRate,
+                   std::size_t bufferFrames);
 
     std::size_t DelaySamples() const { return delaySamples_; }
     std::size_t CapacitySamples() const { return ring_.Capacity(); }
@@ -40,7 +41,7 @@ public:
 
     void Clear() { ring_.Flush(); }
 
-private:
+  private:
     std::size_t delaySamples_ = 0;
     std::size_t bufferFrames_ = 0;
     SampleRing ring_{1};

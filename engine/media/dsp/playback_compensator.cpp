@@ -11,13 +11,10 @@ constexpr int kMaxPlaybackMinimum = 40;
 }  // namespace
 
 PlaybackCompensator::PlaybackCompensator(int sampleRate, bool compensate)
-    : compensator_(sampleRate), compensate_(compensate)
-{
-}
+    : compensator_(sampleRate), compensate_(compensate) {}
 
-PlaybackCompensator::Result PlaybackCompensator::Read(std::int16_t* buffer, std::size_t count, std::uint32_t nowMs,
-                                                      ReceiveRing& ring)
-{
+PlaybackCompensator::Result PlaybackCompensator::Read(std::int16_t* buffer, std::size_t count,
+                                                      std::uint32_t nowMs, ReceiveRing& ring) {
     if (buffer == nullptr || count == 0) {
         return {};
     }
@@ -47,10 +44,11 @@ PlaybackCompensator::Result PlaybackCompensator::Read(std::int16_t* buffer, std:
     }
 
     const double correction = compensator_.Correction();
-    if (compensate_ && (correction >= AudioCompensator::kThreshold || correction <= -AudioCompensator::kThreshold)) {
+    if (compensate_ && (correction >= AudioCompensator::kThreshold ||
+                        correction <= -AudioCompensator::kThreshold)) {
         const int amount = static_cast<int>(std::fabs(correction));
-        const int added = compensator_.Stretch(buffer, count, std::min(amount, kMaxPlaybackMinimum), amount,
-                                               static_cast<int>(correction));
+        const int added = compensator_.Stretch(buffer, count, std::min(amount, kMaxPlaybackMinimum),
+                                               amount, static_cast<int>(correction));
         compensator_.AdjustConsumed(-added);
         if (added < 0) {
             const std::size_t removed = static_cast<std::size_t>(-added);

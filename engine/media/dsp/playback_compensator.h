@@ -22,11 +22,11 @@ namespace CrvMedia {
 // object belongs to one source and is never shared. No allocation after
 // construction.
 class PlaybackCompensator {
-public:
+  public:
     // The source's receive ring as Read needs it. The source adapts its own
     // ring (an AudioRingBuffer of bytes) to this.
     class ReceiveRing {
-    public:
+      public:
         virtual ~ReceiveRing() = default;
         virtual std::size_t Available() const = 0;
         // Copies up to count samples out; answers how many were copied.
@@ -52,7 +52,7 @@ public:
     bool Primed() const { return primed_; }
     const AudioCompensator& Compensator() const { return compensator_; }
 
-private:
+  private:
     AudioCompensator compensator_;
     bool compensate_;
     bool primed_ = false;

@@ -5,18 +5,18 @@
 
 namespace CrvMedia {
 
-SampleRing::SampleRing(std::size_t capacity) { Reallocate(capacity); }
+SampleRing::SampleRing(std::size_t capacity) {
+    Reallocate(capacity);
+}
 
-void SampleRing::Reallocate(std::size_t capacity)
-{
+void SampleRing::Reallocate(std::size_t capacity) {
     capacity_ = std::bit_ceil(std::max<std::size_t>(capacity, 1));
     data_ = std::make_unique<std::int16_t[]>(capacity_);
     readCount_ = 0;
     writeCount_ = 0;
 }
 
-std::size_t SampleRing::Write(const std::int16_t* samples, std::size_t count)
-{
+std::size_t SampleRing::Write(const std::int16_t* samples, std::size_t count) {
     const std::size_t n = std::min(count, Free());
     const std::size_t start = writeCount_ & (capacity_ - 1);
     const std::size_t first = std::min(n, capacity_ - start);
@@ -26,8 +26,7 @@ std::size_t SampleRing::Write(const std::int16_t* samples, std::size_t count)
     return n;
 }
 
-std::size_t SampleRing::Read(std::int16_t* samples, std::size_t count)
-{
+std::size_t SampleRing::Read(std::int16_t* samples, std::size_t count) {
     const std::size_t n = std::min(count, Available());
     const std::size_t start = readCount_ & (capacity_ - 1);
     const std::size_t first = std::min(n, capacity_ - start);

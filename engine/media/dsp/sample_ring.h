@@ -18,7 +18,7 @@ namespace CrvMedia {
 // Allocation happens only in the constructor and in Reallocate(), never in
 // Write/Read, so the ring may be used from the device callback.
 class SampleRing {
-public:
+  public:
     // capacity is rounded up to the next power of two (at least 1).
     explicit SampleRing(std::size_t capacity);
 
@@ -36,7 +36,7 @@ public:
     std::size_t Capacity() const { return capacity_; }
     void Flush() { readCount_ = writeCount_; }
 
-private:
+  private:
     std::unique_ptr<std::int16_t[]> data_;
     std::size_t capacity_ = 0;
     // Free-running counters: their difference is the fill level, so the ring

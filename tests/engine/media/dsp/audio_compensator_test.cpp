@@ -16,18 +16,17 @@ namespace CrvMedia {
 namespace {
 
 // A waveform with a pitch period of 40 samples (200 Hz at 8000 Hz), like a voiced sound.
-std::vector<std::int16_t> Voiced(std::size_t count, double amplitude = 8000.0)
-{
+std::vector<std::int16_t> Voiced(std::size_t count, double amplitude = 8000.0) {
     std::vector<std::int16_t> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
         const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) / 40.0;
-        samples[i] = static_cast<std::int16_t>(amplitude * (std::sin(phase) + 0.5 * std::sin(3.0 * phase)));
+        samples[i] =
+            static_cast<std::int16_t>(amplitude * (std::sin(phase) + 0.5 * std::sin(3.0 * phase)));
     }
     return samples;
 }
 
-std::vector<std::int16_t> WhiteNoise(std::size_t count, unsigned seed)
-{
+std::vector<std::int16_t> WhiteNoise(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> noise(-30000, 30000);
     std::vector<std::int16_t> samples(count);
@@ -37,8 +36,7 @@ std::vector<std::int16_t> WhiteNoise(std::size_t count, unsigned seed)
     return samples;
 }
 
-TEST(AudioCompensatorTest, CorrectionFollowsTheDeviceAgainstTheClock)
-{
+TEST(AudioCompensatorTest, CorrectionFollowsTheDeviceAgainstTheClock) {
     struct Case {
         const char* what;
         double deviceRate;
@@ -65,8 +63,7 @@ TEST(AudioCompensatorTest, CorrectionFollowsTheDeviceAgainstTheClock)
     }
 }
 
-TEST(AudioCompensatorTest, FirstTickAfterAResetStartsAgain)
-{
+TEST(AudioCompensatorTest, FirstTickAfterAResetStartsAgain) {
     AudioCompensator compensator(8000);
     compensator.DeviceTick(128, 1000);
     compensator.DeviceTick(128, 1100);  // 800 samples due, 128 consumed
@@ -82,8 +79,7 @@ TEST(AudioCompensatorTest, FirstTickAfterAResetStartsAgain)
     EXPECT_NEAR(compensator.Correction(), -0.375 * (128 - 16 * 8), 1e-9);
 }
 
-TEST(AudioCompensatorTest, ShorteningRemovesWholePitchPeriodsWithinTheBounds)
-{
+TEST(AudioCompensatorTest, ShorteningRemovesWholePitchPeriodsWithinTheBounds) {
     struct Case {
         int correction;
         int removed;
@@ -95,7 +91,8 @@ TEST(AudioCompensatorTest, ShorteningRemovesWholePitchPeriodsWithinTheBounds)
         auto buffer = Voiced(128);
         const auto original = buffer;
         AudioCompensator compensator(8000);
-        const int r = compensator.Stretch(buffer.data(), 128, std::min(c.correction, 40), c.correction, c.correction);
+        const int r = compensator.Stretch(buffer.data(), 128, std::min(c.correction, 40),
+                                          c.correction, c.correction);
         ASSERT_EQ(r, -c.removed) << c.correction;
         if (r == 0) {
             EXPECT_EQ(buffer, original);
@@ -103,7 +100,8 @@ TEST(AudioCompensatorTest, ShorteningRemovesWholePitchPeriodsWithinTheBounds)
         }
         // The shortened audio continues the waveform exactly.
         for (int j = 16; j < 128 - c.removed; ++j) {
-            ASSERT_EQ(buffer[static_cast<std::size_t>(j)], original[static_cast<std::size_t>(j + c.removed)]);
+            ASSERT_EQ(buffer[static_cast<std::size_t>(j)],
+                      original[static_cast<std::size_t>(j + c.removed)]);
         }
         // The tail is left for the caller to refill.
         for (int j = 128 - c.removed; j < 128; ++j) {
@@ -112,8 +110,7 @@ TEST(AudioCompensatorTest, ShorteningRemovesWholePitchPeriodsWithinTheBounds)
     }
 }
 
-TEST(AudioCompensatorTest, LengtheningRepeatsAPeriodAndParksTheRestInThePendingRing)
-{
+TEST(AudioCompensatorTest, LengtheningRepeatsAPeriodAndParksTheRestInThePendingRing) {
     auto buffer = Voiced(128);
     const auto longer = Voiced(1024);
     AudioCompensator compensator(8000);
@@ -130,8 +127,7 @@ TEST(AudioCompensatorTest, LengtheningRepeatsAPeriodAndParksTheRestInThePendingR
     }
 }
 
-TEST(AudioCompensatorTest, NoiseFindsNoMatchAndStaysUnchanged)
-{
+TEST(AudioCompensatorTest, NoiseFindsNoMatchAndStaysUnchanged) {
     for (const int direction : {-75, 75}) {
         auto buffer = WhiteNoise(128, 3);
         const auto original = buffer;
@@ -143,17 +139,18 @@ TEST(AudioCompensatorTest, NoiseFindsNoMatchAndStaysUnchanged)
 }
 
 class RingReader : public PlaybackCompensator::ReceiveRing {
-public:
+  public:
     explicit RingReader(SampleRing& ring) : ring_(ring) {}
     std::size_t Available() const override { return ring_.Available(); }
-    std::size_t Read(std::int16_t* samples, std::size_t count) override { return ring_.Read(samples, count); }
+    std::size_t Read(std::int16_t* samples, std::size_t count) override {
+        return ring_.Read(samples, count);
+    }
 
-private:
+  private:
     SampleRing& ring_;
 };
 
-TEST(PlaybackCompensatorTest, PrimesOnceThenBridgesOnlyShortGaps)
-{
+TEST(PlaybackCompensatorTest, PrimesOnceThenBridgesOnlyShortGaps) {
     struct Case {
         std::size_t inRing;
         std::size_t silent;
@@ -168,7 +165,8 @@ TEST(PlaybackCompensatorTest, PrimesOnceThenBridgesOnlyShortGaps)
         std::vector<std::int16_t> buffer(128, 0);
 
         ring.Write(audio.data(), 127);
-        EXPECT_EQ(playback.Read(buffer.data(), 128, 0, reader).delivered, 0U) << "delivered before priming";
+        EXPECT_EQ(playback.Read(buffer.data(), 128, 0, reader).delivered, 0U)
+            << "delivered before priming";
         ring.Write(audio.data() + 127, 1);
         const auto primed = playback.Read(buffer.data(), 128, 16, reader);
         EXPECT_EQ(primed.delivered, 128U);
@@ -192,8 +190,8 @@ struct DriftRun {
     std::size_t maxFill = 0;
 };
 
-DriftRun RunReceivePath(const std::vector<std::int16_t>& speech, double deviceSpeed, bool compensate)
-{
+DriftRun RunReceivePath(const std::vector<std::int16_t>& speech, double deviceSpeed,
+                        bool compensate) {
     SampleRing ring(1024);
     RingReader reader(ring);
     PlaybackCompensator playback(8000, compensate);
@@ -207,7 +205,8 @@ DriftRun RunReceivePath(const std::vector<std::int16_t>& speech, double deviceSp
     constexpr double kDeviceStart = 0.040;
     while (true) {
         const double frameTime = static_cast<double>(frames) * 0.020;
-        const double callbackTime = kDeviceStart + static_cast<double>(callbacks) * 128.0 / (8000.0 * deviceSpeed);
+        const double callbackTime =
+            kDeviceStart + static_cast<double>(callbacks) * 128.0 / (8000.0 * deviceSpeed);
         if (frameTime > kSeconds && callbackTime > kSeconds) {
             break;
         }
@@ -222,8 +221,8 @@ DriftRun RunReceivePath(const std::vector<std::int16_t>& speech, double deviceSp
             continue;
         }
         std::fill(buffer.begin(), buffer.end(), std::int16_t{0});
-        const auto result =
-            playback.Read(buffer.data(), 128, static_cast<std::uint32_t>(callbackTime * 1000.0), reader);
+        const auto result = playback.Read(
+            buffer.data(), 128, static_cast<std::uint32_t>(callbackTime * 1000.0), reader);
         if (playback.Primed() && result.silent > 0) {
             ++run.underruns;
         }
@@ -234,26 +233,27 @@ DriftRun RunReceivePath(const std::vector<std::int16_t>& speech, double deviceSp
     return run;
 }
 
-TEST(PlaybackCompensatorTest, ADriftingDeviceNeitherStarvesNorFloodsTheReceiveRing)
-{
+TEST(PlaybackCompensatorTest, ADriftingDeviceNeitherStarvesNorFloodsTheReceiveRing) {
     const auto speech = Testing::SynthesiseSpeech(Testing::FarEndText(), "en-us");
     ASSERT_GT(speech.size(), 8000U * 10) << "espeak-ng or sox failed";
     for (const double speed : {1.005, 0.995}) {
         const DriftRun on = RunReceivePath(speech, speed, true);
-        std::printf("device at %.3f x the clock, compensated: %zu underruns, %zu overflowed samples, ring %zu..%zu\n",
-                    speed, on.underruns, on.overflows, on.minFill, on.maxFill);
+        std::printf(
+            "device at %.3f x the clock, compensated: %zu underruns, %zu overflowed samples, ring "
+            "%zu..%zu\n",
+            speed, on.underruns, on.overflows, on.minFill, on.maxFill);
         EXPECT_EQ(on.underruns, 0U) << speed;
         EXPECT_EQ(on.overflows, 0U) << speed;
         // Without the compensator the same drift empties or floods the ring.
         const DriftRun off = RunReceivePath(speech, speed, false);
-        std::printf("device at %.3f x the clock, uncompensated: %zu underruns, %zu overflowed samples\n", speed,
-                    off.underruns, off.overflows);
+        std::printf(
+            "device at %.3f x the clock, uncompensated: %zu underruns, %zu overflowed samples\n",
+            speed, off.underruns, off.overflows);
         EXPECT_GT(off.underruns + off.overflows, 0U) << speed;
     }
 }
 
-TEST(AudioCompensatorTest, MicrophoneDeliveryFollowsTheClock)
-{
+TEST(AudioCompensatorTest, MicrophoneDeliveryFollowsTheClock) {
     const auto speech = Testing::SynthesiseSpeech(Testing::NearEndText(), "en-gb");
     ASSERT_GT(speech.size(), 8000U * 5) << "espeak-ng or sox failed";
     for (const double speed : {1.005, 0.995}) {
@@ -267,12 +267,13 @@ TEST(AudioCompensatorTest, MicrophoneDeliveryFollowsTheClock)
             for (std::size_t i = 0; i < 128; ++i) {
                 buffer[i] = speech[captured++ % speech.size()];
             }
-            delivered += compensator.CompensateCapture(buffer.data(), 128, buffer.size(),
-                                                       static_cast<std::uint32_t>(seconds * 1000.0));
+            delivered += compensator.CompensateCapture(
+                buffer.data(), 128, buffer.size(), static_cast<std::uint32_t>(seconds * 1000.0));
         }
         const double due = seconds * 8000.0;
-        std::printf("microphone at %.3f x the clock: captured %zu, delivered %zu, clock asks %.0f\n", speed, captured,
-                    delivered, due);
+        std::printf(
+            "microphone at %.3f x the clock: captured %zu, delivered %zu, clock asks %.0f\n", speed,
+            captured, delivered, due);
         EXPECT_LT(std::fabs(static_cast<double>(delivered) - due), 300.0) << speed;
         EXPECT_GT(std::fabs(static_cast<double>(captured) - due), 2000.0) << speed;
     }

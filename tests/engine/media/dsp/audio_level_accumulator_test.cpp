@@ -8,8 +8,7 @@
 namespace CrvMedia {
 namespace {
 
-TEST(AudioLevelAccumulatorTest, MovesAFifthOfTheWayTowardsEachBuffersPeak)
-{
+TEST(AudioLevelAccumulatorTest, MovesAFifthOfTheWayTowardsEachBuffersPeak) {
     struct Step {
         std::int16_t peak;
         double level;
@@ -18,7 +17,10 @@ TEST(AudioLevelAccumulatorTest, MovesAFifthOfTheWayTowardsEachBuffersPeak)
     // A full-scale buffer closes 20 % of the distance to 0 dB per buffer;
     // the negative full scale counts as full scale; silence decays by 20 %.
     const Step steps[] = {
-        {32767, 0.2, -13.979}, {32767, 0.36, -8.874}, {-32768, 0.488, -6.232}, {0, 0.3904, -8.170},
+        {32767, 0.2, -13.979},
+        {32767, 0.36, -8.874},
+        {-32768, 0.488, -6.232},
+        {0, 0.3904, -8.170},
     };
     AudioLevelAccumulator meter;
     EXPECT_EQ(meter.LevelDb(), AudioLevelAccumulator::kSilenceDb);
@@ -31,8 +33,7 @@ TEST(AudioLevelAccumulatorTest, MovesAFifthOfTheWayTowardsEachBuffersPeak)
     }
 }
 
-TEST(AudioLevelAccumulatorTest, SilenceAndResetReportTheFloor)
-{
+TEST(AudioLevelAccumulatorTest, SilenceAndResetReportTheFloor) {
     AudioLevelAccumulator meter;
     std::vector<std::int16_t> buffer(128, 0);
     buffer[0] = 10;

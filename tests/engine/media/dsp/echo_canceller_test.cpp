@@ -21,9 +21,8 @@ constexpr std::size_t kRate = 8000;
 
 // Far-end speech, looped to 40 s so that the last part runs on a converged filter.
 class EchoCancellerSpeechTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         const auto speech = Testing::SynthesiseSpeech(Testing::FarEndText(), "en-us");
         farEnd_ = new std::vector<std::int16_t>();
         while (!speech.empty() && farEnd_->size() < 40 * kRate) {
@@ -31,16 +30,14 @@ protected:
         }
         farEnd_->resize(std::min<std::size_t>(farEnd_->size(), 40 * kRate));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete farEnd_;
         farEnd_ = nullptr;
     }
     void SetUp() override { ASSERT_EQ(farEnd_->size(), 40 * kRate) << "espeak-ng or sox failed"; }
 
     // Misalignment of the taps against the true path, in dB (0 dB = all taps zero).
-    static double MisalignmentDb(const EchoCanceller& canceller, const std::vector<double>& path)
-    {
+    static double MisalignmentDb(const EchoCanceller& canceller, const std::vector<double>& path) {
         double error = 0.0;
         double norm = 0.0;
         const auto taps = canceller.Coefficients();
@@ -57,8 +54,7 @@ protected:
 
 std::vector<std::int16_t>* EchoCancellerSpeechTest::farEnd_ = nullptr;
 
-TEST_F(EchoCancellerSpeechTest, ConvergesOnSpeechThroughAnEchoPath)
-{
+TEST_F(EchoCancellerSpeechTest, ConvergesOnSpeechThroughAnEchoPath) {
     const EchoPath path = Testing::MakeEchoPath(*farEnd_, {}, 5.0, 1);
     EchoCanceller canceller;
     std::vector<std::int16_t> out(path.microphone.size());
@@ -68,8 +64,8 @@ TEST_F(EchoCancellerSpeechTest, ConvergesOnSpeechThroughAnEchoPath)
     const double firstSecond = EnergyRatioDb(path.microphone, out, 0, kRate);
     const double erle = EnergyRatioDb(path.microphone, out, 30 * kRate, 40 * kRate);
     const double misalignment = MisalignmentDb(canceller, path.impulseResponse);
-    std::printf("ERLE first second %.1f dB, last 10 s %.1f dB, tap misalignment %.1f dB\n", firstSecond, erle,
-                misalignment);
+    std::printf("ERLE first second %.1f dB, last 10 s %.1f dB, tap misalignment %.1f dB\n",
+                firstSecond, erle, misalignment);
     RecordProperty("erle_db", std::to_string(erle));
     EXPECT_GT(erle, 15.0);
     EXPECT_LT(misalignment, -6.0);
@@ -78,13 +74,13 @@ TEST_F(EchoCancellerSpeechTest, ConvergesOnSpeechThroughAnEchoPath)
 // The device callback's view: the loudspeaker plays 128-sample buffers, the
 // microphone hears them one device latency later, and the reference ring has
 // to line the two up again.
-TEST_F(EchoCancellerSpeechTest, StageCancelsThroughTheReferenceRing)
-{
+TEST_F(EchoCancellerSpeechTest, StageCancelsThroughTheReferenceRing) {
     constexpr std::size_t kBuffer = 128;
     constexpr double kLatency = 0.032;  // mean of input and output: 256 samples
     const std::size_t acousticDelay = static_cast<std::size_t>(kLatency * kRate);
     std::vector<std::int16_t> delayedFar(acousticDelay, 0);
-    delayedFar.insert(delayedFar.end(), farEnd_->begin(), farEnd_->end() - static_cast<long>(acousticDelay));
+    delayedFar.insert(delayedFar.end(), farEnd_->begin(),
+                      farEnd_->end() - static_cast<long>(acousticDelay));
     const EchoPath path = Testing::MakeEchoPath(delayedFar, {}, 5.0, 2);
 
     EchoCancellationStage stage(kBuffer);
@@ -103,8 +99,7 @@ TEST_F(EchoCancellerSpeechTest, StageCancelsThroughTheReferenceRing)
 }
 
 // Near-end speech over a converged filter must not undo the convergence.
-TEST_F(EchoCancellerSpeechTest, DoubleTalkDoesNotDisturbAConvergedFilter)
-{
+TEST_F(EchoCancellerSpeechTest, DoubleTalkDoesNotDisturbAConvergedFilter) {
     const auto nearSpeech = Testing::SynthesiseSpeech(Testing::NearEndText(), "en-gb");
     ASSERT_GT(nearSpeech.size(), 5 * kRate);
     // Near-end talk from 30 s on, about as loud as the far end.
@@ -123,8 +118,10 @@ TEST_F(EchoCancellerSpeechTest, DoubleTalkDoesNotDisturbAConvergedFilter)
         held += canceller.Hangover() > 0 ? 1 : 0;
     }
     const double after = MisalignmentDb(canceller, path.impulseResponse);
-    std::printf("misalignment %.1f dB before and %.1f dB after double talk; adaptation held %.0f %% of it\n", before,
-                after, 100.0 * static_cast<double>(held) / (10.0 * kRate));
+    std::printf(
+        "misalignment %.1f dB before and %.1f dB after double talk; adaptation held %.0f %% of "
+        "it\n",
+        before, after, 100.0 * static_cast<double>(held) / (10.0 * kRate));
     EXPECT_LT(after, before + 3.0);
     EXPECT_GT(held, kRate);
 }
@@ -136,8 +133,7 @@ struct Signals {
 
 // Far end of white noise (long-term level well above 800) with an echo 10 dB
 // down, so that the filter adapts whenever it is allowed to.
-Signals NoiseThroughAnEcho(std::size_t count, unsigned seed)
-{
+Signals NoiseThroughAnEcho(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> noise(-3000, 3000);
     Signals s{std::vector<std::int16_t>(count), std::vector<std::int16_t>(count, 0)};
@@ -150,13 +146,11 @@ Signals NoiseThroughAnEcho(std::size_t count, unsigned seed)
     return s;
 }
 
-bool SameTaps(const EchoCanceller& a, const std::vector<float>& b)
-{
+bool SameTaps(const EchoCanceller& a, const std::vector<float>& b) {
     return std::equal(a.Coefficients().begin(), a.Coefficients().end(), b.begin());
 }
 
-TEST(EchoCancellerTest, DoubleTalkHoldsAdaptationForTheHangover)
-{
+TEST(EchoCancellerTest, DoubleTalkHoldsAdaptationForTheHangover) {
     Signals s = NoiseThroughAnEcho(8000, 7);
     constexpr std::size_t kSpike = 4000;
     // A near-end click louder than any far-end block maximum.
@@ -166,22 +160,23 @@ TEST(EchoCancellerTest, DoubleTalkHoldsAdaptationForTheHangover)
         canceller.Process(s.mic[i], s.far[i]);
     }
     ASSERT_EQ(canceller.Hangover(), 0);
-    const std::vector<float> frozen(canceller.Coefficients().begin(), canceller.Coefficients().end());
+    const std::vector<float> frozen(canceller.Coefficients().begin(),
+                                    canceller.Coefficients().end());
     ASSERT_NE(frozen, std::vector<float>(frozen.size(), 0.0F)) << "the filter never adapted";
 
     canceller.Process(s.mic[kSpike], s.far[kSpike]);
     EXPECT_EQ(canceller.Hangover(), EchoCanceller::kHangoverSamples);
     for (std::size_t i = kSpike + 1; i <= kSpike + EchoCanceller::kHangoverSamples; ++i) {
         canceller.Process(s.mic[i], s.far[i]);
-        ASSERT_TRUE(SameTaps(canceller, frozen)) << "adapted " << i - kSpike << " samples after double talk";
+        ASSERT_TRUE(SameTaps(canceller, frozen))
+            << "adapted " << i - kSpike << " samples after double talk";
     }
     EXPECT_EQ(canceller.Hangover(), 0);
     canceller.Process(s.mic[kSpike + 601], s.far[kSpike + 601]);
     EXPECT_FALSE(SameTaps(canceller, frozen)) << "adaptation did not resume after the hangover";
 }
 
-TEST(EchoCancellerTest, AFurtherDetectionAfterTheHangoverRestartsIt)
-{
+TEST(EchoCancellerTest, AFurtherDetectionAfterTheHangoverRestartsIt) {
     Signals s = NoiseThroughAnEcho(8000, 8);
     // Loud near-end talk from 4000 on: every time the hangover runs out the
     // detector fires again, so the taps stay frozen for the whole stretch.
@@ -193,7 +188,8 @@ TEST(EchoCancellerTest, AFurtherDetectionAfterTheHangoverRestartsIt)
         canceller.Process(s.mic[i], s.far[i]);
     }
     canceller.Process(s.mic[4000], s.far[4000]);
-    const std::vector<float> frozen(canceller.Coefficients().begin(), canceller.Coefficients().end());
+    const std::vector<float> frozen(canceller.Coefficients().begin(),
+                                    canceller.Coefficients().end());
     for (std::size_t i = 4001; i < 6000; ++i) {
         canceller.Process(s.mic[i], s.far[i]);
     }
@@ -201,8 +197,7 @@ TEST(EchoCancellerTest, AFurtherDetectionAfterTheHangoverRestartsIt)
     EXPECT_GT(canceller.Hangover(), 0);
 }
 
-TEST(EchoCancellerTest, FreshCancellerPassesTheMicrophoneOrSilencesAResidualBelowTheFloor)
-{
+TEST(EchoCancellerTest, FreshCancellerPassesTheMicrophoneOrSilencesAResidualBelowTheFloor) {
     struct Case {
         const char* what;
         std::int16_t far;
@@ -223,7 +218,8 @@ TEST(EchoCancellerTest, FreshCancellerPassesTheMicrophoneOrSilencesAResidualBelo
         EchoCanceller canceller;
         std::int16_t out = 0;
         for (int i = 0; i < 4000; ++i) {
-            const std::int16_t mic = i % 2 == 0 ? c.mic : static_cast<std::int16_t>(c.mic == -32768 ? 32767 : -c.mic);
+            const std::int16_t mic =
+                i % 2 == 0 ? c.mic : static_cast<std::int16_t>(c.mic == -32768 ? 32767 : -c.mic);
             const std::int16_t far = i % 2 == 0 ? c.far : static_cast<std::int16_t>(-c.far);
             out = canceller.Process(mic, far);
             if (i > 2000 && !c.silenced) {
@@ -236,8 +232,7 @@ TEST(EchoCancellerTest, FreshCancellerPassesTheMicrophoneOrSilencesAResidualBelo
     }
 }
 
-TEST(EchoCancellationStageTest, SwitchingOnZeroesAndSwitchingOffFreezes)
-{
+TEST(EchoCancellationStageTest, SwitchingOnZeroesAndSwitchingOffFreezes) {
     Signals s = NoiseThroughAnEcho(4096, 9);
     EchoCancellationStage stage(128);
     stage.Configure(0.0, 0.0, 8000);
@@ -251,7 +246,8 @@ TEST(EchoCancellationStageTest, SwitchingOnZeroesAndSwitchingOffFreezes)
         stage.ProcessCapture(mic.data() + pos, 128);
         stage.AppendPlayed(s.far.data() + pos, 128);
     }
-    const std::vector<float> adapted(stage.Canceller().Coefficients().begin(), stage.Canceller().Coefficients().end());
+    const std::vector<float> adapted(stage.Canceller().Coefficients().begin(),
+                                     stage.Canceller().Coefficients().end());
     ASSERT_NE(adapted, std::vector<float>(EchoCanceller::kTaps, 0.0F));
     stage.SetEnabled(false);
     EXPECT_TRUE(SameTaps(stage.Canceller(), adapted));

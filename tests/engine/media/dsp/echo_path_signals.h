@@ -20,12 +20,12 @@ struct EchoPath {
 
 // Echo return loss of the path is about 10 dB; noiseRms is the RMS of the
 // white noise added at the microphone. nearEnd (may be empty) is added too.
-EchoPath MakeEchoPath(const std::vector<std::int16_t>& farEnd, const std::vector<std::int16_t>& nearEnd,
-                      double noiseRms, unsigned seed);
+EchoPath MakeEchoPath(const std::vector<std::int16_t>& farEnd,
+                      const std::vector<std::int16_t>& nearEnd, double noiseRms, unsigned seed);
 
 // 10 log10 of the energy ratio of reference to residual over [begin, end).
-double EnergyRatioDb(const std::vector<std::int16_t>& reference, const std::vector<std::int16_t>& residual,
-                     std::size_t begin, std::size_t end);
+double EnergyRatioDb(const std::vector<std::int16_t>& reference,
+                     const std::vector<std::int16_t>& residual, std::size_t begin, std::size_t end);
 
 // The standard far-end and double-talk texts.
 std::string FarEndText();

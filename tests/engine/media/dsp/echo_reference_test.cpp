@@ -8,8 +8,7 @@
 namespace CrvMedia {
 namespace {
 
-TEST(EchoReferenceTest, SizesTheRingFromTheMeanLatency)
-{
+TEST(EchoReferenceTest, SizesTheRingFromTheMeanLatency) {
     struct Case {
         double input;
         double output;
@@ -31,12 +30,12 @@ TEST(EchoReferenceTest, SizesTheRingFromTheMeanLatency)
         EchoReference reference;
         EXPECT_TRUE(reference.Configure(c.input, c.output, c.rate, 128));
         EXPECT_EQ(reference.DelaySamples(), c.delay) << c.input << " " << c.output << " " << c.rate;
-        EXPECT_EQ(reference.CapacitySamples(), c.capacity) << c.input << " " << c.output << " " << c.rate;
+        EXPECT_EQ(reference.CapacitySamples(), c.capacity)
+            << c.input << " " << c.output << " " << c.rate;
     }
 }
 
-TEST(EchoReferenceTest, IsMadeAgainOnlyWhenTheDelayChanges)
-{
+TEST(EchoReferenceTest, IsMadeAgainOnlyWhenTheDelayChanges) {
     EchoReference reference;
     ASSERT_TRUE(reference.Configure(0.05, 0.05, 8000, 128));
     std::vector<std::int16_t> played(128, 7);
@@ -51,8 +50,7 @@ TEST(EchoReferenceTest, IsMadeAgainOnlyWhenTheDelayChanges)
     EXPECT_TRUE(reference.Take(out.data(), out.size()));
 }
 
-TEST(EchoReferenceTest, LagsByTheDelayAndDropsWhatDoesNotFit)
-{
+TEST(EchoReferenceTest, LagsByTheDelayAndDropsWhatDoesNotFit) {
     EchoReference reference;
     reference.Configure(0.05, 0.05, 8000, 128);  // delay 400, ring of 512
     std::vector<std::int16_t> buffer(128);

@@ -4,29 +4,30 @@
 // is reachable (JACK_DEFAULT_SERVER) and ALSA lists no device (ALSA_CONFIG_PATH
 // hides ALSA's own JACK plugin).
 
+#include <gtest/gtest.h>
 #include <portaudio.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 
 // PortAudio's ALSA host API leaves a few allocations of dlopen'ed (and
 // closed) ALSA modules behind, whose frames cannot be named in a suppression.
 // This program runs no engine code, so none of its leaks are ours to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:*\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:*\n";
+}
 
 namespace {
 
@@ -35,8 +36,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kScript = std::string(RINGOVA_SOURCE_DIR) + "/scripts/jack-dummy";
 const std::string kAlsaConfig = std::string(RINGOVA_SOURCE_DIR) + "/scripts/jack-dummy-alsa.conf";
 
-std::string RunScript(const std::string& command)
-{
+std::string RunScript(const std::string& command) {
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[256];
@@ -66,8 +66,8 @@ struct CallbackLog {
 };
 
 int LogCallback(const void* /*input*/, void* output, unsigned long frameCount,
-                const PaStreamCallbackTimeInfo* /*timeInfo*/, PaStreamCallbackFlags /*flags*/, void* user)
-{
+                const PaStreamCallbackTimeInfo* /*timeInfo*/, PaStreamCallbackFlags /*flags*/,
+                void* user) {
     auto* log = static_cast<CallbackLog*>(user);
     const double now = std::chrono::duration<double>(Clock::now() - log->start).count();
     std::fill_n(static_cast<std::int16_t*>(output), frameCount, std::int16_t{0});
@@ -86,8 +86,7 @@ int LogCallback(const void* /*input*/, void* output, unsigned long frameCount,
 }
 
 // Frames per second from the callbacks after the first few (the stream settles).
-double FitRate(const CallbackLog& log)
-{
+double FitRate(const CallbackLog& log) {
     const std::size_t n = std::min(log.count.load(), CallbackLog::kMax);
     double st = 0.0;
     double sf = 0.0;
@@ -113,17 +112,17 @@ struct ClockCase {
 };
 
 class JackDummyClockTest : public ::testing::TestWithParam<ClockCase> {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         const ClockCase c = GetParam();
         // jackd outlives the script that starts it; as its subreaper this
         // process can collect it after the stop instead of leaving a zombie.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         server_ = "rgv" + std::to_string(getpid()) + "-" + std::to_string(c.rate);
-        const std::string pid = RunScript(kScript + " start " + server_ + " " + std::to_string(c.rate) + " " +
-                                          std::to_string(c.period));
-        ASSERT_FALSE(pid.empty()) << "jackd did not start; see /tmp/jack-dummy-" << server_ << ".log";
+        const std::string pid = RunScript(kScript + " start " + server_ + " " +
+                                          std::to_string(c.rate) + " " + std::to_string(c.period));
+        ASSERT_FALSE(pid.empty()) << "jackd did not start; see /tmp/jack-dummy-" << server_
+                                  << ".log";
         pid_ = std::stol(pid);
         setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
@@ -132,8 +131,7 @@ protected:
         initialised_ = true;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (initialised_) {
             Pa_Terminate();
         }
@@ -148,8 +146,7 @@ protected:
     bool initialised_ = false;
 };
 
-TEST_P(JackDummyClockTest, FullDuplexMonoStreamRunsAtTheServerClock)
-{
+TEST_P(JackDummyClockTest, FullDuplexMonoStreamRunsAtTheServerClock) {
     const ClockCase c = GetParam();
     const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
     ASSERT_EQ(api->type, paJACK) << "default host API is " << api->name;
@@ -187,10 +184,12 @@ TEST_P(JackDummyClockTest, FullDuplexMonoStreamRunsAtTheServerClock)
     for (std::size_t i = 6; i < logged; ++i) {
         late += log->seconds[i] - log->seconds[i - 1] > 1.5 * c.period / c.rate ? 1 : 0;
     }
-    std::printf("JACK dummy at %d Hz, %d frames per period: %zu callbacks (%d late), %ld frames, fitted clock "
-                "%.2f Hz (%+.3f %%); callback scheduling policy %d; stream latency in %.4f s, out %.4f s\n",
-                c.rate, c.period, callbacks, late, log->totalFrames, measured, 100.0 * (measured - c.rate) / c.rate,
-                log->policy, inputLatency, outputLatency);
+    std::printf(
+        "JACK dummy at %d Hz, %d frames per period: %zu callbacks (%d late), %ld frames, fitted "
+        "clock "
+        "%.2f Hz (%+.3f %%); callback scheduling policy %d; stream latency in %.4f s, out %.4f s\n",
+        c.rate, c.period, callbacks, late, log->totalFrames, measured,
+        100.0 * (measured - c.rate) / c.rate, log->policy, inputLatency, outputLatency);
     RecordProperty("measured_rate", std::to_string(measured));
     EXPECT_EQ(log->wrongSizes, 0);
     // Loose on purpose: exact to 0.05 % on a quiet machine, a few per cent
@@ -198,12 +197,12 @@ TEST_P(JackDummyClockTest, FullDuplexMonoStreamRunsAtTheServerClock)
     EXPECT_NEAR(measured, c.rate, c.rate * 0.1);
 }
 
-TEST_P(JackDummyClockTest, AStreamAtAnotherRateThanTheServerIsRefused)
-{
+TEST_P(JackDummyClockTest, AStreamAtAnotherRateThanTheServerIsRefused) {
     const ClockCase c = GetParam();
     PaStreamParameters out{Pa_GetDefaultOutputDevice(), 1, paInt16, 0.05, nullptr};
     PaStream* stream = nullptr;
-    const PaError error = Pa_OpenStream(&stream, nullptr, &out, c.rate * 2, 128, paClipOff, LogCallback, nullptr);
+    const PaError error =
+        Pa_OpenStream(&stream, nullptr, &out, c.rate * 2, 128, paClipOff, LogCallback, nullptr);
     EXPECT_EQ(error, paInvalidSampleRate) << Pa_GetErrorText(error);
     if (error == paNoError) {
         Pa_CloseStream(stream);
@@ -211,7 +210,8 @@ TEST_P(JackDummyClockTest, AStreamAtAnotherRateThanTheServerIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, JackDummyClockTest,
-                         ::testing::Values(ClockCase{8000, 128}, ClockCase{16000, 128}, ClockCase{32000, 256}),
+                         ::testing::Values(ClockCase{8000, 128}, ClockCase{16000, 128},
+                                           ClockCase{32000, 256}),
                          [](const auto& param) { return std::to_string(param.param.rate) + "Hz"; });
 
 }  // namespace
