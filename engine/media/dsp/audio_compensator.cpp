@@ -31,7 +31,12 @@ void AudioCompensator::Reset(int sampleRate) {
 }
 
 void AudioCompensator::DeviceTick(std::size_t count, std::uint32_t nowMs) {
-    if (firstTick_) {
+    // A pause in the ticks (a source detached while on hold, a stalled
+    // device) is no clock drift: measuring across it would make the owner
+    // stretch or squeeze audio for as long as the pause lasted.
+    const bool resumed = !firstTick_ && nowMs - lastTickMs_ > kMaxTickGapMs;
+    lastTickMs_ = nowMs;
+    if (firstTick_ || resumed) {
         firstTick_ = false;
         startMs_ = nowMs;
         consumed_ = static_cast<double>(count);
@@ -43,6 +48,13 @@ void AudioCompensator::DeviceTick(std::size_t count, std::uint32_t nowMs) {
     drift_ = 0.625 * drift_ + 0.375 * (consumed_ - elapsed * samplesPerMs_);
     consumed_ += static_cast<double>(count);
     correction_ = -drift_;
+}
+
+int AudioCompensator::TruncateCorrection(double value) {
+    // Stretching never moves more than a buffer, so larger figures need not
+    // survive the conversion (which would overflow int for huge ones).
+    constexpr double kLimit = 2.0 * kMaxStretchSamples;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
 
 int AudioCompensator::Measure(int p, int q) const {

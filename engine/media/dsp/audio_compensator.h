@@ -41,6 +41,9 @@ class AudioCompensator {
     // starts counting again.
     void Reset(int sampleRate);
 
+    // Ticks further apart than this restart the measurement like a reset.
+    static constexpr std::uint32_t kMaxTickGapMs = 500;
+
     // The device took (or delivered) count samples at nowMs (engine clock).
     void DeviceTick(std::size_t count, std::uint32_t nowMs);
 
@@ -63,6 +66,9 @@ class AudioCompensator {
                                   std::uint32_t nowMs);
 
     double Correction() const { return correction_; }
+    // A correction (or its magnitude) as the int that Stretch takes,
+    // truncated toward zero and bounded.
+    static int TruncateCorrection(double value);
     // Accounts samples that were added (negative) or removed (positive) outside
     // the device's own consumption.
     void AdjustConsumed(double samples) { consumed_ += samples; }
@@ -81,6 +87,7 @@ class AudioCompensator {
     double samplesPerMs_ = 8.0;
     bool firstTick_ = true;
     std::uint32_t startMs_ = 0;
+    std::uint32_t lastTickMs_ = 0;
     double consumed_ = 0.0;
     double drift_ = 0.0;
     double correction_ = 0.0;

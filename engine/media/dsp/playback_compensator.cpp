@@ -46,9 +46,10 @@ PlaybackCompensator::Result PlaybackCompensator::Read(std::int16_t* buffer, std:
     const double correction = compensator_.Correction();
     if (compensate_ && (correction >= AudioCompensator::kThreshold ||
                         correction <= -AudioCompensator::kThreshold)) {
-        const int amount = static_cast<int>(std::fabs(correction));
-        const int added = compensator_.Stretch(buffer, count, std::min(amount, kMaxPlaybackMinimum),
-                                               amount, static_cast<int>(correction));
+        const int amount = AudioCompensator::TruncateCorrection(std::fabs(correction));
+        const int added =
+            compensator_.Stretch(buffer, count, std::min(amount, kMaxPlaybackMinimum), amount,
+                                 AudioCompensator::TruncateCorrection(correction));
         compensator_.AdjustConsumed(-added);
         if (added < 0) {
             const std::size_t removed = static_cast<std::size_t>(-added);

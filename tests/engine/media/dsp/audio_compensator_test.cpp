@@ -79,6 +79,23 @@ TEST(AudioCompensatorTest, FirstTickAfterAResetStartsAgain) {
     EXPECT_NEAR(compensator.Correction(), -0.375 * (128 - 16 * 8), 1e-9);
 }
 
+TEST(AudioCompensatorTest, APauseInTheTicksIsNotDrift) {
+    // A call on hold: its source is not read for a minute, then resumes at
+    // the same pace. Only the pause separates the two runs of ticks.
+    AudioCompensator compensator(8000);
+    std::uint32_t now = 0;
+    for (int k = 0; k < 125; ++k, now += 16) {
+        compensator.DeviceTick(128, now);
+    }
+    now += 60000;
+    double worst = 0.0;
+    for (int k = 0; k < 125; ++k, now += 16) {
+        compensator.DeviceTick(128, now);
+        worst = std::max(worst, std::fabs(compensator.Correction()));
+    }
+    EXPECT_LT(worst, AudioCompensator::kThreshold);
+}
+
 TEST(AudioCompensatorTest, ShorteningRemovesWholePitchPeriodsWithinTheBounds) {
     struct Case {
         int correction;
