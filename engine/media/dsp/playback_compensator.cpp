@@ -44,8 +44,12 @@ PlaybackCompensator::Result PlaybackCompensator::Read(std::int16_t* buffer, std:
     }
 
     const double correction = compensator_.Correction();
-    if (compensate_ && (correction >= AudioCompensator::kThreshold ||
-                        correction <= -AudioCompensator::kThreshold)) {
+    // Samples still pending belong right after this buffer; stretching now
+    // would put new audio before or after them out of order, so the
+    // correction waits for a buffer that leaves nothing pending.
+    if (compensate_ && compensator_.Pending().Available() == 0 &&
+        (correction >= AudioCompensator::kThreshold ||
+         correction <= -AudioCompensator::kThreshold)) {
         const int amount = AudioCompensator::TruncateCorrection(std::fabs(correction));
         const int added =
             compensator_.Stretch(buffer, count, std::min(amount, kMaxPlaybackMinimum), amount,

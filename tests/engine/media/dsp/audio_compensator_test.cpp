@@ -205,6 +205,7 @@ struct DriftRun {
     std::size_t overflows = 0;
     std::size_t minFill = SIZE_MAX;
     std::size_t maxFill = 0;
+    std::vector<std::int16_t> played;
 };
 
 DriftRun RunReceivePath(const std::vector<std::int16_t>& speech, double deviceSpeed,
@@ -243,6 +244,8 @@ DriftRun RunReceivePath(const std::vector<std::int16_t>& speech, double deviceSp
         if (playback.Primed() && result.silent > 0) {
             ++run.underruns;
         }
+        run.played.insert(run.played.end(), buffer.begin(),
+                          buffer.begin() + static_cast<long>(result.delivered));
         run.minFill = std::min(run.minFill, ring.Available());
         run.maxFill = std::max(run.maxFill, ring.Available());
         ++callbacks;
@@ -267,6 +270,23 @@ TEST(PlaybackCompensatorTest, ADriftingDeviceNeitherStarvesNorFloodsTheReceiveRi
             "device at %.3f x the clock, uncompensated: %zu underruns, %zu overflowed samples\n",
             speed, off.underruns, off.overflows);
         EXPECT_GT(off.underruns + off.overflows, 0U) << speed;
+    }
+}
+
+// With a strictly periodic signal every stretch adds or removes whole
+// periods, so whatever order the pieces come out in must still be the same
+// periodic waveform: a sample out of place shows at once.
+TEST(PlaybackCompensatorTest, StretchedPlaybackKeepsTheWaveformContinuous) {
+    const auto voiced = Voiced(40 * 200);
+    for (const double speed : {1.005, 0.995}) {
+        const DriftRun run = RunReceivePath(voiced, speed, true);
+        EXPECT_EQ(run.underruns + run.overflows, 0U) << speed;
+        ASSERT_GT(run.played.size(), 8000U * 59) << speed;
+        std::size_t broken = 0;
+        for (std::size_t i = 40; i < run.played.size(); ++i) {
+            broken += run.played[i] != run.played[i - 40] ? 1 : 0;
+        }
+        EXPECT_EQ(broken, 0U) << speed;
     }
 }
 
