@@ -60,6 +60,18 @@ AudioResampler::AudioResampler(int fromRate, int toRate) {
         coefficients_ = &QuarterBandTable();
         gain_ = kQuarterBandGain;
     }
+    if (interpolate_) {
+        // Phase p of the zero-stuffed signal meets non-zero history only at
+        // taps p, p + R, p + 2R, ...: each phase gets those taps in order.
+        historyLength_ = (kTaps + ratio_ - 1) / ratio_;
+        for (int p = 0; p < ratio_; ++p) {
+            for (int j = 0; j < historyLength_; ++j) {
+                const int k = p + ratio_ * j;
+                phaseTaps_[static_cast<std::size_t>(p * historyLength_ + j)] =
+                    k < kTaps ? (*coefficients_)[static_cast<std::size_t>(k)] : 0.0F;
+            }
+        }
+    }
 }
 
 std::size_t AudioResampler::MaxOutputCount(std::size_t inputCount) const {
@@ -79,16 +91,15 @@ void AudioResampler::Reset() {
 }
 
 void AudioResampler::Push(float sample) {
-    position_ = position_ == 0 ? kTaps - 1 : position_ - 1;
+    position_ = position_ == 0 ? historyLength_ - 1 : position_ - 1;
     history_[static_cast<std::size_t>(position_)] = sample;
-    history_[static_cast<std::size_t>(position_ + kTaps)] = sample;
+    history_[static_cast<std::size_t>(position_ + historyLength_)] = sample;
 }
 
-std::int16_t AudioResampler::Filter(float divisor) const {
+std::int16_t AudioResampler::Filter(const float* taps, float divisor) const {
     const float* window = history_.data() + position_;
-    const float* taps = coefficients_->data();
     float acc = 0.0F;
-    for (int k = 0; k < kTaps; ++k) {
+    for (int k = 0; k < historyLength_; ++k) {
         acc += taps[k] * window[k];
     }
     const float value = std::clamp(std::nearbyint(acc / divisor), -32768.0F, 32767.0F);
@@ -108,10 +119,8 @@ int AudioResampler::Process(std::span<const std::int16_t> in, std::span<std::int
         const float divisor = gain_ / static_cast<float>(ratio_);
         for (const std::int16_t sample : in) {
             Push(sample);
-            out[written++] = Filter(divisor);
-            for (int i = 1; i < ratio_; ++i) {
-                Push(0.0F);
-                out[written++] = Filter(divisor);
+            for (int p = 0; p < ratio_; ++p) {
+                out[written++] = Filter(phaseTaps_.data() + p * historyLength_, divisor);
             }
         }
     } else {
@@ -119,7 +128,7 @@ int AudioResampler::Process(std::span<const std::int16_t> in, std::span<std::int
             Push(sample);
             if (++phase_ == ratio_) {
                 phase_ = 0;
-                out[written++] = Filter(gain_);
+                out[written++] = Filter(coefficients_->data(), gain_);
             }
         }
     }

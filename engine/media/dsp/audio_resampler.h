@@ -30,7 +30,9 @@ namespace CrvMedia {
 //
 // Interpolation stuffs R - 1 zeros after each input, which divides the pass
 // band by R; those outputs are divided by G / R instead of G to restore the
-// level.
+// level. It is computed polyphase: output phase p of each input only meets
+// real samples at taps p, p + R, ..., so it costs ceil(49 / R) multiply-adds
+// per output instead of 49, with the same result.
 //
 // Threads: not thread-safe; the device callback (or whoever owns the
 // container) is its only user. No allocation after construction.
@@ -64,16 +66,22 @@ class AudioResampler {
 
   private:
     void Push(float sample);
-    std::int16_t Filter(float divisor) const;
+    std::int16_t Filter(const float* taps, float divisor) const;
 
     int ratio_ = 0;
     bool interpolate_ = false;
     const std::array<float, kTaps>* coefficients_ = nullptr;
     float gain_ = 1.0F;
-    // The history is stored twice so that the newest kTaps samples always form
-    // one contiguous window starting at position_.
+    // The history is stored twice so that the newest historyLength_ samples
+    // always form one contiguous window starting at position_. Decimating, it
+    // holds the last kTaps inputs; interpolating, only the inputs, since the
+    // stuffed zeros contribute nothing.
     std::array<float, 2 * kTaps> history_{};
+    int historyLength_ = kTaps;
     int position_ = 0;
+    // Interpolation: the taps of phase p at [p * historyLength_, ...); room
+    // for R * ceil(kTaps / R) taps with R = 2 (50) or R = 4 (52).
+    std::array<float, 4 * ((kTaps + 3) / 4)> phaseTaps_{};
     int phase_ = 0;
 };
 
