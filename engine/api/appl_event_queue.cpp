@@ -9,8 +9,20 @@ int ApplEventQueue::post(std::unique_ptr<ApplEvent> event) {
     return -1;
   }
   const std::lock_guard lock(mutex_);
+  if (closed_) {
+    return -2;
+  }
   events_.push_back(std::move(event));
   return 0;
+}
+
+void ApplEventQueue::close() {
+  std::deque<std::unique_ptr<ApplEvent>> released;
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    released.swap(events_);
+  }
 }
 
 void ApplEventQueue::dispatch() {

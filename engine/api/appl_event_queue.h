@@ -25,8 +25,15 @@ class ApplEventQueue {
   ApplEventQueue(const ApplEventQueue&) = delete;
   ApplEventQueue& operator=(const ApplEventQueue&) = delete;
 
-  // Any thread. -1 for a null record, else 0.
+  // Any thread. -1 for a null record, -2 (record released) once closed,
+  // else 0.
   int post(std::unique_ptr<ApplEvent> event);
+
+  // Called when the owner goes away: releases the records still queued,
+  // ends a dispatch in progress after its current record and releases
+  // whatever is posted afterwards, so nothing of a stopped engine reaches
+  // the client. Any thread.
+  void close();
 
   // Polling thread. Delivers records until the queue is empty, including
   // records posted while it runs.
@@ -41,4 +48,5 @@ class ApplEventQueue {
   ApplEventHandler& handler_;
   mutable std::mutex mutex_;
   std::deque<std::unique_ptr<ApplEvent>> events_;
+  bool closed_ = false;
 };

@@ -75,6 +75,7 @@ int EngineState::destroy() {
 }
 
 void EngineState::teardown() {
+  const std::array<std::shared_ptr<ApplEventQueue>, 4> queues = eventQueues();
   if (driver_) {
     driver_->stop();
     driver_.reset();
@@ -91,6 +92,13 @@ void EngineState::teardown() {
     audio_.reset();
   }
   levelQueue_.reset();
+  // Events of a stopped engine must not reach the client, not even from a
+  // poll that is still draining one of these queues further up the stack.
+  for (const auto& queue : queues) {
+    if (queue) {
+      queue->close();
+    }
+  }
   currentInputDevice_ = kNoDevice;
   currentOutputDevice_ = kNoDevice;
   currentRingDevice_ = kNoDevice;
@@ -103,14 +111,17 @@ void EngineState::pollEvents() {
   }
   // Held here so that a callback stopping the engine does not free a queue
   // that is still being drained.
-  const std::array<std::shared_ptr<ApplEventQueue>, 4> queues = {
-      sip_ ? sip_->eventQueue() : nullptr, iax_ ? iax_->eventQueue() : nullptr,
-      driver_ ? driver_->eventQueue() : nullptr, levelQueue_};
+  const std::array<std::shared_ptr<ApplEventQueue>, 4> queues = eventQueues();
   for (const auto& queue : queues) {
     if (queue) {
       queue->dispatch();
     }
   }
+}
+
+std::array<std::shared_ptr<ApplEventQueue>, 4> EngineState::eventQueues() const {
+  return {sip_ ? sip_->eventQueue() : nullptr, iax_ ? iax_->eventQueue() : nullptr,
+          driver_ ? driver_->eventQueue() : nullptr, levelQueue_};
 }
 
 std::int32_t EngineState::addUser(std::int32_t technology, const char* userName,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -76,6 +77,8 @@ class EngineState {
   int start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
   // Releases whatever exists, in shut-down order.
   void teardown();
+  // In polling order: SIP, IAX, device driver, levels; null where absent.
+  std::array<std::shared_ptr<ApplEventQueue>, 4> eventQueues() const;
   std::int32_t reportedDevice(std::uint8_t device) const {
     return initialised_ ? device : kNoDevice;
   }
