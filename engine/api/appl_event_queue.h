@@ -20,33 +20,33 @@ class ApplEventHandler;
 // Owners keep the queue in a shared_ptr so that a dispatch in progress keeps
 // it alive even when its owner is destroyed from inside a callback.
 class ApplEventQueue {
- public:
-  explicit ApplEventQueue(ApplEventHandler& handler) : handler_(handler) {}
-  ApplEventQueue(const ApplEventQueue&) = delete;
-  ApplEventQueue& operator=(const ApplEventQueue&) = delete;
+  public:
+    explicit ApplEventQueue(ApplEventHandler& handler) : handler_(handler) {}
+    ApplEventQueue(const ApplEventQueue&) = delete;
+    ApplEventQueue& operator=(const ApplEventQueue&) = delete;
 
-  // Any thread. -1 for a null record, -2 (record released) once closed,
-  // else 0.
-  int post(std::unique_ptr<ApplEvent> event);
+    // Any thread. -1 for a null record, -2 (record released) once closed,
+    // else 0.
+    int post(std::unique_ptr<ApplEvent> event);
 
-  // Called when the owner goes away: releases the records still queued,
-  // ends a dispatch in progress after its current record and releases
-  // whatever is posted afterwards, so nothing of a stopped engine reaches
-  // the client. Any thread.
-  void close();
+    // Called when the owner goes away: releases the records still queued,
+    // ends a dispatch in progress after its current record and releases
+    // whatever is posted afterwards, so nothing of a stopped engine reaches
+    // the client. Any thread.
+    void close();
 
-  // Polling thread. Delivers records until the queue is empty, including
-  // records posted while it runs.
-  void dispatch();
+    // Polling thread. Delivers records until the queue is empty, including
+    // records posted while it runs.
+    void dispatch();
 
-  // Any thread.
-  std::size_t size() const;
+    // Any thread.
+    std::size_t size() const;
 
- private:
-  std::unique_ptr<ApplEvent> take();
+  private:
+    std::unique_ptr<ApplEvent> take();
 
-  ApplEventHandler& handler_;
-  mutable std::mutex mutex_;
-  std::deque<std::unique_ptr<ApplEvent>> events_;
-  bool closed_ = false;
+    ApplEventHandler& handler_;
+    mutable std::mutex mutex_;
+    std::deque<std::unique_ptr<ApplEvent>> events_;
+    bool closed_ = false;
 };
