@@ -58,6 +58,8 @@ int EngineState::start(ApplEventHandler& handler, std::uint16_t sipPort, std::ui
     levelQueue_ = std::make_shared<ApplEventQueue>(handler);
     conference_ = factory_.makeConferenceManager(sip_.get(), iax_.get());
     if (iax_) {
+        // A port IAX cannot bind is reported by the IAX manager as a
+        // GeneralFailure event; SIP and the rest of the engine still run.
         iax_->bindPort(iaxPort);
     }
     driver_ = factory_.makeAudioDriver(currentInputDevice_, currentOutputDevice_, handler);
