@@ -45,7 +45,12 @@ void JitterBuffer::Reanchor(int64_t timestamp, int32_t arrival) {
 
 int JitterBuffer::PutLocked(void* payload, int32_t duration, int64_t timestamp, int32_t arrival) {
   const int64_t scheduled = offset_ + delay_ + timestamp;
-  if (scheduled < next_ || scheduled > next_ + delay_ + resyncThreshold_) {
+  // A frame already over on arrival means the receiver fell behind the sender's
+  // timeline (a stalled thread, a suspended machine): treat it like any other
+  // frame outside the window, so an empty buffer re-anchors instead of handing
+  // every later frame back as late.
+  if (scheduled < next_ || scheduled + duration < arrival ||
+      scheduled > next_ + delay_ + resyncThreshold_) {
     return OutOfWindow(payload, duration, timestamp, arrival);
   }
   if (scheduled > next_ + delay_) ahead_ = true;
@@ -70,6 +75,10 @@ int JitterBuffer::PutLocked(void* payload, int32_t duration, int64_t timestamp, 
 
 int JitterBuffer::OutOfWindow(void* payload, int32_t duration, int64_t timestamp, int32_t arrival) {
   if (frames_.empty()) {
+    // A straggler older than what was already handed out would play out of order.
+    if (handedOut_ && timestamp < lastEnd_ && timestamp > lastEnd_ - resyncThreshold_) {
+      return kDropped;
+    }
     Reanchor(timestamp, arrival);
     return PutLocked(payload, duration, timestamp, arrival);
   }
@@ -79,6 +88,7 @@ int JitterBuffer::OutOfWindow(void* payload, int32_t duration, int64_t timestamp
   // The sender's timeline jumped: shift ours so the frame follows the tail.
   offset_ -= jump;
   for (Frame& frame : frames_) frame.timestamp += jump;
+  lastEnd_ += jump;
   return PutLocked(payload, duration, timestamp, arrival);
 }
 
@@ -131,6 +141,8 @@ void* JitterBuffer::RemoveHead() {
   frames_.pop_front();
   next_ = head.scheduled + head.duration;
   buffered_ -= head.duration;
+  lastEnd_ = head.timestamp + head.duration;
+  handedOut_ = true;
   return head.payload;
 }
 

@@ -91,6 +91,9 @@ class JitterBuffer {
   int32_t lastShrink_ = 0;
   Adaptation adaptation_ = Adaptation::kNormal;
   bool started_ = false;
+  // Sender-timeline end of the last frame handed out, to refuse stragglers.
+  int64_t lastEnd_ = 0;
+  bool handedOut_ = false;
 };
 
 }  // namespace CrvMedia
