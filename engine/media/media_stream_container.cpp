@@ -7,7 +7,7 @@ namespace CrvMedia {
 
 MediaStreamContainer::MediaStreamContainer(MediaStreamSource* source, uint32_t deviceRate,
                                            const SampleRateConverterFactory& makeConverter)
-    : source_(source), deviceRate_(deviceRate) {
+    : source_(source) {
   const uint32_t sourceRate = source->GetSampleRate();
   const uint32_t larger = std::max(sourceRate, deviceRate);
   const uint32_t smaller = std::min(sourceRate, deviceRate);

@@ -40,7 +40,6 @@ class MediaStreamContainer {
   int32_t SourceShare(int32_t samples) const;
 
   MediaStreamSource* source_;
-  uint32_t deviceRate_;
   bool resampling_ = false;
   bool sourceIsFaster_ = false;
   int32_t ratio_ = 1;
