@@ -7,9 +7,9 @@
 namespace CrvMedia {
 
 AudioCodec::AudioCodec(CodecId id, int32_t frameSamples) : id_(id), frameSamples_(frameSamples) {
-  if (const PayloadTableEntry* entry = FindPayloadEntry(id)) {
-    std::strncpy(name_, entry->encodingName, kNameCapacity - 1);
-  }
+    if (const PayloadTableEntry* entry = FindPayloadEntry(id)) {
+        std::strncpy(name_, entry->encodingName, kNameCapacity - 1);
+    }
 }
 
 }  // namespace CrvMedia

@@ -6,8 +6,8 @@ namespace CrvMedia {
 
 // G.711 A-law (PCMA).
 class CodecAlaw : public G711Codec {
- public:
-  CodecAlaw();
+  public:
+    CodecAlaw();
 };
 
 }  // namespace CrvMedia

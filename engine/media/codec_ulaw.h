@@ -6,8 +6,8 @@ namespace CrvMedia {
 
 // G.711 mu-law (PCMU).
 class CodecUlaw : public G711Codec {
- public:
-  CodecUlaw();
+  public:
+    CodecUlaw();
 };
 
 }  // namespace CrvMedia

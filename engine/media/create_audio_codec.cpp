@@ -14,18 +14,18 @@ namespace {
 using CodecMaker = std::unique_ptr<AudioCodec> (*)();
 
 struct CodecRegistration {
-  CodecId id;
-  CodecMaker make;
+    CodecId id;
+    CodecMaker make;
 };
 
 template <typename Codec>
 std::unique_ptr<AudioCodec> Make() {
-  return std::make_unique<Codec>();
+    return std::make_unique<Codec>();
 }
 
 template <uint32_t kRateValue>
 std::unique_ptr<AudioCodec> MakeSpeex() {
-  return std::make_unique<CodecSpeex>(kRateValue);
+    return std::make_unique<CodecSpeex>(kRateValue);
 }
 
 // iLBC (27, 28) joins this table when its codec exists.
@@ -42,10 +42,10 @@ constexpr std::array kCodecs = {
 }  // namespace
 
 std::unique_ptr<AudioCodec> CreateAudioCodec(CodecId id) {
-  for (const CodecRegistration& codec : kCodecs) {
-    if (codec.id == id) return codec.make();
-  }
-  return nullptr;
+    for (const CodecRegistration& codec : kCodecs) {
+        if (codec.id == id) return codec.make();
+    }
+    return nullptr;
 }
 
 }  // namespace CrvMedia

@@ -39,8 +39,8 @@ const std::array<PayloadTableEntry, kPayloadTableSize> PayloadTable = {{
 }};
 
 const PayloadTableEntry* FindPayloadEntry(CodecId id) {
-  const auto index = static_cast<std::size_t>(id);
-  return index < PayloadTable.size() ? &PayloadTable[index] : nullptr;
+    const auto index = static_cast<std::size_t>(id);
+    return index < PayloadTable.size() ? &PayloadTable[index] : nullptr;
 }
 
 }  // namespace CrvMedia

@@ -10,10 +10,10 @@ namespace CrvMedia {
 // layer's resampler plugs in through this interface; a container makes one per
 // direction and keeps its filter state between blocks.
 class SampleRateConverter {
- public:
-  virtual ~SampleRateConverter() = default;
-  // Converts `samples` input samples into samples * toRate / fromRate output samples.
-  virtual void Process(const int16_t* input, int32_t samples, int16_t* output) = 0;
+  public:
+    virtual ~SampleRateConverter() = default;
+    // Converts `samples` input samples into samples * toRate / fromRate output samples.
+    virtual void Process(const int16_t* input, int32_t samples, int16_t* output) = 0;
 };
 
 using SampleRateConverterFactory =
