@@ -107,7 +107,16 @@ int CodecSpeex::Decode(int32_t* inputLength, const uint8_t* input, int32_t* room
     speex_bits_read_from(bits, reinterpret_cast<const char*>(input), *inputLength);
     *inputLength = 0;
     while (speex_bits_remaining(bits) > 0 && *room >= decoderFrame_) {
-        const int result = speex_decode_int(decoder_.get(), bits, pcm);
+        // The decoder answers -1 (end of stream) for fewer than 5 bits and after
+        // reading the terminator; spotting both here saves it a call per packet.
+        const int remaining = speex_bits_remaining(bits);
+        int result = -1;
+        if (remaining < kTerminatorBits) break;
+        if (speex_bits_peek_unsigned(bits, kTerminatorBits) == kTerminator) {
+            speex_bits_advance(bits, kTerminatorBits);
+        } else {
+            result = speex_decode_int(decoder_.get(), bits, pcm);
+        }
         if (result == 0) {
             pcm += decoderFrame_;
             *room -= decoderFrame_;
