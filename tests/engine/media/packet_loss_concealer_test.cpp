@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "media/create_audio_codec.h"
+#include "speech_sample.h"
 
 namespace CrvMedia {
 namespace {
@@ -161,6 +164,70 @@ INSTANTIATE_TEST_SUITE_P(Codecs, CodecConcealmentTest,
                          [](const testing::TestParamInfo<CodecId>& param) {
                              return "Id" + std::to_string(static_cast<int>(param.param));
                          });
+
+// Real speech with every seventh 20 ms packet lost, through u-law: the first
+// 10 ms of each concealed frame, before the fade, must be closer to the lost
+// audio than silence would be, and must not click where it starts. (Over the
+// whole frame the gain is smaller: speech drifts from its last period.)
+TEST(SpeechConcealmentTest, ConcealmentBeatsSilenceOnSpeech) {
+    std::string why;
+    const auto speech = RingovaTest::SpeechAt8kHz(&why);
+    if (!speech) GTEST_SKIP() << "no speech sample: " << why;
+    auto codec = CreateAudioCodec(CodecId::Ulaw);
+    constexpr int32_t kFrame = 160;
+    double lostEnergy = 0.0;
+    double errorEnergy = 0.0;
+    double firstLostEnergy = 0.0;
+    double firstErrorEnergy = 0.0;
+    double boundaryStep = 0.0;
+    double ordinaryStep = 0.0;
+    int lostFrames = 0;
+    int16_t previous = 0;
+    for (size_t start = 0; start + kFrame <= speech->size(); start += kFrame) {
+        const int16_t* truth = speech->data() + start;
+        std::vector<int16_t> out(kFrame);
+        const int32_t frameIndex = static_cast<int32_t>(start / kFrame);
+        if (frameIndex % 7 == 6 && Energy(truth, kFrame) > 1e5) {
+            int32_t count = kFrame;
+            ASSERT_EQ(codec->Conceal(&count, out.data()), 0);
+            for (int32_t i = 0; i < kFrame; ++i) {
+                const double e = static_cast<double>(out[i]) - truth[i];
+                const double t = static_cast<double>(truth[i]) * truth[i];
+                errorEnergy += e * e;
+                lostEnergy += t;
+                if (i < kFrame / 2) {
+                    firstErrorEnergy += e * e;
+                    firstLostEnergy += t;
+                }
+            }
+            boundaryStep += std::abs(out[0] - previous);
+            ordinaryStep += std::abs(truth[0] - truth[-1]);
+            ++lostFrames;
+        } else {
+            uint8_t packet[kFrame];
+            int32_t count = kFrame;
+            int32_t room = kFrame;
+            ASSERT_EQ(codec->Encode(&count, truth, &room, packet), 0);
+            int32_t length = kFrame;
+            room = kFrame;
+            ASSERT_EQ(codec->Decode(&length, packet, &room, out.data()), 0);
+        }
+        previous = out.back();
+    }
+    ASSERT_GT(lostFrames, 10);
+    const double gainOverSilence = 10.0 * std::log10(lostEnergy / errorEnergy);
+    const double firstGain = 10.0 * std::log10(firstLostEnergy / firstErrorEnergy);
+    RecordProperty("gain_over_silence_db", std::to_string(gainOverSilence));
+    RecordProperty("first_10ms_gain_over_silence_db", std::to_string(firstGain));
+    RecordProperty("boundary_step", std::to_string(boundaryStep / lostFrames));
+    RecordProperty("ordinary_step", std::to_string(ordinaryStep / lostFrames));
+    std::cout << lostFrames << " lost frames: concealment is " << firstGain
+              << " dB closer than silence over the first 10 ms, " << gainOverSilence
+              << " dB over the frame; mean step at the loss " << boundaryStep / lostFrames
+              << " against " << ordinaryStep / lostFrames << " in the real audio\n";
+    EXPECT_GT(firstGain, 0.5);
+    EXPECT_LT(boundaryStep, 2.0 * ordinaryStep);
+}
 
 }  // namespace
 }  // namespace CrvMedia
