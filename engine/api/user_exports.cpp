@@ -3,17 +3,8 @@
 #include "engine_state.h"
 #include "export_guard.h"
 #include "production_engine_factory.h"
+#include "routed_export.h"
 #include "ringova_engine.h"
-
-namespace {
-
-template <typename Operation>
-int32_t routed(Operation&& operation) {
-    return Guarded<int32_t>(EngineState::kNotAvailable,
-                            [&] { return ProcessEngine().route(operation); });
-}
-
-}  // namespace
 
 extern "C" {
 
