@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     TCvLanguageData language;
     if (language.Load(text)) {
-        volatile size_t sink = language.GetText("main_ended").size() + language.UsedLanguage().size();
+        volatile size_t sink =
+            language.GetText("main_ended").size() + language.UsedLanguage().size();
         (void)sink;
     }
     const std::string once = TCvLanguageData::Subst(1, "%1%2", text);

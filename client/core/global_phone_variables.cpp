@@ -17,13 +17,15 @@ QString TGlobalPhoneVariables::HistoryHint() const {
     }
     QString hint;
     if (MissedCalls > 0) {
-        hint = TCvSkinDataParser::Subst(1, QString::number(MissedCalls),
-                                        SkinParser->GetText(QStringLiteral("main_hint_history_missed_calls_b")));
+        hint = TCvSkinDataParser::Subst(
+            1, QString::number(MissedCalls),
+            SkinParser->GetText(QStringLiteral("main_hint_history_missed_calls_b")));
     }
     if (NewVoiceMessages > 0) {
         if (!hint.isEmpty()) hint += QStringLiteral("\r\n");
-        hint += TCvSkinDataParser::Subst(1, QString::number(NewVoiceMessages),
-                                         SkinParser->GetText(QStringLiteral("main_hint_history_new_messages_b")));
+        hint += TCvSkinDataParser::Subst(
+            1, QString::number(NewVoiceMessages),
+            SkinParser->GetText(QStringLiteral("main_hint_history_new_messages_b")));
     }
     return hint;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <QSet>
-#include <QString>
 
 #include "address.h"
 #include "cv_skin_data_parser.h"
@@ -18,7 +17,7 @@
 // by the main window; UI thread only (the update check writes its two fields through a
 // call queued to the UI thread).
 class TGlobalPhoneVariables {
-public:
+  public:
     // Builds the skin parser from the built-in skin for the application directory (no
     // trailing separator). Throws TCvSkinLoadError when the built-in data cannot be used.
     explicit TGlobalPhoneVariables(const QString& appPath);

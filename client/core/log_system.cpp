@@ -5,8 +5,12 @@
 
 #include "cv_status_bar.h"
 
-void TLogSystem::SetDisplay(QPlainTextEdit* display) { display_ = display; }
-void TLogSystem::SetStatusBar(TCvStatusBar* statusBar) { statusBar_ = statusBar; }
+void TLogSystem::SetDisplay(QPlainTextEdit* display) {
+    display_ = display;
+}
+void TLogSystem::SetStatusBar(TCvStatusBar* statusBar) {
+    statusBar_ = statusBar;
+}
 
 void TLogSystem::Log(const QString& message, int level) {
     if (level > maxLevel_) return;
@@ -17,7 +21,8 @@ void TLogSystem::Log(const QString& message, int level) {
         } else if (level == kDebugLevel) {
             prefix = QStringLiteral(" DEBUG ");
         }
-        display_->appendPlainText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + prefix + message);
+        display_->appendPlainText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
+                                  prefix + message);
         if (display_->document()->blockCount() > kMaxDisplayLines) display_->clear();
     }
     if (statusBar_ != nullptr) {

@@ -9,7 +9,7 @@
 // The client's one message sink: time-stamped lines in the attached display and the last
 // message in the attached status bar. UI thread only; the outputs are not owned.
 class TLogSystem {
-public:
+  public:
     static constexpr int kDebugLevel = 3;
     // A display holding more lines than this after a message is cleared.
     static constexpr int kMaxDisplayLines = 1000;
@@ -22,7 +22,7 @@ public:
 
     void Log(const QString& message, int level);
 
-private:
+  private:
     QPointer<QPlainTextEdit> display_;
     QPointer<TCvStatusBar> statusBar_;
     QString lastStatus_;

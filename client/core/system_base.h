@@ -7,7 +7,7 @@ class TLogSystem;
 // through the skin parser and reports through the log. Neither is owned.
 // UI thread only.
 class TSystemBase {
-public:
+  public:
     explicit TSystemBase(TLogSystem* log) : log_(log) {}
     virtual ~TSystemBase() = default;
     TSystemBase(const TSystemBase&) = delete;
@@ -15,7 +15,7 @@ public:
 
     void SetSkinParser(TCvSkinDataParser* parser) { skin_ = parser; }
 
-protected:
+  protected:
     TCvSkinDataParser* skin_ = nullptr;
     TLogSystem* log_;
 };

@@ -2,6 +2,7 @@
 // shows of it (shape and all) as a PNG in the directory given as the only argument.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
@@ -12,7 +13,6 @@
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "new_account_form.h"
-#include <QLineEdit>
 #include "ringova_main_form.h"
 
 namespace {
@@ -32,8 +32,8 @@ bool Shoot(QWidget& window, const QString& file) {
     window.raise();
     Settle();
     const QRect area = window.frameGeometry().adjusted(-kMargin, -kMargin, kMargin, kMargin);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
-                                                                      area.height());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                      area.width(), area.height());
     window.hide();
     Settle();
     return shot.save(file);
@@ -73,8 +73,9 @@ int main(int argc, char* argv[]) {
     TNewAccountF account(vars);
     account.NameEdit()->setText(QStringLiteral("office"));
     ok &= Shoot(account, out.filePath("new_account.png"));
-    for (const char* line : {"Registering user 'office'", "Registered 'office'", "Line 1 : outgoing call to '200'",
-                             "Line 1 : ringing out", "Line 1 : answered", "Line 1 : ended"}) {
+    for (const char* line :
+         {"Registering user 'office'", "Registered 'office'", "Line 1 : outgoing call to '200'",
+          "Line 1 : ringing out", "Line 1 : answered", "Line 1 : ended"}) {
         vars.LogSystem.Log(QString::fromLatin1(line), 0);
     }
     ok &= Shoot(logWindow, out.filePath("log_window.png"));

@@ -28,10 +28,18 @@ void TCorvaneCheckBox::SetState(TCheckBoxState state) {
     emit Click();
 }
 
-void TCorvaneCheckBox::SetCaption(const QString& caption) { caption_ = caption; update(); }
-void TCorvaneCheckBox::SetFontColor(const QColor& color) { fontColor_ = color; update(); }
+void TCorvaneCheckBox::SetCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+}
+void TCorvaneCheckBox::SetFontColor(const QColor& color) {
+    fontColor_ = color;
+    update();
+}
 
-void TCorvaneCheckBox::Toggle() { SetState(state_ == cbChecked ? cbUnchecked : cbChecked); }
+void TCorvaneCheckBox::Toggle() {
+    SetState(state_ == cbChecked ? cbUnchecked : cbChecked);
+}
 
 void TCorvaneCheckBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -52,17 +60,18 @@ void TCorvaneCheckBox::paintEvent(QPaintEvent*) {
     if (state_ == cbChecked) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(Qt::black, 2));
-        const QPoint points[] = {
-            {white.left() + 1, white.top() + (white.height() - 1) / 2},
-            {white.left() + white.width() / 3, white.bottom() - 2},
-            {white.right() - 2, white.top() + 1}};
+        const QPoint points[] = {{white.left() + 1, white.top() + (white.height() - 1) / 2},
+                                 {white.left() + white.width() / 3, white.bottom() - 2},
+                                 {white.right() - 2, white.top() + 1}};
         painter.drawPolyline(points, 3);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
     TCvCaptionPainter::Paint(painter, *this, caption_, kCaptionLeft, fontColor_);
 }
 
-void TCorvaneCheckBox::mousePressEvent(QMouseEvent*) { setFocus(Qt::MouseFocusReason); }
+void TCorvaneCheckBox::mousePressEvent(QMouseEvent*) {
+    setFocus(Qt::MouseFocusReason);
+}
 
 void TCorvaneCheckBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) Toggle();

@@ -5,7 +5,7 @@
 // A check box drawn on the transparent/gradient background. UI thread only.
 class TCorvaneCheckBox : public TCvTransparentControl {
     Q_OBJECT
-public:
+  public:
     enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
     explicit TCorvaneCheckBox(QWidget* parent = nullptr);
@@ -17,17 +17,17 @@ public:
     void SetCaption(const QString& caption);
     void SetFontColor(const QColor& color);
 
-signals:
+  signals:
     void Click();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void Toggle();
 
     TCheckBoxState state_ = cbUnchecked;

@@ -1,9 +1,8 @@
 #include "corvane_form.h"
 
-#include <algorithm>
-
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "cv_color_key_region.h"
 #include "cv_image_list.h"
@@ -23,8 +22,9 @@ constexpr QRgb kDefaultMinorShadow = 0xFF808080;
 TCorvaneForm::TCorvaneForm(QWidget* parent, bool topLevelWindow)
     : QDialog(parent, (topLevelWindow ? Qt::Window : Qt::Dialog) | Qt::FramelessWindowHint),
       client_(new QWidget(this)),
-      frameColors_{Qt::white, QColor::fromRgb(kDefaultHighlight), QColor::fromRgb(kDefaultMinorHighlight),
-                   QColor::fromRgb(kDefaultShadow), QColor::fromRgb(kDefaultMinorShadow)},
+      frameColors_{Qt::white, QColor::fromRgb(kDefaultHighlight),
+                   QColor::fromRgb(kDefaultMinorHighlight), QColor::fromRgb(kDefaultShadow),
+                   QColor::fromRgb(kDefaultMinorShadow)},
       fontColor_(palette().color(QPalette::WindowText)) {
     Relayout();
 }
@@ -35,16 +35,26 @@ void TCorvaneForm::SetBorderStyle(TBorderStyle style) {
     SetClientSize(clientSize);
 }
 
-int TCorvaneForm::BorderWidth() const { return border_ == bsNone ? 0 : kFrameRings; }
-int TCorvaneForm::TitleHeight() const { return border_ == bsNone ? 0 : kTitleHeight; }
+int TCorvaneForm::BorderWidth() const {
+    return border_ == bsNone ? 0 : kFrameRings;
+}
+int TCorvaneForm::TitleHeight() const {
+    return border_ == bsNone ? 0 : kTitleHeight;
+}
 
 void TCorvaneForm::SetClientSize(const QSize& size) {
     resize(size.width() + 2 * BorderWidth(), size.height() + 2 * BorderWidth() + TitleHeight());
     Relayout();
 }
 
-void TCorvaneForm::SetCaptionImages(const TCvImageList* images) { captionImages_ = images; update(); }
-void TCorvaneForm::SetCloseButtonImages(const TCvImageList* images) { closeImages_ = images; update(); }
+void TCorvaneForm::SetCaptionImages(const TCvImageList* images) {
+    captionImages_ = images;
+    update();
+}
+void TCorvaneForm::SetCloseButtonImages(const TCvImageList* images) {
+    closeImages_ = images;
+    update();
+}
 
 void TCorvaneForm::SetBackgroundImage(const QImage& image) {
     background_ = image.convertToFormat(QImage::Format_RGB32);
@@ -52,7 +62,10 @@ void TCorvaneForm::SetBackgroundImage(const QImage& image) {
     update();
 }
 
-void TCorvaneForm::SetFrameColors(const FrameColors& colors) { frameColors_ = colors; update(); }
+void TCorvaneForm::SetFrameColors(const FrameColors& colors) {
+    frameColors_ = colors;
+    update();
+}
 
 void TCorvaneForm::SetTransparency(bool on, const QColor& key) {
     transparent_ = on;
@@ -96,14 +109,17 @@ void TCorvaneForm::Relayout() {
     UpdateMask();
 }
 
-void TCorvaneForm::resizeEvent(QResizeEvent*) { Relayout(); }
+void TCorvaneForm::resizeEvent(QResizeEvent*) {
+    Relayout();
+}
 
 void TCorvaneForm::UpdateMask() {
     if (!transparent_ || background_.isNull()) {
         clearMask();
         return;
     }
-    QRegion region = TCvColorKeyRegion::Build(background_, transparentKey_.rgb()).translated(client_->pos());
+    QRegion region =
+        TCvColorKeyRegion::Build(background_, transparentKey_.rgb()).translated(client_->pos());
     // The background covers part of the client area at most; the rest stays visible.
     QRegion uncovered(client_->geometry());
     uncovered -= QRegion(QRect(client_->pos(), background_.size()));
@@ -142,7 +158,8 @@ void TCorvaneForm::paintEvent(QPaintEvent*) {
     int textLeft = title.left() + kCaptionGap;
     if (captionImages_ != nullptr && captionImages_->Count() > 0) {
         const QImage caption = captionImages_->MaskedImage(0);
-        painter.drawImage(title.left(), title.top() + (title.height() - caption.height()) / 2, caption);
+        painter.drawImage(title.left(), title.top() + (title.height() - caption.height()) / 2,
+                          caption);
         textLeft = title.left() + caption.width() + kCaptionGap;
     }
     const QRect close = CloseButtonRect();

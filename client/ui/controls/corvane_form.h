@@ -13,7 +13,7 @@ class TCvImageList;
 // UI thread only.
 class TCorvaneForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     enum TBorderStyle { bsNone, bsSingle, bsSizeable };
     struct FrameColors {
         QColor frame, highlight, minorHighlight, shadow, minorShadow;
@@ -47,14 +47,14 @@ public:
     // Where a press on the title bar closes the window.
     QRect CloseButtonRect() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void Relayout();
     void UpdateMask();
     QRect TitleRect() const;

@@ -1,24 +1,43 @@
 #pragma once
 
-#include <array>
-
 #include <QColor>
 #include <QImage>
+#include <array>
 
 class QPainter;
 class QRect;
 
 enum TGradientStyle {
-    gsRadialC, gsRadialT, gsRadialB, gsRadialL, gsRadialR, gsRadialTL, gsRadialTR, gsRadialBL,
-    gsRadialBR, gsLinearH, gsLinearV, gsReflectedH, gsReflectedV, gsDiagonalLF, gsDiagonalLB,
-    gsDiagonalRF, gsDiagonalRB, gsArrowL, gsArrowR, gsArrowU, gsArrowD, gsDiamond, gsButterfly
+    gsRadialC,
+    gsRadialT,
+    gsRadialB,
+    gsRadialL,
+    gsRadialR,
+    gsRadialTL,
+    gsRadialTR,
+    gsRadialBL,
+    gsRadialBR,
+    gsLinearH,
+    gsLinearV,
+    gsReflectedH,
+    gsReflectedV,
+    gsDiagonalLF,
+    gsDiagonalLB,
+    gsDiagonalRF,
+    gsDiagonalRB,
+    gsArrowL,
+    gsArrowR,
+    gsArrowU,
+    gsArrowD,
+    gsDiamond,
+    gsButterfly
 };
 
 // A 256-entry colour ramp and the small pattern bitmap one of the 23 styles draws from it;
 // owners stretch the pattern over the area they fill. Recomputed on every property change.
 // UI thread only (it is a plain value object).
 class TCorvaneGradient {
-public:
+  public:
     TCorvaneGradient();
 
     void SetColorBegin(const QColor& color);
@@ -40,7 +59,7 @@ public:
 
     void Paint(QPainter& painter, const QRect& area) const;
 
-private:
+  private:
     void Update();
     void UpdateRamp();
     void UpdatePattern();

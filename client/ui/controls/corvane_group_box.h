@@ -5,7 +5,7 @@
 // A captioned, etched frame around a group of controls. UI thread only.
 class TCorvaneGroupBox : public TCvTransparentControl {
     Q_OBJECT
-public:
+  public:
     explicit TCorvaneGroupBox(QWidget* parent = nullptr);
 
     void SetFrameShadow(const QColor& color);
@@ -14,10 +14,10 @@ public:
     void SetFontColor(const QColor& color);
     QString Caption() const { return caption_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor shadow_, highlight_, fontColor_;
     QString caption_;
 };

@@ -7,8 +7,14 @@ TCorvaneLine::TCorvaneLine(QWidget* parent)
       color_(palette().color(QPalette::Dark)),
       highlight_(palette().color(QPalette::Light)) {}
 
-void TCorvaneLine::SetColor(const QColor& color) { color_ = color; update(); }
-void TCorvaneLine::SetHighlightColor(const QColor& color) { highlight_ = color; update(); }
+void TCorvaneLine::SetColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+void TCorvaneLine::SetHighlightColor(const QColor& color) {
+    highlight_ = color;
+    update();
+}
 void TCorvaneLine::SetOrientation(Qt::Orientation orientation) {
     orientation_ = orientation;
     update();

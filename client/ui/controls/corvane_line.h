@@ -6,7 +6,7 @@
 // UI thread only.
 class TCorvaneLine : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TCorvaneLine(QWidget* parent = nullptr);
 
     void SetColor(const QColor& color);
@@ -14,10 +14,10 @@ public:
     void SetOrientation(Qt::Orientation orientation);
     Qt::Orientation Orientation() const { return orientation_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor color_, highlight_;
     Qt::Orientation orientation_ = Qt::Horizontal;
 };

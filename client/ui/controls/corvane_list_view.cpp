@@ -1,9 +1,8 @@
 #include "corvane_list_view.h"
 
-#include <algorithm>
-
 #include <QCollator>
 #include <QPixmap>
+#include <algorithm>
 
 #include "cv_list_header.h"
 

@@ -13,7 +13,7 @@ enum TLVHeaderDrawType { hdtNormal, hdtCustom, hdtEvent };
 // user's locale) and marks the sorted column with an arrow. UI thread only.
 class TCorvaneListView : public QTreeWidget {
     Q_OBJECT
-public:
+  public:
     explicit TCorvaneListView(QWidget* parent = nullptr);
 
     void SetSortOrder(TSortOrder order);
@@ -40,11 +40,11 @@ public:
     // What a click on a column header does.
     void HeaderClicked(int column);
 
-signals:
+  signals:
     void CustomDrawHeaderItem(QPainter* painter, const QRect& rect, int column, bool pressed);
     void HeaderReleaseCapture();
 
-private:
+  private:
     void UpdateArrows(int previousColumn);
 
     TCvListHeader* header_;

@@ -19,7 +19,8 @@ double TCorvaneNumberEdit::Number() const {
 
 void TCorvaneNumberEdit::SetNumber(double value) {
     if (minimum_ != maximum_ && (value < minimum_ || value > maximum_)) {
-        emit RangeError(rangeErrorText_.arg(QLocale().toString(minimum_), QLocale().toString(maximum_)));
+        emit RangeError(
+            rangeErrorText_.arg(QLocale().toString(minimum_), QLocale().toString(maximum_)));
         return;
     }
     setText(QLocale().toString(value));

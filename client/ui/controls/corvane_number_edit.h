@@ -6,7 +6,7 @@
 // when allowed. UI thread only.
 class TCorvaneNumberEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit TCorvaneNumberEdit(QWidget* parent = nullptr);
 
     void SetAllowDecimal(bool on) { allowDecimal_ = on; }
@@ -20,13 +20,13 @@ public:
     // "%1" and "%2" in the text stand for the range's ends.
     void SetRangeErrorText(const QString& text) { rangeErrorText_ = text; }
 
-signals:
+  signals:
     void RangeError(const QString& message);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     bool allowDecimal_ = false;
     bool allowSign_ = false;
     double minimum_ = 0;

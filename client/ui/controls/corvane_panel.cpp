@@ -18,7 +18,10 @@ void TCorvanePanel::SetFrameColors(const QColor& first, const QColor& second, co
     update();
 }
 
-void TCorvanePanel::SetBorder(bool on) { border_ = on; update(); }
+void TCorvanePanel::SetBorder(bool on) {
+    border_ = on;
+    update();
+}
 
 void TCorvanePanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

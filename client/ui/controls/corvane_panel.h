@@ -5,7 +5,7 @@
 // A container with an optional two-pixel frame in four colours. UI thread only.
 class TCorvanePanel : public TCvTransparentControl {
     Q_OBJECT
-public:
+  public:
     explicit TCorvanePanel(QWidget* parent = nullptr);
 
     void SetFrameColors(const QColor& first, const QColor& second, const QColor& third,
@@ -13,10 +13,10 @@ public:
     void SetBorder(bool on);
     bool Border() const { return border_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor first_, second_, third_, fourth_;
     bool border_ = false;
 };

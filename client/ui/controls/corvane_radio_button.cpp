@@ -21,8 +21,14 @@ TCorvaneRadioButton::TCorvaneRadioButton(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TCorvaneRadioButton::SetCaption(const QString& caption) { caption_ = caption; update(); }
-void TCorvaneRadioButton::SetFontColor(const QColor& color) { fontColor_ = color; update(); }
+void TCorvaneRadioButton::SetCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+}
+void TCorvaneRadioButton::SetFontColor(const QColor& color) {
+    fontColor_ = color;
+    update();
+}
 
 void TCorvaneRadioButton::SetChecked(bool checked) {
     if (checked == checked_) return;

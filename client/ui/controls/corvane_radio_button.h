@@ -6,7 +6,7 @@
 // UI thread only.
 class TCorvaneRadioButton : public TCvTransparentControl {
     Q_OBJECT
-public:
+  public:
     explicit TCorvaneRadioButton(QWidget* parent = nullptr);
 
     void SetChecked(bool checked);
@@ -16,16 +16,16 @@ public:
     void SetCaption(const QString& caption);
     void SetFontColor(const QColor& color);
 
-signals:
+  signals:
     void Click();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     bool checked_ = false;
     bool held_ = false;
     int group_ = 0;

@@ -1,15 +1,14 @@
 #include "corvane_track_bar_and_progress_bar.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr QSize kDefaultSize(100, 28);
-constexpr int kThumbMargin = 4;     // thumb ends this far from the edges across the band
+constexpr int kThumbMargin = 4;  // thumb ends this far from the edges across the band
 constexpr int kCornerRadius = 3;
 constexpr int kFocusMargin = 3;
 constexpr int kMeterInset = 2;
@@ -30,9 +29,12 @@ TCorvaneTrackBarAndProgressBar::TCorvaneTrackBarAndProgressBar(QWidget* parent)
     resize(kDefaultSize);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    colors_ = {Qt::blue,  Qt::gray,  Qt::blue,     Qt::white, Qt::gray,  Qt::gray,
-               Qt::blue,  Qt::white, QColor(Qt::darkBlue), Qt::white, Qt::black, Qt::gray,
-               Qt::gray,  Qt::gray,  Qt::white, Qt::red};
+    colors_ = {Qt::blue,  Qt::gray,  Qt::blue,
+               Qt::white, Qt::gray,  Qt::gray,
+               Qt::blue,  Qt::white, QColor(Qt::darkBlue),
+               Qt::white, Qt::black, Qt::gray,
+               Qt::gray,  Qt::gray,  Qt::white,
+               Qt::red};
 }
 
 void TCorvaneTrackBarAndProgressBar::SetRange(int min, int max) {
@@ -58,23 +60,39 @@ void TCorvaneTrackBarAndProgressBar::SetOrientation(Qt::Orientation orientation)
     orientation_ = orientation;
     update();
 }
-void TCorvaneTrackBarAndProgressBar::SetReversePosition(bool on) { reverse_ = on; update(); }
+void TCorvaneTrackBarAndProgressBar::SetReversePosition(bool on) {
+    reverse_ = on;
+    update();
+}
 void TCorvaneTrackBarAndProgressBar::SetFrequency(int frequency) {
     frequency_ = std::max(0, frequency);
     update();
 }
-void TCorvaneTrackBarAndProgressBar::SetTickMarks(TickMarks marks) { tickMarks_ = marks; update(); }
-void TCorvaneTrackBarAndProgressBar::SetColors(const Colors& colors) { colors_ = colors; update(); }
+void TCorvaneTrackBarAndProgressBar::SetTickMarks(TickMarks marks) {
+    tickMarks_ = marks;
+    update();
+}
+void TCorvaneTrackBarAndProgressBar::SetColors(const Colors& colors) {
+    colors_ = colors;
+    update();
+}
 
-int TCorvaneTrackBarAndProgressBar::ThumbSize() const { return (Across() - 8) / 2 + 1; }
-int TCorvaneTrackBarAndProgressBar::StartPixel() const { return ThumbSize() / 2 + 1; }
-int TCorvaneTrackBarAndProgressBar::EndPixel() const { return Length() - ThumbSize() / 2; }
+int TCorvaneTrackBarAndProgressBar::ThumbSize() const {
+    return (Across() - 8) / 2 + 1;
+}
+int TCorvaneTrackBarAndProgressBar::StartPixel() const {
+    return ThumbSize() / 2 + 1;
+}
+int TCorvaneTrackBarAndProgressBar::EndPixel() const {
+    return Length() - ThumbSize() / 2;
+}
 
 int TCorvaneTrackBarAndProgressBar::PositionToPixel(int position) const {
     const int c = StartPixel(), e = EndPixel();
-    const int offset = max_ == min_ ? 0
-                                    : static_cast<int>(std::lround(static_cast<double>(e - c) /
-                                                                   (max_ - min_) * (position - min_)));
+    const int offset = max_ == min_
+                           ? 0
+                           : static_cast<int>(std::lround(static_cast<double>(e - c) /
+                                                          (max_ - min_) * (position - min_)));
     return reverse_ ? e - offset : c + offset;
 }
 
@@ -83,7 +101,8 @@ int TCorvaneTrackBarAndProgressBar::PixelToPosition(int pixel) const {
     if (e <= c) return min_;
     pixel = std::clamp(pixel, c, e);
     const int distance = reverse_ ? e - pixel : pixel - c;
-    return min_ + static_cast<int>(std::lround(static_cast<double>(distance) * (max_ - min_) / (e - c)));
+    return min_ +
+           static_cast<int>(std::lround(static_cast<double>(distance) * (max_ - min_) / (e - c)));
 }
 
 QRect TCorvaneTrackBarAndProgressBar::Oriented(int along, int across, int alongSize,
@@ -111,12 +130,14 @@ void TCorvaneTrackBarAndProgressBar::paintEvent(QPaintEvent*) {
     const QRect band = BandRect();
     painter.setPen(enabled ? colors_.slideBorder : colors_.disabledSlideBorder);
     painter.setBrush(enabled ? colors_.slideFace : colors_.disabledSlideFace);
-    painter.drawRoundedRect(QRectF(band).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    painter.drawRoundedRect(QRectF(band).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
+                            kCornerRadius);
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         const int m = kFocusMargin;
-        painter.drawRect(Horizontal() ? band.adjusted(0, -m, -1, m - 1) : band.adjusted(-m, 0, m - 1, -1));
+        painter.drawRect(Horizontal() ? band.adjusted(0, -m, -1, m - 1)
+                                      : band.adjusted(-m, 0, m - 1, -1));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 
@@ -157,9 +178,10 @@ void TCorvaneTrackBarAndProgressBar::paintEvent(QPaintEvent*) {
     const int steps = max_ - min_;
     for (int i = 0; i <= steps; ++i) {
         if (!(frequency_ == 0 || i % frequency_ == 0 || i == steps)) continue;
-        const int along = (steps == 0 ? 0
-                                      : static_cast<int>(std::lround(static_cast<double>(e - c) / steps * i))) +
-                          c - 1;
+        const int along =
+            (steps == 0 ? 0
+                        : static_cast<int>(std::lround(static_cast<double>(e - c) / steps * i))) +
+            c - 1;
         if (tickMarks_ != tmBottomRight) {
             painter.drawLine(Oriented(along, 0, 1, kTickLength).topLeft(),
                              Oriented(along, 0, 1, kTickLength).bottomRight());
@@ -213,9 +235,17 @@ void TCorvaneTrackBarAndProgressBar::mouseReleaseEvent(QMouseEvent* event) {
 void TCorvaneTrackBarAndProgressBar::keyReleaseEvent(QKeyEvent* event) {
     int delta = 0;
     switch (event->key()) {
-        case Qt::Key_Left: case Qt::Key_Down: delta = -1; break;
-        case Qt::Key_Right: case Qt::Key_Up: delta = 1; break;
-        default: TCvTransparentControl::keyReleaseEvent(event); return;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            delta = -1;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            delta = 1;
+            break;
+        default:
+            TCvTransparentControl::keyReleaseEvent(event);
+            return;
     }
     SetTrackBarPosition(trackPosition_ + delta);
     emit Change();

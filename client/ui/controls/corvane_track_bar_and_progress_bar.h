@@ -6,7 +6,7 @@
 // meter shows ProgressBarPosition. UI thread only.
 class TCorvaneTrackBarAndProgressBar : public TCvTransparentControl {
     Q_OBJECT
-public:
+  public:
     enum TickMarks { tmBottomRight, tmTopLeft, tmBoth };
     struct Colors {
         QColor tick, disabledTick;
@@ -41,10 +41,10 @@ public:
     int PositionToPixel(int position) const;
     int PixelToPosition(int pixel) const;
 
-signals:
+  signals:
     void Change();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -52,7 +52,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-private:
+  private:
     bool Horizontal() const { return orientation_ == Qt::Horizontal; }
     int Along(const QPoint& p) const { return Horizontal() ? p.x() : p.y(); }
     int Length() const { return Horizontal() ? width() : height(); }

@@ -67,9 +67,18 @@ void TCvBitmapButton::SetPaintMode(TPaintMode mode) {
     Changed();
 }
 
-void TCvBitmapButton::SetPressed(bool latched) { latched_ = latched; update(); }
-void TCvBitmapButton::SetCaption(const QString& caption) { caption_ = caption; update(); }
-void TCvBitmapButton::SetFontColor(const QColor& color) { fontColor_ = color; update(); }
+void TCvBitmapButton::SetPressed(bool latched) {
+    latched_ = latched;
+    update();
+}
+void TCvBitmapButton::SetCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+}
+void TCvBitmapButton::SetFontColor(const QColor& color) {
+    fontColor_ = color;
+    update();
+}
 void TCvBitmapButton::SetDisabledFontColor(const QColor& color) {
     disabledFontColor_ = color;
     update();
@@ -179,7 +188,9 @@ void TCvBitmapButton::leaveEvent(QEvent*) {
     emit MouseLeave();
 }
 
-void TCvBitmapButton::resizeEvent(QResizeEvent*) { UpdateRegion(); }
+void TCvBitmapButton::resizeEvent(QResizeEvent*) {
+    UpdateRegion();
+}
 
 void TCvBitmapButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {

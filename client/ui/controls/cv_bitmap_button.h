@@ -1,10 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 
 enum TPaintMode { pmNormal, pmCrop, pmTransparent };
 
@@ -12,7 +11,7 @@ enum TPaintMode { pmNormal, pmCrop, pmTransparent };
 // to the shape of its normal image, with a centred caption. UI thread only.
 class TCvBitmapButton : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum State { stNormal, stHover, stPressed, stDisabled };
 
     explicit TCvBitmapButton(QWidget* parent = nullptr);
@@ -45,7 +44,7 @@ public:
     // The region the button receives clicks in; in crop mode, its normal image's shape.
     QRegion ClickRegion() const;
 
-signals:
+  signals:
     void MouseDown(QMouseEvent* event);
     void MouseUp(QMouseEvent* event);
     void RightMouseDown(QMouseEvent* event);
@@ -55,7 +54,7 @@ signals:
     void Click();
     void DblClick();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -66,7 +65,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void Changed();
     void UpdateRegion();
 

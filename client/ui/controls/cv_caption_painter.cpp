@@ -9,7 +9,8 @@ void TCvCaptionPainter::Paint(QPainter& painter, const QWidget& control, const Q
     const QFontMetrics metrics(control.font());
     const int band = metrics.height() + 2;
     const QRect box(left, (control.height() - band) / 2, control.width() - left, band);
-    constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
+    constexpr int flags =
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
     if (control.isEnabled()) {
         painter.setPen(fontColor);
         painter.drawText(box, flags, caption);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include <QColor>
+#include <cstdint>
 
 // Conversion between the skin's colour values (0x00BBGGRR) and Qt colours.
 struct TCvColor {

@@ -6,7 +6,7 @@
 
 // A list of images of one size, as the skin's image lists hold them. UI thread only.
 class TCvImageList {
-public:
+  public:
     explicit TCvImageList(QSize imageSize = {}) : size_(imageSize) {}
 
     QSize ImageSize() const { return size_; }
@@ -23,7 +23,7 @@ public:
     void SetImageSize(QSize size);
     int Add(const QImage& picture) { return Insert(Count(), picture); }
 
-private:
+  private:
     QSize size_;
     QList<QImage> images_;
 };

@@ -34,9 +34,15 @@ void TCvListHeader::mouseReleaseEvent(QMouseEvent* event) {
 void TCvListHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     const bool pressed = logicalIndex == pressedSection_;
     switch (list_->HeaderDrawType()) {
-        case hdtNormal: QHeaderView::paintSection(painter, rect, logicalIndex); break;
-        case hdtCustom: PaintCustom(painter, rect, logicalIndex, pressed); break;
-        case hdtEvent: emit list_->CustomDrawHeaderItem(painter, rect, logicalIndex, pressed); break;
+        case hdtNormal:
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            break;
+        case hdtCustom:
+            PaintCustom(painter, rect, logicalIndex, pressed);
+            break;
+        case hdtEvent:
+            emit list_->CustomDrawHeaderItem(painter, rect, logicalIndex, pressed);
+            break;
     }
 }
 

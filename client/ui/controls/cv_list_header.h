@@ -8,15 +8,15 @@ class TCorvaneListView;
 // event when the list asks for it, and reports the end of a column resize. UI thread only.
 class TCvListHeader : public QHeaderView {
     Q_OBJECT
-public:
+  public:
     explicit TCvListHeader(TCorvaneListView* list);
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void PaintCustom(QPainter* painter, const QRect& rect, int column, bool pressed) const;
 
     TCorvaneListView* list_;

@@ -12,8 +12,14 @@ TCvStatusBar::TCvStatusBar(QWidget* parent)
       fontColor_(palette().color(QPalette::WindowText)),
       texts_(1) {}
 
-void TCvStatusBar::SetColor(const QColor& color) { color_ = color; update(); }
-void TCvStatusBar::SetFontColor(const QColor& color) { fontColor_ = color; update(); }
+void TCvStatusBar::SetColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+void TCvStatusBar::SetFontColor(const QColor& color) {
+    fontColor_ = color;
+    update();
+}
 
 void TCvStatusBar::SetPanels(const QList<int>& widths) {
     widths_ = widths;
@@ -42,10 +48,10 @@ void TCvStatusBar::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::Mid));
         if (!last) painter.drawLine(panel.topRight(), panel.bottomRight());
         painter.setPen(fontColor_);
-        painter.drawText(panel.adjusted(kTextIndent, 0, -kTextIndent, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(texts_[i], Qt::ElideRight,
-                                                          w - 2 * kTextIndent));
+        painter.drawText(
+            panel.adjusted(kTextIndent, 0, -kTextIndent, 0),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter.fontMetrics().elidedText(texts_[i], Qt::ElideRight, w - 2 * kTextIndent));
         x += w;
     }
 }

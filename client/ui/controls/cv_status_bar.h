@@ -6,7 +6,7 @@
 // A status line divided into text panels of given widths. UI thread only.
 class TCvStatusBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TCvStatusBar(QWidget* parent = nullptr);
 
     void SetColor(const QColor& color);
@@ -17,10 +17,10 @@ public:
     QString PanelText(int panel) const;
     int PanelCount() const { return static_cast<int>(texts_.size()); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor color_, fontColor_;
     QList<int> widths_;
     QStringList texts_;

@@ -5,9 +5,18 @@
 TCvTransparentControl::TCvTransparentControl(QWidget* parent)
     : QWidget(parent), color_(palette().color(QPalette::Window)) {}
 
-void TCvTransparentControl::SetTransparent(bool on) { transparent_ = on; update(); }
-void TCvTransparentControl::SetGradientBackground(bool on) { gradientBackground_ = on; update(); }
-void TCvTransparentControl::SetColor(const QColor& color) { color_ = color; update(); }
+void TCvTransparentControl::SetTransparent(bool on) {
+    transparent_ = on;
+    update();
+}
+void TCvTransparentControl::SetGradientBackground(bool on) {
+    gradientBackground_ = on;
+    update();
+}
+void TCvTransparentControl::SetColor(const QColor& color) {
+    color_ = color;
+    update();
+}
 
 void TCvTransparentControl::PaintBackground(QPainter& painter) {
     if (gradientBackground_) {

@@ -10,7 +10,7 @@
 // UI thread only.
 class TCvTransparentControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TCvTransparentControl(QWidget* parent = nullptr);
 
     void SetTransparent(bool on);
@@ -24,11 +24,11 @@ public:
     bool GradientBackground() const { return gradientBackground_; }
     QColor Color() const { return color_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void PaintBackground(QPainter& painter);
 
-private:
+  private:
     bool transparent_ = false;
     bool gradientBackground_ = false;
     QColor color_;

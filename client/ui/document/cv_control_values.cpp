@@ -6,7 +6,7 @@
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(const pugi::xml_node& node) : node_(node) {}
     std::string_view Text(const char* key) const { return node_.child(key).text().get(); }
     bool Has(const char* key) const { return static_cast<bool>(node_.child(key)); }
@@ -22,7 +22,7 @@ public:
         out = static_cast<E>(TCvSkinValues::ReadEnum(Text(key), names, static_cast<int>(out)));
     }
 
-private:
+  private:
     const pugi::xml_node& node_;
 };
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
 #include <pugixml.hpp>
+#include <string>
 
 // Values of one "control" element of a skin form, each already read with its fallback.
 // Enumerations keep the order of their names in the skin document.

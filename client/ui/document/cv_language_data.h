@@ -1,14 +1,13 @@
 #pragma once
 
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
 
 // The language document: root "literals", one "texts" child, one element per key.
 // Not thread-safe; the client uses it on the UI thread only.
 class TCvLanguageData {
-public:
+  public:
     // Parses the text; false when it is not XML or its root is not "literals".
     bool Load(std::string_view text);
 
@@ -19,6 +18,6 @@ public:
     // Replaces every "%<number>" in the text by the value, in one pass from the left.
     static std::string Subst(int number, std::string_view value, std::string_view text);
 
-private:
+  private:
     pugi::xml_document document_;
 };

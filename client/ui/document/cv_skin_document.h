@@ -3,11 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "cv_control_values.h"
 
@@ -53,7 +52,7 @@ struct TCvControlNode {
 // controls each form creates. Holds no toolkit objects, so it is usable (and fuzzed)
 // without a display. Not thread-safe; the client uses it on the UI thread only.
 class TCvSkinDocument {
-public:
+  public:
     static constexpr int kMaxControlDepth = 32;
 
     // Parses the text; false when it is not XML or its root is not "skin".
@@ -77,7 +76,7 @@ public:
     // nesting deeper than kMaxControlDepth is cut off.
     std::vector<TCvControlNode> FormControls(std::string_view form) const;
 
-private:
+  private:
     pugi::xml_node Section(const char* name) const;
     static TCvImageEntry ReadImage(const pugi::xml_node& node);
     static void ReadControls(const pugi::xml_node& parent, int depth,

@@ -41,7 +41,9 @@ int TCvSkinValues::ReadInt(std::string_view text, int fallback) {
     return value;
 }
 
-bool TCvSkinValues::ReadWindowFlag(std::string_view text) { return Trim(text) == "1"; }
+bool TCvSkinValues::ReadWindowFlag(std::string_view text) {
+    return Trim(text) == "1";
+}
 
 bool TCvSkinValues::ReadControlFlag(std::string_view text, bool fallback) {
     constexpr int kNotANumber = std::numeric_limits<int>::min();

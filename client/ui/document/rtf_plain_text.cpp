@@ -70,7 +70,8 @@ std::string TRtfPlainText::Convert(std::string_view rtf) {
                 const size_t start = i;
                 while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i]))) ++i;
                 const std::string_view word = rtf.substr(start, i - start);
-                if (i < rtf.size() && (rtf[i] == '-' || std::isdigit(static_cast<unsigned char>(rtf[i])))) {
+                if (i < rtf.size() &&
+                    (rtf[i] == '-' || std::isdigit(static_cast<unsigned char>(rtf[i])))) {
                     ++i;
                     while (i < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i]))) ++i;
                 }

@@ -7,6 +7,6 @@
 // characters (\'hh in Windows-1252) become UTF-8, destinations such as font and colour
 // tables are skipped. Malformed input never fails; unbalanced groups are tolerated.
 class TRtfPlainText {
-public:
+  public:
     static std::string Convert(std::string_view rtf);
 };

@@ -76,12 +76,17 @@ TCvImageList RenderList(const char* svg, QSize size) {
 
 }  // namespace
 
-QString TCvBuiltinSkin::SkinText() { return ReadResource(":/skin/skin.xml"); }
-QString TCvBuiltinSkin::LanguageText() { return ReadResource(":/skin/language.xml"); }
+QString TCvBuiltinSkin::SkinText() {
+    return ReadResource(":/skin/skin.xml");
+}
+QString TCvBuiltinSkin::LanguageText() {
+    return ReadResource(":/skin/language.xml");
+}
 
 TCvSkinDataParser::ImageLists TCvBuiltinSkin::ImageLists() {
     TCvSkinDataParser::ImageLists lists;
-    for (const ListSource& source : kLists) lists.emplace(source.name, RenderList(source.svg, source.size));
+    for (const ListSource& source : kLists)
+        lists.emplace(source.name, RenderList(source.svg, source.size));
     return lists;
 }
 
@@ -93,9 +98,11 @@ TCvSkinDataParser::StoredImages TCvBuiltinSkin::StoredImages() {
     return images;
 }
 
-TCvImageList TCvBuiltinSkin::SortArrows() { return RenderList(kSortArrows, kSortArrowSize); }
+TCvImageList TCvBuiltinSkin::SortArrows() {
+    return RenderList(kSortArrows, kSortArrowSize);
+}
 
 std::unique_ptr<TCvSkinDataParser> TCvBuiltinSkin::CreateParser(const QString& appDir) {
-    return std::make_unique<TCvSkinDataParser>(SkinText(), StoredImages(), ImageLists(), SortArrows(),
-                                               appDir, false, LanguageText());
+    return std::make_unique<TCvSkinDataParser>(SkinText(), StoredImages(), ImageLists(),
+                                               SortArrows(), appDir, false, LanguageText());
 }

@@ -8,7 +8,7 @@
 // The pictures are drawn from SVG sources at their list sizes when asked for, with
 // transparent areas turned into the skin's colour key. UI thread only.
 class TCvBuiltinSkin {
-public:
+  public:
     static QString SkinText();
     static QString LanguageText();
     static TCvSkinDataParser::ImageLists ImageLists();

@@ -1,14 +1,13 @@
 #include "cv_skin_control_factory.h"
 
-#include <functional>
-#include <map>
-
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSlider>
+#include <functional>
+#include <map>
 
 #include "corvane_group_box.h"
 #include "corvane_line.h"
@@ -60,9 +59,12 @@ void ApplyTransparentBase(TCvTransparentControl& c, const Values& v) {
 
 Qt::Alignment ToAlignment(Values::Alignment a) {
     switch (a) {
-        case Values::Alignment::Right: return Qt::AlignRight;
-        case Values::Alignment::Center: return Qt::AlignHCenter;
-        default: return Qt::AlignLeft;
+        case Values::Alignment::Right:
+            return Qt::AlignRight;
+        case Values::Alignment::Center:
+            return Qt::AlignHCenter;
+        default:
+            return Qt::AlignLeft;
     }
 }
 
@@ -78,69 +80,80 @@ std::function<void(QWidget&, const Values&)> Typed(void (*apply)(T&, const Value
 
 const std::map<QString, Kind>& Kinds() {
     static const std::map<QString, Kind> kinds = {
-        {"button", {Make<TCvBitmapButton>(), Typed<TCvBitmapButton>([](TCvBitmapButton& b, const Values& v) {
-             b.SetPaintMode(v.cropPaint ? pmCrop : pmNormal);
-         })}},
-        {"panel", {Make<TCorvanePanel>(), Typed<TCorvanePanel>([](TCorvanePanel& p, const Values& v) {
-             ApplyTransparentBase(p, v);
-         })}},
-        {"groupbox", {Make<TCorvaneGroupBox>(), Typed<TCorvaneGroupBox>([](TCorvaneGroupBox& g, const Values& v) {
-             ApplyTransparentBase(g, v);
-             ApplyFont(g, v, true);
-             g.SetFontColor(TCvColor::FromRef(v.fontColor));
-         })}},
+        {"button",
+         {Make<TCvBitmapButton>(), Typed<TCvBitmapButton>([](TCvBitmapButton& b, const Values& v) {
+              b.SetPaintMode(v.cropPaint ? pmCrop : pmNormal);
+          })}},
+        {"panel",
+         {Make<TCorvanePanel>(), Typed<TCorvanePanel>([](TCorvanePanel& p, const Values& v) {
+              ApplyTransparentBase(p, v);
+          })}},
+        {"groupbox",
+         {Make<TCorvaneGroupBox>(),
+          Typed<TCorvaneGroupBox>([](TCorvaneGroupBox& g, const Values& v) {
+              ApplyTransparentBase(g, v);
+              ApplyFont(g, v, true);
+              g.SetFontColor(TCvColor::FromRef(v.fontColor));
+          })}},
         {"combobox", {Make<QComboBox>(), Typed<QComboBox>([](QComboBox& c, const Values& v) {
-             c.setEditable(v.comboStyle != Values::ComboStyle::DropdownList);
-             ApplyFont(c, v, true);
-             QPalette p = c.palette();
-             p.setColor(QPalette::Base, TCvColor::FromRef(v.color));
-             c.setPalette(p);
-         })}},
+                          c.setEditable(v.comboStyle != Values::ComboStyle::DropdownList);
+                          ApplyFont(c, v, true);
+                          QPalette p = c.palette();
+                          p.setColor(QPalette::Base, TCvColor::FromRef(v.color));
+                          c.setPalette(p);
+                      })}},
         {"label", {Make<QLabel>(), Typed<QLabel>([](QLabel& l, const Values& v) {
-             ApplyFont(l, v, true);
-             l.setAutoFillBackground(!v.transparent);
-             QPalette p = l.palette();
-             p.setColor(QPalette::Window, TCvColor::FromRef(v.color));
-             l.setPalette(p);
-             l.setAlignment(ToAlignment(v.alignment) | Qt::AlignVCenter);
-             l.setProperty("auto_size", v.autoSize);
-         })}},
+                       ApplyFont(l, v, true);
+                       l.setAutoFillBackground(!v.transparent);
+                       QPalette p = l.palette();
+                       p.setColor(QPalette::Window, TCvColor::FromRef(v.color));
+                       l.setPalette(p);
+                       l.setAlignment(ToAlignment(v.alignment) | Qt::AlignVCenter);
+                       l.setProperty("auto_size", v.autoSize);
+                   })}},
         {"trackbar", {Make<QSlider>(), Typed<QSlider>([](QSlider& s, const Values& v) {
-             s.setOrientation(ToOrientation(v.orientation));
-             s.setRange(v.min, v.max);
-             s.setTickInterval(v.frequency);
-             s.setTickPosition(v.tickMarks == Values::TickMarks::Both       ? QSlider::TicksBothSides
-                               : v.tickMarks == Values::TickMarks::TopLeft ? QSlider::TicksAbove
-                                                                            : QSlider::TicksBelow);
-         })}},
-        {"progressbar", {Make<QProgressBar>(), Typed<QProgressBar>([](QProgressBar& p, const Values& v) {
-             p.setOrientation(ToOrientation(v.orientation));
-             p.setRange(0, v.max);
-             p.setTextVisible(false);
-             ApplyFont(p, v, false);
-         })}},
-        {"memo", {Make<QPlainTextEdit>(), Typed<QPlainTextEdit>([](QPlainTextEdit& m, const Values& v) {
-             m.setReadOnly(v.readOnly);
-             const bool horizontal = v.scrollbars == Values::Scrollbars::Horizontal ||
-                                     v.scrollbars == Values::Scrollbars::Both;
-             const bool vertical = v.scrollbars == Values::Scrollbars::Vertical ||
-                                   v.scrollbars == Values::Scrollbars::Both;
-             m.setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-             m.setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-             m.setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-             ApplyFont(m, v, true);
-             QPalette p = m.palette();
-             p.setColor(QPalette::Base, TCvColor::FromRef(v.color));
-             m.setPalette(p);
-         })}},
-        {"statusbar", {Make<TCvStatusBar>(), Typed<TCvStatusBar>([](TCvStatusBar& s, const Values& v) {
-             ApplyFont(s, v, false);
-             s.SetColor(TCvColor::FromRef(v.color));
-             s.SetFontColor(TCvColor::FromRef(v.fontColor));
-         })}},
+                          s.setOrientation(ToOrientation(v.orientation));
+                          s.setRange(v.min, v.max);
+                          s.setTickInterval(v.frequency);
+                          s.setTickPosition(
+                              v.tickMarks == Values::TickMarks::Both      ? QSlider::TicksBothSides
+                              : v.tickMarks == Values::TickMarks::TopLeft ? QSlider::TicksAbove
+                                                                          : QSlider::TicksBelow);
+                      })}},
+        {"progressbar",
+         {Make<QProgressBar>(), Typed<QProgressBar>([](QProgressBar& p, const Values& v) {
+              p.setOrientation(ToOrientation(v.orientation));
+              p.setRange(0, v.max);
+              p.setTextVisible(false);
+              ApplyFont(p, v, false);
+          })}},
+        {"memo",
+         {Make<QPlainTextEdit>(), Typed<QPlainTextEdit>([](QPlainTextEdit& m, const Values& v) {
+              m.setReadOnly(v.readOnly);
+              const bool horizontal = v.scrollbars == Values::Scrollbars::Horizontal ||
+                                      v.scrollbars == Values::Scrollbars::Both;
+              const bool vertical = v.scrollbars == Values::Scrollbars::Vertical ||
+                                    v.scrollbars == Values::Scrollbars::Both;
+              m.setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded
+                                                        : Qt::ScrollBarAlwaysOff);
+              m.setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded
+                                                    : Qt::ScrollBarAlwaysOff);
+              m.setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+              ApplyFont(m, v, true);
+              QPalette p = m.palette();
+              p.setColor(QPalette::Base, TCvColor::FromRef(v.color));
+              m.setPalette(p);
+          })}},
+        {"statusbar",
+         {Make<TCvStatusBar>(), Typed<TCvStatusBar>([](TCvStatusBar& s, const Values& v) {
+              ApplyFont(s, v, false);
+              s.SetColor(TCvColor::FromRef(v.color));
+              s.SetFontColor(TCvColor::FromRef(v.fontColor));
+          })}},
         {"track_and_progressbar",
          {Make<TCorvaneTrackBarAndProgressBar>(),
-          Typed<TCorvaneTrackBarAndProgressBar>([](TCorvaneTrackBarAndProgressBar& t, const Values& v) {
+          Typed<TCorvaneTrackBarAndProgressBar>([](TCorvaneTrackBarAndProgressBar& t,
+                                                   const Values& v) {
               ApplyTransparentBase(t, v);
               t.SetRange(v.min, v.max);
               t.SetOrientation(ToOrientation(v.orientation));
@@ -149,18 +162,18 @@ const std::map<QString, Kind>& Kinds() {
               t.SetTickMarks(static_cast<TCorvaneTrackBarAndProgressBar::TickMarks>(v.tickMarks));
               const auto c = [](uint32_t ref) { return TCvColor::FromRef(ref); };
               t.SetColors({c(v.tickColor), c(v.tickColorDisabled), c(v.slideBorderColor),
-                           c(v.slideFaceColor), c(v.slideBorderColorDisabled), c(v.slideFaceColorDisabled),
-                           c(v.thumbBorderColor), c(v.thumbFaceColor), c(v.thumbBorderColorHover),
-                           c(v.thumbFaceColorHover), c(v.thumbBorderColorPressed),
-                           c(v.thumbFaceColorPressed), c(v.thumbBorderColorDisabled),
-                           c(v.thumbFaceColorDisabled), c(v.progressGradientBegin),
-                           c(v.progressGradientEnd)});
+                           c(v.slideFaceColor), c(v.slideBorderColorDisabled),
+                           c(v.slideFaceColorDisabled), c(v.thumbBorderColor), c(v.thumbFaceColor),
+                           c(v.thumbBorderColorHover), c(v.thumbFaceColorHover),
+                           c(v.thumbBorderColorPressed), c(v.thumbFaceColorPressed),
+                           c(v.thumbBorderColorDisabled), c(v.thumbFaceColorDisabled),
+                           c(v.progressGradientBegin), c(v.progressGradientEnd)});
           })}},
         {"line", {Make<TCorvaneLine>(), Typed<TCorvaneLine>([](TCorvaneLine& l, const Values& v) {
-             l.SetColor(TCvColor::FromRef(v.color));
-             l.SetHighlightColor(TCvColor::FromRef(v.highlightColor));
-             l.SetOrientation(ToOrientation(v.orientation));
-         })}},
+                      l.SetColor(TCvColor::FromRef(v.color));
+                      l.SetHighlightColor(TCvColor::FromRef(v.highlightColor));
+                      l.SetOrientation(ToOrientation(v.orientation));
+                  })}},
     };
     return kinds;
 }
@@ -171,26 +184,35 @@ QRect AlignedGeometry(const QWidget& control, const Values& v) {
     if (parent == nullptr) return own;
     const QSize room = parent->size();
     switch (v.align) {
-        case Values::Align::Top: return {0, 0, room.width(), own.height()};
-        case Values::Align::Bottom: return {0, room.height() - own.height(), room.width(), own.height()};
-        case Values::Align::Left: return {0, 0, own.width(), room.height()};
-        case Values::Align::Right: return {room.width() - own.width(), 0, own.width(), room.height()};
-        case Values::Align::Client: return {QPoint(0, 0), room};
-        case Values::Align::None: break;
+        case Values::Align::Top:
+            return {0, 0, room.width(), own.height()};
+        case Values::Align::Bottom:
+            return {0, room.height() - own.height(), room.width(), own.height()};
+        case Values::Align::Left:
+            return {0, 0, own.width(), room.height()};
+        case Values::Align::Right:
+            return {room.width() - own.width(), 0, own.width(), room.height()};
+        case Values::Align::Client:
+            return {QPoint(0, 0), room};
+        case Values::Align::None:
+            break;
     }
     return own;
 }
 
 }  // namespace
 
-bool TCvSkinControlFactory::Knows(const QString& type) { return Kinds().count(type) > 0; }
+bool TCvSkinControlFactory::Knows(const QString& type) {
+    return Kinds().count(type) > 0;
+}
 
 QWidget* TCvSkinControlFactory::Create(const QString& type) {
     const auto it = Kinds().find(type);
     return it == Kinds().end() ? nullptr : it->second.create();
 }
 
-void TCvSkinControlFactory::Apply(const QString& type, QWidget& control, const TCvControlValues& values) {
+void TCvSkinControlFactory::Apply(const QString& type, QWidget& control,
+                                  const TCvControlValues& values) {
     const auto it = Kinds().find(type);
     if (it == Kinds().end()) return;
     it->second.apply(control, values);

@@ -9,7 +9,7 @@ class QWidget;
 // Maps the skin's control types to the widgets they create and sets each kind's
 // properties from the control values. UI thread only.
 class TCvSkinControlFactory {
-public:
+  public:
     static bool Knows(const QString& type);
     // A new, parentless control of the type, or null for an unknown type.
     static QWidget* Create(const QString& type);

@@ -17,8 +17,12 @@
 
 namespace {
 
-std::string Std(const QString& s) { return s.toStdString(); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string Std(const QString& s) {
+    return s.toStdString();
+}
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 const QString kSkinLoadError = QStringLiteral("Cannot load skin.");
 const QString kLanguageLoadError = QStringLiteral("Cannot load language.");
@@ -41,7 +45,8 @@ TCvSkinDataParser::TCvSkinDataParser(const QString& skin, StoredImages storedIma
       sortArrows_(std::move(sortArrows)),
       appDir_(appDir) {
     const QByteArray skinText = ReadText(skin, fromFile);
-    if (skinText.isEmpty() || !skin_.Load(std::string_view(skinText.constData(), skinText.size()))) {
+    if (skinText.isEmpty() ||
+        !skin_.Load(std::string_view(skinText.constData(), skinText.size()))) {
         throw TCvSkinLoadError(Std(kSkinLoadError));
     }
     const QByteArray languageUtf8 = languageText.toUtf8();
@@ -75,7 +80,9 @@ int TCvSkinDataParser::LayoutStyle() const {
     return 0;
 }
 
-QString TCvSkinDataParser::GetText(const QString& key) const { return Q(language_.GetText(Std(key))); }
+QString TCvSkinDataParser::GetText(const QString& key) const {
+    return Q(language_.GetText(Std(key)));
+}
 
 QString TCvSkinDataParser::Subst(int number, const QString& value, const QString& text) {
     return Q(TCvLanguageData::Subst(number, Std(value), Std(text)));
@@ -83,7 +90,8 @@ QString TCvSkinDataParser::Subst(int number, const QString& value, const QString
 
 QImage TCvSkinDataParser::LoadImageFile(const QString& fileName) const {
     // Skin file names stay inside the skin's folder: no absolute paths, no way up.
-    const QString folder = QDir::cleanPath(QString(appDir_ + "/" + Q(skin_.SubDir())).replace('\\', '/'));
+    const QString folder =
+        QDir::cleanPath(QString(appDir_ + "/" + Q(skin_.SubDir())).replace('\\', '/'));
     const QString relative = QDir::cleanPath(QString(fileName).replace('\\', '/'));
     if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative == ".." ||
         relative.startsWith("../")) {
@@ -153,9 +161,14 @@ QImage TCvSkinDataParser::GetImage(const QString& name, bool fresh) {
             if (list != nullptr) image = list->Image(index);
             break;
         }
-        case TCvImageEntry::Kind::StoredImage: image = GetStoredImage(name); break;
-        case TCvImageEntry::Kind::Path: image = LoadImageFile(Q(entry->text)); break;
-        default: break;
+        case TCvImageEntry::Kind::StoredImage:
+            image = GetStoredImage(name);
+            break;
+        case TCvImageEntry::Kind::Path:
+            image = LoadImageFile(Q(entry->text));
+            break;
+        default:
+            break;
     }
     if (fresh) return image.copy();
     if (!image.isNull()) imageCache_[name] = image;
@@ -198,13 +211,15 @@ void TCvSkinDataParser::ApplyButtonImages(TCvBitmapButton& button,
     button.EndUpdate();
 }
 
-void TCvSkinDataParser::ApplyTemplateButton(TCvBitmapButton& button, const TCvTemplateTypeButton& look,
+void TCvSkinDataParser::ApplyTemplateButton(TCvBitmapButton& button,
+                                            const TCvTemplateTypeButton& look,
                                             const QString& caption) const {
     button.BeginUpdate();
     for (size_t s = 0; s < look.images.size(); ++s) {
         const auto& pieces = look.images[s];
-        button.SetTemplateImage(static_cast<TCvBitmapButton::State>(s), pieces[TCvTemplateSpec::Left],
-                                pieces[TCvTemplateSpec::Middle], pieces[TCvTemplateSpec::Right]);
+        button.SetTemplateImage(static_cast<TCvBitmapButton::State>(s),
+                                pieces[TCvTemplateSpec::Left], pieces[TCvTemplateSpec::Middle],
+                                pieces[TCvTemplateSpec::Right]);
     }
     if (!caption.isEmpty()) button.SetCaption(caption);
     QFont font = button.font();
@@ -285,7 +300,8 @@ void TCvSkinDataParser::ApplyDialogSkin(const QString& form, TCorvaneForm& windo
     window.TitleGradient().SetColorEnd(GetFormColor(form, "titlebar_gradient_end"));
     window.TitleGradientChanged();
     window.SetFrameColors({GetFormColor(form, "frame_color"), GetFormColor(form, "highlight_color"),
-                           GetFormColor(form, "minor_highlight_color"), GetFormColor(form, "shadow_color"),
+                           GetFormColor(form, "minor_highlight_color"),
+                           GetFormColor(form, "shadow_color"),
                            GetFormColor(form, "minor_shadow_color")});
     for (auto* group : window.findChildren<TCorvaneGroupBox*>()) {
         group->SetFrameShadow(GetFormColor(form, "border_color"));
@@ -320,7 +336,8 @@ void TCvSkinDataParser::ApplyDialogSkin(const QString& form, TCorvaneForm& windo
     }
     gradientPanel(parts.body, "body_gradient_begin", "body_gradient_end");
     for (auto* list : window.findChildren<TCorvaneListView*>()) {
-        list->SetHeaderColors(GetFormColor(form, "header_color"), GetFormColor(form, "header_frame_color"),
+        list->SetHeaderColors(GetFormColor(form, "header_color"),
+                              GetFormColor(form, "header_frame_color"),
                               GetFormColor(form, "header_highlight_color"),
                               GetFormColor(form, "header_shadow_color"));
         list->SetSortArrows(SortArrows());
@@ -340,9 +357,11 @@ void TCvSkinDataParser::ApplyOwnLook(const QString& form, TCorvaneForm& window) 
         window.SetBorderStyle(TCorvaneForm::bsSizeable);
     }
     const QSize current = window.size();
-    window.resize(GetFormInt(form, "width", current.width()), GetFormInt(form, "height", current.height()));
+    window.resize(GetFormInt(form, "width", current.width()),
+                  GetFormInt(form, "height", current.height()));
     const QString background = GetFormValue(form, "background_image").trimmed();
     if (!background.isEmpty()) window.SetBackgroundImage(GetImage(background));
-    window.SetTransparency(GetFormFlag(form, "transparent"), GetFormColor(form, "transparent_color"));
+    window.SetTransparency(GetFormFlag(form, "transparent"),
+                           GetFormColor(form, "transparent_color"));
     window.SetFullWindowMoving(GetFormFlag(form, "full_window_move"));
 }

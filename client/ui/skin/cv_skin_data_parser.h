@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
+#include <QString>
 #include <array>
 #include <map>
 #include <optional>
 #include <stdexcept>
-
-#include <QColor>
-#include <QImage>
-#include <QString>
 
 #include "cv_control_values.h"
 #include "cv_dialog_parts.h"
@@ -24,7 +23,7 @@ class TCvBitmapButton;
 // Raised by the constructor when the skin or the language text cannot be used; what()
 // carries the fixed message shown in the fatal error box.
 class TCvSkinLoadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -33,7 +32,7 @@ public:
 // Created once by the shared state; used on the UI thread only. Owns the image lists
 // and pictures; images returned from them are implicitly shared values.
 class TCvSkinDataParser {
-public:
+  public:
     using ImageLists = std::map<QString, TCvImageList>;
     using StoredImages = std::map<QString, QImage>;
 
@@ -62,7 +61,8 @@ public:
     // Only for buttons of type "images": normal, hover, pressed, disabled.
     std::optional<std::array<QImage, 4>> GetButtonImages(const QString& button);
     // Only for buttons of type "template": the template and the caption text.
-    std::optional<std::pair<TCvTemplateTypeButton, QString>> GetTemplateButton(const QString& button) const;
+    std::optional<std::pair<TCvTemplateTypeButton, QString>> GetTemplateButton(
+        const QString& button) const;
 
     void ApplyButtonImages(TCvBitmapButton& button, const std::array<QImage, 4>& images) const;
     void ApplyTemplateButton(TCvBitmapButton& button, const TCvTemplateTypeButton& look,
@@ -88,7 +88,7 @@ public:
     // transparency and dragging.
     void ApplyOwnLook(const QString& form, TCorvaneForm& window);
 
-private:
+  private:
     void ApplyControl(const TCvControlNode& node, QWidget* parent);
     void LoadListImages();
     void BuildTemplates();

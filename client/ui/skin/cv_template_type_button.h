@@ -1,10 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <array>
 
 #include "cv_bitmap_button.h"
 

@@ -42,10 +42,12 @@ TAboutF::TAboutF(TGlobalPhoneVariables& vars, const QString& libraryVersion, QWi
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         link->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">%1</a>")
                           .arg(address.toHtmlEscaped(), p.color(QPalette::Link).name()));
-        connect(link, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+        connect(link, &QLabel::linkActivated, this,
+                [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
     };
     addLine(Text(QStringLiteral("about_product")), true);
-    if (!libraryVersion.isEmpty()) addLine(Text(QStringLiteral("about_library_revision")) + libraryVersion, false);
+    if (!libraryVersion.isEmpty())
+        addLine(Text(QStringLiteral("about_library_revision")) + libraryVersion, false);
     addLine(Text(QStringLiteral("about_maker")), false);
     addLink(Text(QStringLiteral("about_link_first")));
     addLine(Text(QStringLiteral("about_more_information")), false);

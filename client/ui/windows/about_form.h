@@ -6,7 +6,7 @@
 // UI thread only.
 class TAboutF : public TSkinnedDialog {
     Q_OBJECT
-public:
+  public:
     // libraryVersion: the engine's version text; the line is left out while it is empty.
     TAboutF(TGlobalPhoneVariables& vars, const QString& libraryVersion, QWidget* parent = nullptr);
 };

@@ -13,8 +13,10 @@ QPoint TLineLayout::Position(int layoutStyle, int index, QPoint origin, QSize si
         case 1:
             return {origin.x() + (index % 2) * (size.width() + kColumnGap),
                     origin.y() + (size.height() + kRowGap) * (index / 2)};
-        case 2: return {origin.x() + size.width() * index, origin.y()};
-        default: return {origin.x(), origin.y() + kColumnStep * index};
+        case 2:
+            return {origin.x() + size.width() * index, origin.y()};
+        default:
+            return {origin.x(), origin.y() + kColumnStep * index};
     }
 }
 

@@ -8,13 +8,13 @@ class QPlainTextEdit;
 // Closing only hides it. UI thread only.
 class TLogF : public TSkinnedDialog {
     Q_OBJECT
-public:
+  public:
     explicit TLogF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo() const { return memo_; }
     // Shows the window in front, topmost exactly when always_on_top is on.
     void ShowLog();
 
-private:
+  private:
     QPlainTextEdit* memo_;
 };

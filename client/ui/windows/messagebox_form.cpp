@@ -35,9 +35,15 @@ void TMessageBoxF::Prepare(const QString& title, const QString& text, int kind) 
     questionPanel_->setHidden(!(kind == 1 || kind == 2));
     cancel_->setHidden(kind != 2);
     switch (kind) {
-        case 1: SetKeyResults(mrYes, mrNo); break;
-        case 2: SetKeyResults(mrYes, mrCancel); break;
-        default: SetKeyResults(mrOk, mrOk); break;
+        case 1:
+            SetKeyResults(mrYes, mrNo);
+            break;
+        case 2:
+            SetKeyResults(mrYes, mrCancel);
+            break;
+        default:
+            SetKeyResults(mrOk, mrOk);
+            break;
     }
     Arrange(kClientWidth, kClientHeight - kBottomPanelHeight);
 }

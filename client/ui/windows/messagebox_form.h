@@ -8,7 +8,7 @@ class QLabel;
 // user. Kind 0: OK; kind 1: Yes, No; kind 2: Yes, No, Cancel. UI thread only.
 class TMessageBoxF : public TSkinnedDialog {
     Q_OBJECT
-public:
+  public:
     explicit TMessageBoxF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
 
     // Shows the box modally; returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel).
@@ -16,7 +16,7 @@ public:
     // Prepares the box for a kind without showing it (what ShowMessageBox shows).
     void Prepare(const QString& title, const QString& text, int kind);
 
-private:
+  private:
     QLabel* message_;
     TCorvanePanel* okPanel_;
     TCorvanePanel* questionPanel_;

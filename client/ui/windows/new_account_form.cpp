@@ -29,4 +29,6 @@ TNewAccountF::TNewAccountF(TGlobalPhoneVariables& vars, QWidget* parent)
     name_->setFocus();
 }
 
-QString TNewAccountF::Name() const { return name_->text(); }
+QString TNewAccountF::Name() const {
+    return name_->text();
+}

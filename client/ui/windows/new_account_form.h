@@ -8,7 +8,7 @@ class QLineEdit;
 // UI thread only.
 class TNewAccountF : public TSkinnedDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kMaxNameLength = 100;
 
     explicit TNewAccountF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
@@ -16,6 +16,6 @@ public:
     QLineEdit* NameEdit() const { return name_; }
     QString Name() const;
 
-private:
+  private:
     QLineEdit* name_;
 };

@@ -64,7 +64,8 @@ void ColorCombo(QComboBox& combo, const MainColors& c) {
 QString TrackBarStyle(const MainColors& c) {
     return QStringLiteral(
                "QSlider::groove { border: 1px solid %1; background: %2; height: 4px; }"
-               "QSlider::handle { border: 1px solid %1; background: %2; width: 8px; margin: -5px 0; }")
+               "QSlider::handle { border: 1px solid %1; background: %2; width: 8px; margin: -5px "
+               "0; }")
         .arg(c.trackBorder.name(), c.trackInside.name());
 }
 
@@ -73,7 +74,8 @@ QString MeterStyle(const MainColors& c) {
                "QProgressBar { border: 1px solid %1; background: %2; }"
                "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                "stop:0 %3, stop:1 %4); }")
-        .arg(c.meterBorder.name(), c.meterBackground.name(), c.meterBegin.name(), c.meterEnd.name());
+        .arg(c.meterBorder.name(), c.meterBackground.name(), c.meterBegin.name(),
+             c.meterEnd.name());
 }
 
 }  // namespace
@@ -110,11 +112,13 @@ void TRingovaMainF::ApplyMainWindowSkin() {
     skin.ApplyFormControls(kForm, this);
     SetUpNamedControls();
 
-    SetCaptionImages(skin.GetImageList(skin.GetFormValue(kForm, QStringLiteral("caption_image_list"))));
+    SetCaptionImages(
+        skin.GetImageList(skin.GetFormValue(kForm, QStringLiteral("caption_image_list"))));
     SetCloseButtonImages(
         skin.GetImageList(skin.GetFormValue(kForm, QStringLiteral("close_window_btn_image_list"))));
     TitleGradient().SetStyle(gsLinearV);
-    TitleGradient().SetColorBegin(skin.GetFormColor(kForm, QStringLiteral("titlebar_gradient_begin")));
+    TitleGradient().SetColorBegin(
+        skin.GetFormColor(kForm, QStringLiteral("titlebar_gradient_begin")));
     TitleGradient().SetColorEnd(skin.GetFormColor(kForm, QStringLiteral("titlebar_gradient_end")));
     TitleGradientChanged();
     SetFrameColors({skin.GetFormColor(kForm, QStringLiteral("frame_color")),
@@ -135,12 +139,15 @@ void TRingovaMainF::ApplyMainWindowSkin() {
 
 void TRingovaMainF::SetUpNamedControls() {
     TCvSkinDataParser& skin = vars_.Skin();
-    const auto color = [&](const char* key) { return skin.GetFormColor(kForm, QString::fromLatin1(key)); };
-    const MainColors colors{color("combo_button_color"),      color("border_color"),
-                            color("border_highlight_color"),  color("control_background_color"),
-                            color("track_bar_border_color"),  color("track_bar_inside_color"),
-                            color("progress_bar_gradient_begin"), color("progress_bar_gradient_end"),
-                            color("progress_bar_border_color"), color("progress_bar_background_color")};
+    const auto color = [&](const char* key) {
+        return skin.GetFormColor(kForm, QString::fromLatin1(key));
+    };
+    const MainColors colors{
+        color("combo_button_color"),          color("border_color"),
+        color("border_highlight_color"),      color("control_background_color"),
+        color("track_bar_border_color"),      color("track_bar_inside_color"),
+        color("progress_bar_gradient_begin"), color("progress_bar_gradient_end"),
+        color("progress_bar_border_color"),   color("progress_bar_background_color")};
     const auto text = [&](const char* key) { return skin.GetText(QString::fromLatin1(key)); };
     const auto setLabel = [&](const char* name, const char* key) {
         if (auto* label = Find<QLabel>(QString::fromLatin1(name))) {
@@ -191,7 +198,8 @@ void TRingovaMainF::SetUpNamedControls() {
     frameGroup(Find<TCorvaneGroupBox>(QStringLiteral("SkinInputGB")));
     frameGroup(Find<TCorvaneGroupBox>(QStringLiteral("SkinOutputGB")));
     for (const char* name : {"SkinInputVolumeTB", "SkinOutputVolumeTB"}) {
-        if (auto* bar = Find<QSlider>(QString::fromLatin1(name))) bar->setStyleSheet(TrackBarStyle(colors));
+        if (auto* bar = Find<QSlider>(QString::fromLatin1(name)))
+            bar->setStyleSheet(TrackBarStyle(colors));
     }
     if (auto* mute = Find<TCvBitmapButton>(QStringLiteral("SkinInputMuteB"))) {
         skin.ApplySkinButton(*mute, QStringLiteral("btn_microphone_normal"));
@@ -202,7 +210,8 @@ void TRingovaMainF::SetUpNamedControls() {
         mute->setToolTip(text("main_hint_mute_b"));
     }
     for (const char* name : {"SkinInputPB", "SkinOutputPB"}) {
-        if (auto* meter = Find<QProgressBar>(QString::fromLatin1(name))) meter->setStyleSheet(MeterStyle(colors));
+        if (auto* meter = Find<QProgressBar>(QString::fromLatin1(name)))
+            meter->setStyleSheet(MeterStyle(colors));
     }
     setLabel("SkinAccountsL", "main_account_gb");
     if (auto* group = Find<TCorvaneGroupBox>(QStringLiteral("SkinAccountGB"))) {
@@ -238,7 +247,8 @@ void TRingovaMainF::SetUpNamedControls() {
     }
 }
 
-void TRingovaMainF::PlaceLines(QWidget* container, int originX, int originY, int width, int height) {
+void TRingovaMainF::PlaceLines(QWidget* container, int originX, int originY, int width,
+                               int height) {
     if (container == nullptr) container = ClientArea();
     qDeleteAll(lines_);
     lines_.clear();
@@ -247,10 +257,12 @@ void TRingovaMainF::PlaceLines(QWidget* container, int originX, int originY, int
     for (int i = 0; i < TLineLayout::kLineCount; ++i) {
         auto* button = new TCvBitmapButton(container);
         button->setObjectName(QStringLiteral("SkinLine%1B").arg(i + 1));
-        button->setGeometry(QRect(TLineLayout::Position(vars_.LayoutStyle, i, {originX, originY}, {width, height}),
-                                  QSize(width, height)));
+        button->setGeometry(
+            QRect(TLineLayout::Position(vars_.LayoutStyle, i, {originX, originY}, {width, height}),
+                  QSize(width, height)));
         button->SetCaption(TCvSkinDataParser::Subst(1, QString::number(i + 1), caption));
-        skin.ApplySkinButton(*button, TLineLayout::LookName(vars_.LayoutStyle, i, QStringLiteral("normal")));
+        skin.ApplySkinButton(*button,
+                             TLineLayout::LookName(vars_.LayoutStyle, i, QStringLiteral("normal")));
         button->SetPaintMode(pmCrop);
         button->show();
         lines_.append(button);
@@ -259,7 +271,8 @@ void TRingovaMainF::PlaceLines(QWidget* container, int originX, int originY, int
 
 void TRingovaMainF::PlaceLinesFromSkin() {
     TCvSkinDataParser& skin = vars_.Skin();
-    QWidget* container = skin.FindSkinControl(skin.GetFormValue(kForm, QStringLiteral("lines_container_control")).trimmed());
+    QWidget* container = skin.FindSkinControl(
+        skin.GetFormValue(kForm, QStringLiteral("lines_container_control")).trimmed());
     PlaceLines(container, skin.GetFormInt(kForm, QStringLiteral("lines_origin_x"), 0),
                skin.GetFormInt(kForm, QStringLiteral("lines_origin_y"), 0),
                skin.GetFormInt(kForm, QStringLiteral("line_width"), 0),
@@ -288,7 +301,9 @@ void TRingovaMainF::ArrangePanels() {
     }
 }
 
-void TRingovaMainF::SetOptionsAvailable(bool available) { optionsAction_->setEnabled(available); }
+void TRingovaMainF::SetOptionsAvailable(bool available) {
+    optionsAction_->setEnabled(available);
+}
 
 void TRingovaMainF::SetUpTray() {
     connect(optionsAction_, &QAction::triggered, this, &TRingovaMainF::OptionsRequested);
@@ -298,13 +313,14 @@ void TRingovaMainF::SetUpTray() {
     tray_->setIcon(QApplication::windowIcon());
     tray_->setToolTip(QApplication::applicationDisplayName());
     tray_->setContextMenu(trayMenu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            show();
-            raise();
-            activateWindow();
-        }
-    });
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+                    show();
+                    raise();
+                    activateWindow();
+                }
+            });
     tray_->show();
 }
 

@@ -15,7 +15,7 @@ class TGlobalPhoneVariables;
 // shared state must outlive the window.
 class TRingovaMainF : public TCorvaneForm {
     Q_OBJECT
-public:
+  public:
     explicit TRingovaMainF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
 
     // Builds the window from the skin: once, at start-up.
@@ -36,17 +36,17 @@ public:
     QMenu* TrayMenu() const { return trayMenu_; }
     QSystemTrayIcon* TrayIcon() const { return tray_; }
 
-signals:
+  signals:
     void OptionsRequested();
     void ShowLogRequested();
     void AboutRequested();
     void ExitRequested();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void SetUpNamedControls();
     void SetUpTray();
     template <typename T>

@@ -1,7 +1,7 @@
 #include "skinned_dialog.h"
 
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "corvane_panel.h"
@@ -14,8 +14,12 @@ constexpr int kButtonGap = 8;
 constexpr int kBottomPanelHeight = 37;
 }  // namespace
 
-TSkinnedDialog::TSkinnedDialog(TGlobalPhoneVariables& vars, const QString& formName, QWidget* parent)
-    : TCorvaneForm(parent), vars_(vars), formName_(formName), body_(new TCorvanePanel(ClientArea())) {
+TSkinnedDialog::TSkinnedDialog(TGlobalPhoneVariables& vars, const QString& formName,
+                               QWidget* parent)
+    : TCorvaneForm(parent),
+      vars_(vars),
+      formName_(formName),
+      body_(new TCorvanePanel(ClientArea())) {
     SetBorderStyle(bsSingle);
     parts_.body = body_;
 }
@@ -26,7 +30,8 @@ TCorvanePanel* TSkinnedDialog::AddBottomPanel() {
     return panel;
 }
 
-TCvBitmapButton* TSkinnedDialog::AddButton(TCorvanePanel* panel, const QString& skinEntry, int result) {
+TCvBitmapButton* TSkinnedDialog::AddButton(TCorvanePanel* panel, const QString& skinEntry,
+                                           int result) {
     auto* button = new TCvBitmapButton(panel);
     button->resize(kButtonSize);
     connect(button, &TCvBitmapButton::Click, this, [this, result] { done(result); });
@@ -49,10 +54,12 @@ void TSkinnedDialog::Arrange(int clientWidth, int bodyHeight) {
     for (TCorvanePanel* panel : parts_.bottomPanels) {
         panel->setGeometry(0, bodyHeight, clientWidth, kBottomPanelHeight);
         QList<TCvBitmapButton*> shown;
-        for (auto* button : panel->findChildren<TCvBitmapButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (auto* button :
+             panel->findChildren<TCvBitmapButton*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!button->isHidden()) shown.append(button);
         }
-        const int total = static_cast<int>(shown.size()) * (kButtonSize.width() + kButtonGap) - kButtonGap;
+        const int total =
+            static_cast<int>(shown.size()) * (kButtonSize.width() + kButtonGap) - kButtonGap;
         int x = (clientWidth - total) / 2;
         for (TCvBitmapButton* button : shown) {
             button->move(x, (kBottomPanelHeight - kButtonSize.height()) / 2);
@@ -61,9 +68,13 @@ void TSkinnedDialog::Arrange(int clientWidth, int bodyHeight) {
     }
 }
 
-void TSkinnedDialog::ApplySkin() { vars_.Skin().ApplyDialogSkin(formName_, *this, parts_); }
+void TSkinnedDialog::ApplySkin() {
+    vars_.Skin().ApplyDialogSkin(formName_, *this, parts_);
+}
 
-QString TSkinnedDialog::Text(const QString& key) const { return vars_.Skin().GetText(key); }
+QString TSkinnedDialog::Text(const QString& key) const {
+    return vars_.Skin().GetText(key);
+}
 
 int TSkinnedDialog::Execute() {
     SetTopmost(vars_.AlwaysOnTop);
@@ -76,10 +87,17 @@ int TSkinnedDialog::Execute() {
 void TSkinnedDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: done(enterResult_); break;
-        case Qt::Key_Escape: done(escResult_); break;
-        default: TCorvaneForm::keyPressEvent(event);
+        case Qt::Key_Enter:
+            done(enterResult_);
+            break;
+        case Qt::Key_Escape:
+            done(escResult_);
+            break;
+        default:
+            TCorvaneForm::keyPressEvent(event);
     }
 }
 
-void TSkinnedDialog::reject() { done(escResult_); }
+void TSkinnedDialog::reject() {
+    done(escResult_);
+}

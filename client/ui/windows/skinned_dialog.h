@@ -14,7 +14,7 @@ class TGlobalPhoneVariables;
 // UI thread only; the shared state must outlive the dialog.
 class TSkinnedDialog : public TCorvaneForm {
     Q_OBJECT
-public:
+  public:
     // The platform's standard dialog results.
     static constexpr int mrOk = 1;
     static constexpr int mrCancel = 2;
@@ -26,7 +26,7 @@ public:
     // Shows the dialog modally, topmost exactly when always_on_top is on.
     int Execute();
 
-protected:
+  protected:
     TCorvanePanel* Body() const { return body_; }
     TCorvanePanel* AddBottomPanel();
     // A button of the skin entry in the panel; clicking it ends the dialog with the result.
@@ -44,7 +44,7 @@ protected:
     TGlobalPhoneVariables& vars_;
     QString formName_;
 
-private:
+  private:
     TCorvanePanel* body_;
     TCvDialogParts parts_;
     int enterResult_ = mrOk;

@@ -1,9 +1,9 @@
 #include "global_phone_variables.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "../qt_test_app.h"
 #include "user_data_directory.h"

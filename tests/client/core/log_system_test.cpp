@@ -1,16 +1,16 @@
 #include "log_system.h"
 
+#include <gtest/gtest.h>
+
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-
-#include <gtest/gtest.h>
 
 #include "../qt_test_app.h"
 
 namespace {
 
 class LogSystem : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override {
         TestApp();
@@ -29,8 +29,11 @@ TEST_F(LogSystem, LinesAreTimeStampedAndTheStatusBarShowsTheBareMessage) {
     log.Log("engine text", 3);
     const QStringList lines = memo.toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d Registered 'office'$").match(lines[0]).hasMatch());
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d DEBUG engine text$").match(lines[1]).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d Registered 'office'$")
+                    .match(lines[0])
+                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^\\d\\d:\\d\\d:\\d\\d DEBUG engine text$").match(lines[1]).hasMatch());
     EXPECT_EQ(status.PanelText(0), "engine text");
 }
 

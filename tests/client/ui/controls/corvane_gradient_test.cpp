@@ -1,8 +1,8 @@
 #include "corvane_gradient.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -64,10 +64,10 @@ TEST(CorvaneGradient, PatternEntriesOfSelectedStyles) {
         int x, y, entry;
     };
     const Case cases[] = {
-        {gsRadialC, 180, 180, 0},   {gsRadialC, 181, 180, 0},  {gsRadialC, 0, 0, 255},
-        {gsRadialC, 361, 361, 255}, {gsRadialTL, 30, 40, 50},  {gsRadialBR, 180, 180, 0},
-        {gsLinearH, 77, 0, 77},     {gsLinearV, 0, 200, 200},  {gsReflectedH, 0, 0, 255},
-        {gsReflectedH, 0, 256, 0},  {gsDiagonalRF, 0, 0, 255}, {gsDiamond, 127, 127, 1},
+        {gsRadialC, 180, 180, 0},     {gsRadialC, 181, 180, 0},  {gsRadialC, 0, 0, 255},
+        {gsRadialC, 361, 361, 255},   {gsRadialTL, 30, 40, 50},  {gsRadialBR, 180, 180, 0},
+        {gsLinearH, 77, 0, 77},       {gsLinearV, 0, 200, 200},  {gsReflectedH, 0, 0, 255},
+        {gsReflectedH, 0, 256, 0},    {gsDiagonalRF, 0, 0, 255}, {gsDiamond, 127, 127, 1},
         {gsButterfly, 128, 255, 255}, {gsArrowL, 128, 127, 0},
     };
     for (const Case& c : cases) {
@@ -85,7 +85,8 @@ TEST(CorvaneGradient, EveryStyleDrawsItsRampIntoItsPattern) {
         const QSize size = g.Pattern().size();
         for (int y = 0; y < size.height(); y += 7) {
             for (int x = 0; x < size.width(); x += 7) {
-                ASSERT_EQ(g.Pattern().pixel(x, y), g.Ramp()[TCorvaneGradient::PatternEntry(style, x, y)]);
+                ASSERT_EQ(g.Pattern().pixel(x, y),
+                          g.Ramp()[TCorvaneGradient::PatternEntry(style, x, y)]);
             }
         }
     }

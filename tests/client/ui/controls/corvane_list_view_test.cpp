@@ -13,12 +13,13 @@ QStringList Column(const TCorvaneListView& list, int column) {
 }
 
 class ListView : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override {
         TestApp();
         list.setColumnCount(2);
-        for (const auto& [name, number] : {std::pair{"bravo", "3"}, {"Alpha", "1"}, {"charlie", "2"}}) {
+        for (const auto& [name, number] :
+             {std::pair{"bravo", "3"}, {"Alpha", "1"}, {"charlie", "2"}}) {
             auto* item = new QTreeWidgetItem(&list);
             item->setText(0, name);
             item->setText(1, number);

@@ -1,16 +1,16 @@
 #include "corvane_track_bar_and_progress_bar.h"
 
+#include <gtest/gtest.h>
+
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "../../qt_test_app.h"
 
 namespace {
 
 class TrackBar : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override {
         TestApp();
@@ -32,7 +32,8 @@ TEST_F(TrackBar, PixelsMapBackToPositionsClampedToTheBand) {
     struct Case {
         int pixel, position;
     };
-    for (const Case c : {Case{4, 0}, Case{56, 50}, Case{107, 100}, Case{-20, 0}, Case{500, 100}, Case{5, 1}}) {
+    for (const Case c :
+         {Case{4, 0}, Case{56, 50}, Case{107, 100}, Case{-20, 0}, Case{500, 100}, Case{5, 1}}) {
         EXPECT_EQ(bar.PixelToPosition(c.pixel), c.position) << c.pixel;
     }
     bar.SetReversePosition(true);
@@ -71,7 +72,8 @@ TEST_F(TrackBar, DraggingTheThumbFollowsTheMouse) {
     QSignalSpy changes(&bar, &TCorvaneTrackBarAndProgressBar::Change);
     const QPoint thumb(bar.PositionToPixel(0), 10);
     QTest::mousePress(&bar, Qt::LeftButton, {}, thumb);
-    QMouseEvent move(QEvent::MouseMove, QPointF(56, 10), QPointF(56, 10), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(56, 10), QPointF(56, 10), Qt::NoButton,
+                     Qt::LeftButton, {});
     QApplication::sendEvent(&bar, &move);
     EXPECT_EQ(bar.TrackBarPosition(), 50);
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(107, 10));

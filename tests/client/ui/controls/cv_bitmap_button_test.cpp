@@ -1,9 +1,9 @@
 #include "cv_bitmap_button.h"
 
+#include <gtest/gtest.h>
+
 #include <QMouseEvent>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include "../../qt_test_app.h"
 
@@ -18,7 +18,7 @@ QImage Filled(QColor color, QSize size = kSize) {
 }
 
 class BitmapButton : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override {
         TestApp();

@@ -14,8 +14,13 @@ TEST(SkinValues, ColorsReadAsBlueGreenRedWithFallbackForBadText) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {"00B17051", 0x00B17051}, {" 00e4c4b0\n", 0x00E4C4B0}, {"000FAF3EF", 0x0FAF3EF},
-        {"", 0x123}, {"zz", 0x123}, {"1FFFFFFFF", 0x123}, {"-1", 0x123},
+        {"00B17051", 0x00B17051},
+        {" 00e4c4b0\n", 0x00E4C4B0},
+        {"000FAF3EF", 0x0FAF3EF},
+        {"", 0x123},
+        {"zz", 0x123},
+        {"1FFFFFFFF", 0x123},
+        {"-1", 0x123},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TCvSkinValues::ReadColor(c.text, 0x123), c.expected) << c.text;
@@ -133,7 +138,8 @@ TEST(LanguageData, TextsAndSubstitution) {
 }
 
 TEST(RtfPlainText, KeepsTextDropsTablesAndControlWords) {
-    EXPECT_EQ(TRtfPlainText::Convert(R"({\rtf1{\fonttbl{\f0 Arial;}}\b Bold\b0  text\par Copyright \'a9 x\{y\}})"),
+    EXPECT_EQ(TRtfPlainText::Convert(
+                  R"({\rtf1{\fonttbl{\f0 Arial;}}\b Bold\b0  text\par Copyright \'a9 x\{y\}})"),
               "Bold text\nCopyright \xC2\xA9 x{y}");
     EXPECT_EQ(TRtfPlainText::Convert("}}{\\'z\\"), "z");
 }

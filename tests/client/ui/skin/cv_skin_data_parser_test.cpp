@@ -1,8 +1,10 @@
 #include "cv_skin_data_parser.h"
 
-#include <QLabel>
-
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
 
 #include "../../qt_test_app.h"
 #include "corvane_panel.h"
@@ -46,20 +48,22 @@ constexpr const char* kSkin = R"(<skin sub_dir="x">
 </skin>)";
 
 class SkinParser : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override {
         TestApp();
         TCvImageList pieces({2, 4});
         QImage strip(4, 4, QImage::Format_RGB32);
         strip.fill(Qt::red);
-        for (int y = 0; y < 4; ++y) strip.setPixel(2, y, qRgb(0, 255, 0)), strip.setPixel(3, y, qRgb(0, 255, 0));
+        for (int y = 0; y < 4; ++y)
+            strip.setPixel(2, y, qRgb(0, 255, 0)), strip.setPixel(3, y, qRgb(0, 255, 0));
         pieces.Add(strip);
         QImage stored(5, 5, QImage::Format_RGB32);
         stored.fill(Qt::blue);
         parser = std::make_unique<TCvSkinDataParser>(
             kSkin, TCvSkinDataParser::StoredImages{{"img_stored", stored}},
-            TCvSkinDataParser::ImageLists{{"pieces", pieces}}, TCvImageList(), "/nonexistent", false, kLanguage);
+            TCvSkinDataParser::ImageLists{{"pieces", pieces}}, TCvImageList(), "/nonexistent",
+            false, kLanguage);
     }
     std::unique_ptr<TCvSkinDataParser> parser;
 };
@@ -89,7 +93,8 @@ TEST_F(SkinParser, NamelessControlsAreCountedAcrossWindows) {
     EXPECT_NE(parser->FindSkinControl<QLabel>("noname2"), nullptr);
     EXPECT_NE(parser->FindSkinControl("noname3"), nullptr);
     EXPECT_EQ(parser->FindSkinControl("noname3")->parentWidget(), &two);
-    EXPECT_EQ(parser->FindSkinControl("noname1")->parentWidget(), parser->FindSkinControl("Shared"));
+    EXPECT_EQ(parser->FindSkinControl("noname1")->parentWidget(),
+              parser->FindSkinControl("Shared"));
 }
 
 TEST_F(SkinParser, ANamedControlIsReusedAndMovedToTheNewParent) {
@@ -145,15 +150,53 @@ TEST(SkinParserFailures, BrokenDocumentsGiveTheFixedMessages) {
     EXPECT_EQ(make("<skin/>", kLanguage), "");
 }
 
+TEST(SkinParserFiles, ImageFilesLoadOnlyFromBelowTheSkinFolder) {
+    TestApp();
+    QTemporaryDir app;
+    QDir(app.path()).mkpath("skins/standart");
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(app.path() + "/skins/standart/strip.png"));
+    ASSERT_TRUE(picture.save(app.path() + "/outside.png"));
+    const char* skin = R"(<skin sub_dir="skins\standart"><images>
+        <inside type="path">strip.png</inside>
+        <escape type="path">../../outside.png</escape>
+        <absolute type="path">/etc/hostname</absolute>
+        <extra type="list" list_name="two" index="0">strip.png</extra>
+        <extra_unknown type="list" list_name="nowhere">strip.png</extra_unknown>
+        <second type="index" list_name="two">2</second>
+      </images></skin>)";
+    TCvImageList two({2, 4});
+    QImage existing(2, 4, QImage::Format_RGB32);
+    existing.fill(Qt::black);
+    two.Add(existing);
+    TCvSkinDataParser parser(skin, {}, {{"two", two}}, TCvImageList(), app.path(), false,
+                             kLanguage);
+    EXPECT_EQ(parser.GetImage("inside").size(), QSize(6, 4));
+    EXPECT_TRUE(parser.GetImage("escape").isNull());
+    EXPECT_TRUE(parser.GetImage("absolute").isNull());
+    // the picture was cut into three list images in front of the existing one
+    EXPECT_EQ(parser.GetImageList("two")->Count(), 4);
+    EXPECT_EQ(parser.GetImage("second").pixel(0, 0), QColor(Qt::yellow).rgb());
+}
+
 TEST(BuiltinSkin, EveryListHasItsSizeAndEveryNamedButtonResolves) {
     TestApp();
     const auto parser = TCvBuiltinSkin::CreateParser("/nonexistent");
-    const std::pair<const char*, QSize> lists[] = {
-        {"captions", {95, 19}}, {"close_button", {15, 15}}, {"quick_button", {9, 31}},
-        {"speaker_button", {14, 18}}, {"microphone_button", {14, 18}}, {"browse_button", {21, 25}},
-        {"dtmf_button", {30, 30}}, {"7x15_button_template", {7, 15}}, {"1x15_button_template", {1, 15}},
-        {"9x25_button_template", {9, 25}}, {"1x25_button_template", {1, 25}}, {"40x19_button", {40, 19}},
-        {"16x16_icon", {16, 16}}, {"22x23_button", {22, 23}}};
+    const std::pair<const char*, QSize> lists[] = {{"captions", {95, 19}},
+                                                   {"close_button", {15, 15}},
+                                                   {"quick_button", {9, 31}},
+                                                   {"speaker_button", {14, 18}},
+                                                   {"microphone_button", {14, 18}},
+                                                   {"browse_button", {21, 25}},
+                                                   {"dtmf_button", {30, 30}},
+                                                   {"7x15_button_template", {7, 15}},
+                                                   {"1x15_button_template", {1, 15}},
+                                                   {"9x25_button_template", {9, 25}},
+                                                   {"1x25_button_template", {1, 25}},
+                                                   {"40x19_button", {40, 19}},
+                                                   {"16x16_icon", {16, 16}},
+                                                   {"22x23_button", {22, 23}}};
     for (const auto& [name, size] : lists) {
         const TCvImageList* list = parser->GetImageList(name);
         ASSERT_NE(list, nullptr) << name;
@@ -163,8 +206,9 @@ TEST(BuiltinSkin, EveryListHasItsSizeAndEveryNamedButtonResolves) {
     EXPECT_EQ(parser->SortArrows()->Count(), 2);
     EXPECT_EQ(parser->GetImage("image_main_background").size(), QSize(304, 236));
     EXPECT_EQ(parser->LayoutStyle(), 2);
-    for (const char* button : {"btn_dial", "btn_hangup", "btn_close_window", "btn_digit_0", "btn_letter_d",
-                               "btn_speaker_disabled", "btn_move_right", "btn_browse"}) {
+    for (const char* button :
+         {"btn_dial", "btn_hangup", "btn_close_window", "btn_digit_0", "btn_letter_d",
+          "btn_speaker_disabled", "btn_move_right", "btn_browse"}) {
         const auto images = parser->GetButtonImages(button);
         ASSERT_TRUE(images) << button;
         for (const QImage& image : *images) EXPECT_FALSE(image.isNull()) << button;

@@ -1,10 +1,10 @@
 #include "messagebox_form.h"
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "../../qt_test_app.h"
 #include "global_phone_variables.h"
@@ -12,7 +12,7 @@
 namespace {
 
 class MessageBox : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override { TestApp(); }
     TGlobalPhoneVariables vars{QStringLiteral("/nonexistent")};

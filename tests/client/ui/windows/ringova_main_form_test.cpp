@@ -22,7 +22,7 @@ TEST(LineLayout, PositionsOfTheThreeStyles) {
 }
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override {
         TestApp();
@@ -56,7 +56,8 @@ TEST_F(MainWindow, BuiltInSkinPlacesSixBlueLinesInARow) {
         EXPECT_EQ(lines[i]->Caption(), QString::number(i + 1));
         EXPECT_EQ(lines[i]->PaintMode(), pmCrop);
         // the composed look starts with the blue template's left piece
-        EXPECT_EQ(lines[i]->Image(TCvBitmapButton::stNormal).pixel(3, 7), blue.images[0][0].pixel(3, 7));
+        EXPECT_EQ(lines[i]->Image(TCvBitmapButton::stNormal).pixel(3, 7),
+                  blue.images[0][0].pixel(3, 7));
     }
 }
 
