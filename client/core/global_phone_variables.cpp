@@ -5,9 +5,13 @@
 #include "cv_builtin_skin.h"
 
 TGlobalPhoneVariables::TGlobalPhoneVariables(const QString& appPath)
+    : TGlobalPhoneVariables(appPath, TCvBuiltinSkin::CreateParser(QDir::cleanPath(appPath))) {}
+
+TGlobalPhoneVariables::TGlobalPhoneVariables(const QString& appPath,
+                                             std::unique_ptr<TCvSkinDataParser> skin)
     : AppPath(QDir::cleanPath(appPath)),
       AppDir(AppPath + QDir::separator()),
-      SkinParser(TCvBuiltinSkin::CreateParser(AppPath)) {
+      SkinParser(std::move(skin)) {
     LayoutStyle = static_cast<uint8_t>(SkinParser->LayoutStyle());
 }
 

@@ -21,6 +21,8 @@ class TGlobalPhoneVariables {
     // Builds the skin parser from the built-in skin for the application directory (no
     // trailing separator). Throws TCvSkinLoadError when the built-in data cannot be used.
     explicit TGlobalPhoneVariables(const QString& appPath);
+    // The same with a skin parser of the caller's choosing (taken over, not null).
+    TGlobalPhoneVariables(const QString& appPath, std::unique_ptr<TCvSkinDataParser> skin);
 
     // The history button's hint for the current missed-call and voice-message counters.
     QString HistoryHint() const;

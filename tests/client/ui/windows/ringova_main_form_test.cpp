@@ -1,9 +1,13 @@
 #include "ringova_main_form.h"
 
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+
 #include <gtest/gtest.h>
 
 #include "../../qt_test_app.h"
 #include "cv_bitmap_button.h"
+#include "cv_status_bar.h"
 #include "global_phone_variables.h"
 #include "line_layout.h"
 
@@ -64,6 +68,77 @@ TEST_F(MainWindow, BuiltInSkinPlacesSixBlueLinesInARow) {
 TEST_F(MainWindow, ArrangePanelsKeepsTheSkinHeight) {
     window.ArrangePanels();
     EXPECT_EQ(window.height(), 236);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kPanelSkin = R"(<skin style="tavero"><forms><main>
+  <lines_container_control>SkinPhoneLinesP</lines_container_control>
+  <lines_origin_x>10</lines_origin_x><lines_origin_y>50</lines_origin_y>
+  <line_width>60</line_width><line_height>20</line_height>
+  <controls>
+    <control type="panel"><name>SkinDialP</name><width>200</width><height>10</height></control>
+    <control type="panel"><name>SkinPhoneLinesP</name><width>200</width><height>150</height></control>
+    <control type="groupbox"><name>SkinAccountGB</name><height>40</height></control>
+    <control type="panel"><name>SkinVolumeP</name><height>30</height>
+      <control type="trackbar"><name>SkinOutputVolumeTB</name></control>
+    </control>
+    <control type="groupbox"><name>SkinLogGB</name><height>50</height>
+      <control type="memo"><name>SkinLogM</name></control>
+    </control>
+    <control type="statusbar"><name>SkinMainSB</name><height>20</height></control>
+  </controls>
+</main></forms></skin>)";
+
+constexpr const char* kNoTexts = R"(<literals><texts/></literals>)";
+
+class PanelSkinMainWindow : public ::testing::Test {
+protected:
+    QApplication& app = TestApp();  // before any widget member
+    TGlobalPhoneVariables vars{"/nonexistent",
+                               std::make_unique<TCvSkinDataParser>(kPanelSkin, TCvSkinDataParser::StoredImages{},
+                                                                   TCvSkinDataParser::ImageLists{}, TCvImageList(),
+                                                                   "/nonexistent", false, kNoTexts)};
+    TRingovaMainF window{vars};
+};
+
+TEST_F(PanelSkinMainWindow, PanelsShownBySettingsGiveTheHeightWhenTheSkinHasNone) {
+    window.ApplyMainWindowSkin();
+    window.ArrangePanels();
+    EXPECT_EQ(vars.Skin().FindSkinControl("SkinDialP")->height(), 95);
+    EXPECT_EQ(window.ClientSize().height(), 95 + 20 + 40 + 30);
+    vars.LogVisible = true;
+    window.ArrangePanels();
+    EXPECT_EQ(window.ClientSize().height(), 95 + 20 + 40 + 30 + 50);
+    vars.VolumeControlsVisible = false;
+    window.ArrangePanels();
+    EXPECT_EQ(window.ClientSize().height(), 95 + 20 + 40 + 50);
+    EXPECT_TRUE(vars.Skin().FindSkinControl("SkinVolumeP")->isHidden());
+}
+
+TEST_F(PanelSkinMainWindow, OptionalControlsAreSetUpAloneAndLinesGoIntoTheirContainer) {
+    window.ApplyMainWindowSkin();
+    EXPECT_FALSE(vars.Skin().FindSkinControl("SkinOutputVolumeTB")->styleSheet().isEmpty());
+    vars.LogSystem.Log("hello", 0);
+    EXPECT_EQ(vars.Skin().FindSkinControl<TCvStatusBar>("SkinMainSB")->PanelText(0), "hello");
+    EXPECT_TRUE(vars.Skin().FindSkinControl<QPlainTextEdit>("SkinLogM")->toPlainText().endsWith("hello"));
+
+    window.PlaceLinesFromSkin();
+    ASSERT_EQ(window.LineButtons().size(), 6);
+    EXPECT_EQ(window.LineButtons()[3]->parentWidget(), vars.Skin().FindSkinControl("SkinPhoneLinesP"));
+    EXPECT_EQ(window.LineButtons()[3]->geometry(), QRect(75, 80, 60, 20));
+}
+
+TEST_F(PanelSkinMainWindow, ClosingWithoutATrayEndsTheProgramInsteadOfHiding) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    int exits = 0;
+    QObject::connect(&window, &TRingovaMainF::ExitRequested, [&] { ++exits; });
+    window.show();
+    window.close();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace
