@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "about_form.h"
+#include "cv_bitmap_button.h"
 #include "global_phone_variables.h"
 #include "log_form.h"
 #include "messagebox_form.h"
@@ -59,6 +60,22 @@ int main(int argc, char* argv[]) {
     mainWindow.PlaceLinesFromSkin();
     mainWindow.ArrangePanels();
     ok &= Shoot(mainWindow, out.filePath("main_window.png"));
+
+    // The five line states side by side, on the main window's background colour.
+    QWidget lines;
+    lines.setAutoFillBackground(true);
+    QPalette palette = lines.palette();
+    palette.setColor(QPalette::Window, mainWindow.TitleGradient().ColorBegin());
+    lines.setPalette(palette);
+    const char* states[] = {"normal", "selected", "ringing", "talking", "conference"};
+    for (int i = 0; i < 5; ++i) {
+        auto* button = new TCvBitmapButton(&lines);
+        button->setGeometry(8 + 49 * i, 8, 45, 15);
+        button->SetCaption(QString::number(i + 1));
+        vars.Skin().ApplySkinButton(*button, QStringLiteral("btn_middle_line_%1").arg(states[i]));
+    }
+    lines.resize(8 + 49 * 5 + 4, 31);
+    ok &= lines.grab().save(out.filePath("line_buttons.png"));
 
     const QString texts[] = {QStringLiteral("The configuration was saved."),
                              QStringLiteral("Do you want to delete account 'office'?"),
