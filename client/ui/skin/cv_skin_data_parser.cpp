@@ -248,6 +248,8 @@ void TCvSkinDataParser::ApplyFormControls(const QString& form, TCorvaneForm* win
 }
 
 void TCvSkinDataParser::ApplyFormControls(const QString& form, QWidget* parent) {
+    // Controls live in a window; without one they would belong to nobody.
+    if (parent == nullptr) return;
     for (const TCvControlNode& node : skin_.FormControls(Std(form))) ApplyControl(node, parent);
 }
 

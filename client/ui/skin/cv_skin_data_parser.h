@@ -72,7 +72,7 @@ class TCvSkinDataParser {
     bool ApplySkinButton(TCvBitmapButton& button, const QString& entry);
 
     // Creates or updates every control of the form's "controls" in document order inside
-    // the parent (a form's client area when given a form).
+    // the parent (a form's client area when given a form); nothing without a parent.
     void ApplyFormControls(const QString& form, QWidget* parent);
     void ApplyFormControls(const QString& form, TCorvaneForm* window);
     QWidget* FindSkinControl(const QString& name) const;
