@@ -1,9 +1,9 @@
 #include "ringova_main_form.h"
 
+#include <gtest/gtest.h>
+
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
-
-#include <gtest/gtest.h>
 
 #include "../../qt_test_app.h"
 #include "cv_bitmap_button.h"
@@ -95,12 +95,12 @@ constexpr const char* kPanelSkin = R"(<skin style="tavero"><forms><main>
 constexpr const char* kNoTexts = R"(<literals><texts/></literals>)";
 
 class PanelSkinMainWindow : public ::testing::Test {
-protected:
+  protected:
     QApplication& app = TestApp();  // before any widget member
-    TGlobalPhoneVariables vars{"/nonexistent",
-                               std::make_unique<TCvSkinDataParser>(kPanelSkin, TCvSkinDataParser::StoredImages{},
-                                                                   TCvSkinDataParser::ImageLists{}, TCvImageList(),
-                                                                   "/nonexistent", false, kNoTexts)};
+    TGlobalPhoneVariables vars{"/nonexistent", std::make_unique<TCvSkinDataParser>(
+                                                   kPanelSkin, TCvSkinDataParser::StoredImages{},
+                                                   TCvSkinDataParser::ImageLists{}, TCvImageList(),
+                                                   "/nonexistent", false, kNoTexts)};
     TRingovaMainF window{vars};
 };
 
@@ -123,11 +123,13 @@ TEST_F(PanelSkinMainWindow, OptionalControlsAreSetUpAloneAndLinesGoIntoTheirCont
     EXPECT_FALSE(vars.Skin().FindSkinControl("SkinOutputVolumeTB")->styleSheet().isEmpty());
     vars.LogSystem.Log("hello", 0);
     EXPECT_EQ(vars.Skin().FindSkinControl<TCvStatusBar>("SkinMainSB")->PanelText(0), "hello");
-    EXPECT_TRUE(vars.Skin().FindSkinControl<QPlainTextEdit>("SkinLogM")->toPlainText().endsWith("hello"));
+    EXPECT_TRUE(
+        vars.Skin().FindSkinControl<QPlainTextEdit>("SkinLogM")->toPlainText().endsWith("hello"));
 
     window.PlaceLinesFromSkin();
     ASSERT_EQ(window.LineButtons().size(), 6);
-    EXPECT_EQ(window.LineButtons()[3]->parentWidget(), vars.Skin().FindSkinControl("SkinPhoneLinesP"));
+    EXPECT_EQ(window.LineButtons()[3]->parentWidget(),
+              vars.Skin().FindSkinControl("SkinPhoneLinesP"));
     EXPECT_EQ(window.LineButtons()[3]->geometry(), QRect(75, 80, 60, 20));
 }
 
