@@ -1,0 +1,24 @@
+#pragma once
+
+#include "skinned_dialog.h"
+
+class QLabel;
+
+// The skinned message box through which every error, warning and question reaches the
+// user. Kind 0: OK; kind 1: Yes, No; kind 2: Yes, No, Cancel. UI thread only.
+class TMessageBoxF : public TSkinnedDialog {
+    Q_OBJECT
+  public:
+    explicit TMessageBoxF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
+
+    // Shows the box modally; returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel).
+    int ShowMessageBox(const QString& title, const QString& text, int kind);
+    // Prepares the box for a kind without showing it (what ShowMessageBox shows).
+    void Prepare(const QString& title, const QString& text, int kind);
+
+  private:
+    QLabel* message_;
+    TCorvanePanel* okPanel_;
+    TCorvanePanel* questionPanel_;
+    TCvBitmapButton* cancel_;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+
+#include "corvane_form.h"
+
+class QMenu;
+class QSystemTrayIcon;
+class TCvBitmapButton;
+class TGlobalPhoneVariables;
+
+// The main window: shape, background and nearly every control come from the skin form
+// "main"; this class finds the named controls, sets them up, places the six line buttons
+// and arranges the optional panels. Closing hides it to the tray. UI thread only; the
+// shared state must outlive the window.
+class TRingovaMainF : public TCorvaneForm {
+    Q_OBJECT
+  public:
+    explicit TRingovaMainF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
+
+    // Builds the window from the skin: once, at start-up.
+    void ApplyMainWindowSkin();
+    // Creates the six line buttons in the container (the window when null) at the layout
+    // style's positions, blue and captioned 1..6.
+    void PlaceLines(QWidget* container, int originX, int originY, int width, int height);
+    // PlaceLines with the container, origin and size the skin's main form gives.
+    void PlaceLinesFromSkin();
+    // Shows the optional panels by their settings and fits the window height to them
+    // when the skin gives none.
+    void ArrangePanels();
+
+    // The tray menu's Options entry works only once an options dialog is connected.
+    void SetOptionsAvailable(bool available);
+
+    const QList<TCvBitmapButton*>& LineButtons() const { return lines_; }
+    QMenu* TrayMenu() const { return trayMenu_; }
+    QSystemTrayIcon* TrayIcon() const { return tray_; }
+
+  signals:
+    void OptionsRequested();
+    void ShowLogRequested();
+    void AboutRequested();
+    void ExitRequested();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void SetUpNamedControls();
+    void SetUpTray();
+    template <typename T>
+    T* Find(const QString& name) const;
+
+    TGlobalPhoneVariables& vars_;
+    QList<TCvBitmapButton*> lines_;
+    QMenu* trayMenu_;
+    QSystemTrayIcon* tray_;
+    QAction* optionsAction_;
+    QAction* logAction_;
+    QAction* aboutAction_;
+    QAction* exitAction_;
+};
