@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +57,44 @@ class CaptureSource final : public MediaStreamSource {
     }
     std::atomic<int64_t> samples = 0;
 };
+
+// Keeps the values the device delivers to the microphone table.
+class RecordingSource final : public MediaStreamSource {
+  public:
+    static constexpr size_t kCapacity = 64000;
+    RecordingSource() : MediaStreamSource(8000, kConsumer), samples_(kCapacity) {}
+    int Write(const uint8_t* buffer, int32_t length) override {
+        const size_t at = count_.load();
+        const size_t n = std::min(static_cast<size_t>(length / 2), kCapacity - at);
+        std::memcpy(samples_.data() + at, buffer, n * 2);
+        count_.store(at + n);
+        return 0;
+    }
+    // The longest run of values in low..high among the samples so far.
+    size_t LongestRunWithin(int16_t low, int16_t high) const {
+        size_t longest = 0;
+        size_t run = 0;
+        for (size_t i = 0; i < count_.load(); ++i) {
+            run = samples_[i] >= low && samples_[i] <= high ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
+
+  private:
+    std::vector<int16_t> samples_;
+    std::atomic<size_t> count_ = 0;
+};
+
+std::string Command(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
+        pclose(pipe);
+    }
+    return output;
+}
 
 class AudioDeviceDriverTest : public ::testing::Test {
   protected:
@@ -136,6 +179,36 @@ TEST_F(AudioDeviceDriverTest, ALoopingSoundRepeatsWithItsGapUntilStoppedAndThenP
         << "once stopped, the next start plays one run";
     EXPECT_EQ(sounds.Start(id, 2), -2) << "selector";
     EXPECT_EQ(sounds.Start(id + 1000, 0), -1) << "unknown id";
+}
+
+TEST_F(AudioDeviceDriverTest, TwoSoundsAreMixedPowerWeightedIntoWhatTheDevicePlays) {
+    StartServer(8000);
+    RecordingSource heard;
+    ASSERT_EQ(driver_.Attach(2, &heard), 0);
+    // Loops the engine's JACK output port back into its input port, so the
+    // microphone table hears what the device played.
+    std::string out;
+    std::string in;
+    std::istringstream ports(Command("jack_lsp 2>/dev/null"));
+    for (std::string port; std::getline(ports, port);) {
+        if (port.rfind("system:", 0) == 0) continue;
+        if (port.find("out") != std::string::npos) out = port;
+        if (port.find("in") != std::string::npos) in = port;
+    }
+    ASSERT_FALSE(out.empty() || in.empty()) << Command("jack_lsp 2>&1");
+    ASSERT_EQ(std::system(("jack_connect '" + out + "' '" + in + "'").c_str()), 0);
+    const std::vector<int16_t> low = Constant(800, 1000);
+    const std::vector<int16_t> high = Constant(800, 3000);
+    SoundList& sounds = driver_.Sounds();
+    const int32_t a = sounds.Add(low.data(), 1600, 2, 8000, true, 0);
+    const int32_t b = sounds.Add(high.data(), 1600, 2, 8000, true, 0);
+    ASSERT_EQ(sounds.Start(a, 0), 0);
+    ASSERT_EQ(sounds.Start(b, 0), 0);
+    std::this_thread::sleep_for(500ms);
+    // (1000^2 + 3000^2) / (1000 + 3000) = 2500; JACK carries floats, and
+    // the way back to 16 bits truncates 2500 to 2499.
+    EXPECT_GT(heard.LongestRunWithin(2499, 2500), 1600U) << "at least 200 ms of the mix";
+    EXPECT_EQ(heard.LongestRunWithin(3001, 4000), 0U) << "never louder than the loudest";
 }
 
 TEST_F(AudioDeviceDriverTest, MicrophoneTableReceivesTheDeviceClockAndMuteStopsIt) {
