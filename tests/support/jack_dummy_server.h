@@ -2,7 +2,27 @@
 
 #include <string>
 
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace RingovaTest {
+
+// Runs body with leak checking off for the allocations of this thread.
+// Pa_Initialize leaves allocations of ALSA modules behind that it unloads
+// again, so their stacks end in an unknown module that no suppression can
+// name. Wrap only the call that initialises PortAudio.
+template <typename Body>
+auto WithoutLeakChecks(Body&& body) {
+    struct Scope {
+        Scope() {
+            if (__lsan_disable != nullptr) __lsan_disable();
+        }
+        ~Scope() {
+            if (__lsan_enable != nullptr) __lsan_enable();
+        }
+    } scope;
+    return body();
+}
 
 // A JACK server on the dummy driver (scripts/jack-dummy): an exact audio
 // clock without a sound card. Start also points PortAudio at it, so that the

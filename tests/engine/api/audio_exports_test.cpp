@@ -13,10 +13,6 @@
 #include "jack_dummy_server.h"
 #include "ringova_engine.h"
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libasound\nleak:libjack\nleak:libportaudio\n";
-}
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -41,7 +37,9 @@ class AudioExports : public ::testing::Test {
         ASSERT_TRUE(server_.Start("rga" + std::to_string(getpid()), 8000, 128));
         InitializeToDefaultHandler();
         SetCallAudioLevelsCbk(OnLevels);
-        ASSERT_EQ(InitCallManager(GetCurrentApplicationHandler(), 5060, 4569), 0);
+        ASSERT_EQ(RingovaTest::WithoutLeakChecks(
+                      [] { return InitCallManager(GetCurrentApplicationHandler(), 5060, 4569); }),
+                  0);
     }
     void TearDown() override {
         DestroyCallManager();
@@ -141,7 +139,9 @@ TEST_F(AudioExports, SoundsStartStopAndRemoveByIdAndSelector) {
 
 TEST(AudioExportsNoDevice, WithoutASoundDeviceTheEngineAnswersMinusTwoAndStaysStopped) {
     RingovaTest::JackDummyServer::UseNoServer();
-    EXPECT_EQ(InitCallManager(GetCurrentApplicationHandler(), 5060, 4569), -2);
+    EXPECT_EQ(RingovaTest::WithoutLeakChecks(
+                  [] { return InitCallManager(GetCurrentApplicationHandler(), 5060, 4569); }),
+              -2);
     EXPECT_EQ(DestroyCallManager(), -2);
     EXPECT_EQ(GetNumberOfAudioDevices(), 255);
 }

@@ -129,7 +129,10 @@ class LifecycleExports : public ::testing::Test {
         server_.Stop();
     }
     RingovaTest::JackDummyServer server_;
-    static int32_t start() { return InitCallManager(GetCurrentApplicationHandler(), 5060, 4569); }
+    static int32_t start() {
+        return RingovaTest::WithoutLeakChecks(
+            [] { return InitCallManager(GetCurrentApplicationHandler(), 5060, 4569); });
+    }
 };
 
 TEST_F(LifecycleExports, VersionTextsAreFixed) {

@@ -20,12 +20,6 @@
 #include "jack_dummy_server.h"
 #include "media/sound_media_stream_source.h"
 
-// PortAudio's ALSA host API leaves allocations of dlopen'ed ALSA modules
-// behind, whose frames cannot be named in a suppression.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libasound\nleak:libjack\nleak:libportaudio\n";
-}
-
 namespace CrvMedia {
 namespace {
 
@@ -102,7 +96,7 @@ class AudioDeviceDriverTest : public ::testing::Test {
     void StartServer(int rate) {
         const std::string name = "rgd" + std::to_string(getpid()) + "-" + std::to_string(rate);
         ASSERT_TRUE(server_.Start(name, rate, 128)) << "see /tmp/jack-dummy-" << name << ".log";
-        ASSERT_EQ(driver_.start(8000), 0);
+        ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver_.start(8000); }), 0);
         ASSERT_EQ(driver_.openStreams(), rate == 8000 ? 0 : -2);
     }
     void TearDown() override {
@@ -275,7 +269,7 @@ TEST_F(AudioDeviceDriverTest, WithoutAMixerGettersAnswerMinusOneAndSettersMinusT
 TEST(AudioDeviceDriverNoDevice, OpeningWithoutAnyDeviceAnswersMinusTwo) {
     RingovaTest::JackDummyServer::UseNoServer();
     AudioDeviceDriver driver;
-    ASSERT_EQ(driver.start(8000), 0);
+    ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver.start(8000); }), 0);
     EXPECT_EQ(driver.DeviceCount(), 0);
     EXPECT_EQ(driver.defaultOutputDevice(), -1);
     EXPECT_EQ(driver.openStreams(), -2);
