@@ -51,7 +51,6 @@ int AudioDeviceDriver::RingCallback(const void*, void* output, unsigned long fra
 
 bool AudioDeviceDriver::Process(const std::int16_t* input, int inChannels, std::int16_t* output,
                                 int outChannels, std::uint32_t frames, std::uint32_t nowMs) {
-    callbacks_.fetch_add(1, std::memory_order_relaxed);
     const std::unique_lock lock(tables_->Mutex(), std::try_to_lock);
     if (!lock.owns_lock() || frames > kMaxFrames) {
         // An attach or a device change holds the tables: one buffer of silence.

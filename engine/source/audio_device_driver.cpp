@@ -165,9 +165,10 @@ int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     const PaStreamInfo* outInfo = Pa_GetStreamInfo(anyOutput);
     if (inInfo != nullptr && outInfo != nullptr && inInfo->inputLatency > kReportedLatencyFloor &&
         outInfo->outputLatency > kReportedLatencyFloor) {
-        ConfigureEcho(inInfo->inputLatency, outInfo->outputLatency, rate);
+        echo_.Configure(inInfo->inputLatency, outInfo->outputLatency, static_cast<int>(rate));
     } else {
-        ConfigureEcho(latency_, latency_, rate);
+        // JACK, for one, reports no input latency: keep the suggested one.
+        echo_.Configure(latency_, latency_, static_cast<int>(rate));
     }
 
     if (ring_ >= 0 && ring_ != output_) {
@@ -188,11 +189,6 @@ int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
         mixer_.SetInputVolume(kRaisedInputVolume);
     }
     return kDone;
-}
-
-void AudioDeviceDriver::ConfigureEcho(double inputLatency, double outputLatency,
-                                      std::uint32_t rate) {
-    echo_.Configure(inputLatency, outputLatency, static_cast<int>(rate));
 }
 
 void AudioDeviceDriver::CloseLocked() {

@@ -104,8 +104,6 @@ class AudioDeviceDriver final : public AudioLayer {
     // The level meter's thread: posts the pending level report, if any, to
     // the level queue as a CallAudioLevels event with call id -1.
     void PostLevelReport();
-    // Total callbacks run (for tests and benchmarks of the clock).
-    std::uint64_t Callbacks() const { return callbacks_.load(); }
 
     // One buffer of the callback's work, without PortAudio: the benchmark and
     // the callback itself. input/output may be null; channels as opened.
@@ -129,7 +127,6 @@ class AudioDeviceDriver final : public AudioLayer {
     int ReopenLocked();
     int SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer);
     bool RateSupported(std::uint32_t rate) const;
-    void ConfigureEcho(double inputLatency, double outputLatency, std::uint32_t rate);
 
     bool initialised_ = false;
     bool paInitialised_ = false;
@@ -164,7 +161,6 @@ class AudioDeviceDriver final : public AudioLayer {
     EchoCancellationStage echo_{kMaxFrames};
     AudioCompensator micCompensator_;
     std::uint32_t lastReportMs_ = 0;
-    std::atomic<std::uint64_t> callbacks_ = 0;
 
     // The latest report, handed from the callback to PostLevelReport.
     std::atomic<double> reportInputDb_ = 0.0;
