@@ -41,13 +41,18 @@ std::int32_t SoundList::Add(const void* data, std::int32_t size, std::int32_t by
 }
 
 SoundMediaStreamSource* SoundList::Find(std::int32_t id) {
+    const std::lock_guard lock(mutex_);
+    return FindLocked(id);
+}
+
+SoundMediaStreamSource* SoundList::FindLocked(std::int32_t id) {
     const auto found = sounds_.find(id);
     return found == sounds_.end() ? nullptr : found->second.get();
 }
 
 int SoundList::Start(std::int32_t id, std::int32_t selector) {
     const std::lock_guard lock(mutex_);
-    SoundMediaStreamSource* sound = Find(id);
+    SoundMediaStreamSource* sound = FindLocked(id);
     if (sound == nullptr) return kUnknown;
     if (!ValidSelector(selector)) return kRefused;
     sound->Start();
@@ -58,7 +63,7 @@ int SoundList::Start(std::int32_t id, std::int32_t selector) {
 
 int SoundList::Stop(std::int32_t id, std::int32_t selector) {
     const std::lock_guard lock(mutex_);
-    SoundMediaStreamSource* sound = Find(id);
+    SoundMediaStreamSource* sound = FindLocked(id);
     if (sound == nullptr || !ValidSelector(selector)) return kRefused;
     return StopLocked(*sound, selector);
 }
@@ -74,7 +79,7 @@ int SoundList::StopLocked(SoundMediaStreamSource& sound, std::int32_t selector) 
 
 int SoundList::Remove(std::int32_t id) {
     const std::lock_guard lock(mutex_);
-    SoundMediaStreamSource* sound = Find(id);
+    SoundMediaStreamSource* sound = FindLocked(id);
     if (sound == nullptr) return kRefused;
     StopLocked(*sound, DeviceSourceTables::kSpeaker);
     StopLocked(*sound, DeviceSourceTables::kRing);

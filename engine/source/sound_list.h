@@ -35,9 +35,11 @@ class SoundList {
     // 0, or -2 for an unknown id.
     int Remove(std::int32_t id);
     void Clear();
+    // The sound with that id, or null; valid until it is removed.
     SoundMediaStreamSource* Find(std::int32_t id);
 
   private:
+    SoundMediaStreamSource* FindLocked(std::int32_t id);
     int StopLocked(SoundMediaStreamSource& sound, std::int32_t selector);
 
     AudioDeviceDriver& driver_;
