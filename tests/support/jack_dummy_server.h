@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+namespace RingovaTest {
+
+// Runs body with leak checking off for the allocations of this thread.
+// Pa_Initialize leaves allocations of ALSA modules behind that it unloads
+// again, so their stacks end in an unknown module that no suppression can
+// name. Wrap only the call that initialises PortAudio.
+template <typename Body>
+auto WithoutLeakChecks(Body&& body) {
+    struct Scope {
+        Scope() {
+            if (__lsan_disable != nullptr) __lsan_disable();
+        }
+        ~Scope() {
+            if (__lsan_enable != nullptr) __lsan_enable();
+        }
+    } scope;
+    return body();
+}
+
+// A JACK server on the dummy driver (scripts/jack-dummy): an exact audio
+// clock without a sound card. Start also points PortAudio at it, so that the
+// next Pa_Initialize finds JACK as the default host API with one device
+// "system"; call it before the code under test initialises PortAudio.
+//
+// The process becomes the child subreaper, so that the server, which
+// outlives the script that starts it, is collected after Stop.
+class JackDummyServer {
+  public:
+    JackDummyServer() = default;
+    JackDummyServer(const JackDummyServer&) = delete;
+    JackDummyServer& operator=(const JackDummyServer&) = delete;
+    ~JackDummyServer() { Stop(); }
+
+    // name: at most 20 characters, unique per test process.
+    bool Start(const std::string& name, int rate, int period);
+    void Stop();
+    const std::string& Name() const { return name_; }
+
+    // Points PortAudio at a server that does not exist: no device at all.
+    static void UseNoServer();
+
+  private:
+    std::string name_;
+    long pid_ = 0;
+};
+
+}  // namespace RingovaTest
