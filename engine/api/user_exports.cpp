@@ -1,0 +1,58 @@
+// Users: made by technology, then offered by id to the SIP and IAX managers.
+
+#include "engine_state.h"
+#include "export_guard.h"
+#include "production_engine_factory.h"
+#include "ringova_engine.h"
+
+namespace {
+
+template <typename Operation>
+int32_t routed(Operation&& operation) {
+  return Guarded<int32_t>(EngineState::kNotAvailable,
+                          [&] { return ProcessEngine().route(operation); });
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t AddUser(int32_t technology, const char* userName, const char* password,
+                const char* host, const char* context, const char* callerId,
+                const char* number) noexcept {
+  return Guarded<int32_t>(EngineState::kInvalidArgument, [&] {
+    return ProcessEngine().addUser(technology, userName, password, host, context, callerId,
+                                   number);
+  });
+}
+
+int32_t RemoveUser(int32_t userId) noexcept {
+  return routed([&](CallManager& manager) { return manager.removeUser(userId); });
+}
+
+int32_t RegisterUser(int32_t userId) noexcept {
+  return routed([&](CallManager& manager) { return manager.registerUser(userId); });
+}
+
+int32_t UnregisterUser(int32_t userId) noexcept {
+  return routed([&](CallManager& manager) { return manager.unregisterUser(userId); });
+}
+
+// Registrars come from the user's host; a separate one was never offered.
+int32_t SetUserSipRegistrar(int32_t, const char*) noexcept { return EngineState::kNotAvailable; }
+
+int32_t AddUserCodec(int32_t userId, int32_t codec) noexcept {
+  return routed([&](CallManager& manager) { return manager.addUserCodec(userId, codec); });
+}
+
+int32_t ClearUserCodecList(int32_t userId) noexcept {
+  return routed([&](CallManager& manager) { return manager.clearUserCodecList(userId); });
+}
+
+int32_t SetUserECState(int32_t userId, int32_t enabled) noexcept {
+  return routed([&](CallManager& manager) {
+    return manager.setUserEchoCancellation(userId, enabled != 0);
+  });
+}
+
+}  // extern "C"
