@@ -20,20 +20,35 @@ const sdp_connection_t* AudioConnection(const sdp_session_t* session, const sdp_
   return nullptr;
 }
 
+// RFC 4566 token characters, plus the '/' of "RTP/AVP" and "port/count".
+bool IsMediaLineChar(unsigned char c) {
+  return c == ' ' || c == '/' || c == '!' || (c >= 0x23 && c <= 0x27) || c == '*' || c == '+' ||
+         c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 0x5e && c <= 0x7e);
+}
+
 // sofia-sip's parser mis-sizes a media format list whose token starts with
-// a byte above 0x7f (it asks for gigabytes and fails), so text is held to
-// printable ASCII before it gets there. Free text in s= and i= may carry
-// UTF-8, which the parser only copies.
+// something other than a token character (it asks for gigabytes and then
+// fails), so m= lines are held to the grammar's characters and the rest of
+// the text to printable ASCII before it gets there. Free text in s= and i=
+// may carry UTF-8, which the parser only copies.
 bool IsPlainText(std::string_view text) {
-  bool freeText = false;
-  bool lineStart = true;
+  enum class Line { Other, FreeText, Media } line = Line::Other;
+  std::size_t column = 0;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (lineStart) freeText = byte == 's' || byte == 'i';
-    lineStart = byte == '\n';
-    if (byte == '\r' || byte == '\n' || byte == '\t') continue;
+    if (byte == '\r' || byte == '\n') {
+      column = 0;
+      continue;
+    }
+    if (column == 0) {
+      line = byte == 'm' ? Line::Media : (byte == 's' || byte == 'i') ? Line::FreeText : Line::Other;
+    }
+    const bool value = column++ >= 2;
+    if (line == Line::Media && value && !IsMediaLineChar(byte)) return false;
+    if (byte == '\t') continue;
     if (byte < 0x20 || byte == 0x7f) return false;
-    if (byte > 0x7f && !freeText) return false;
+    if (byte > 0x7f && line != Line::FreeText) return false;
   }
   return true;
 }

@@ -109,9 +109,10 @@ TEST(SdpDescriptionTest, MalformedTextIsRejected) {
   const std::string head = "v=0\r\no=- 1 1 IN IP4 10.0.0.1\r\ns=-\r\nt=0 0\r\n";
   const std::string cases[] = {
       "", "garbage", "v=0\r\nm=audio x RTP/AVP 0\r\n", "v=1\r\n",
-      // A format token opening with a high byte makes the library's parser
-      // try to allocate gigabytes.
+      // Format tokens that open with a character outside the grammar make
+      // the library's parser try to allocate gigabytes.
       head + "m=audio 6000 x \xb2\r\n",
+      head + "m=audio 6000 x :101\r\n",
       head + std::string(kEmbeddedNul, sizeof kEmbeddedNul - 1),
   };
   for (const auto& text : cases) EXPECT_EQ(SdpDescription::Parse(text), nullptr) << text;
