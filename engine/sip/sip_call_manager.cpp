@@ -194,13 +194,15 @@ void SipCallManager::StartRegistration(nua_t* nua, std::int32_t userId,
   nua_handle_t*& handle = registrationOfUser_[userId];
   if (!handle) {
     handle = nua_handle(nua, nullptr, SIPTAG_FROM_STR(profile.from.c_str()),
-                        SIPTAG_TO_STR(profile.from.c_str()),
-                        NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
+                        SIPTAG_TO_STR(profile.from.c_str()), TAG_END());
     if (!handle) {
       registrationOfUser_.erase(userId);
       EngineLog::Write("sip: no handle for the registration of user %d\n", userId);
       return;
     }
+    // Every request of this usage, refreshes and un-REGISTER included, goes
+    // to the outbound proxy whatever its request URI says.
+    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
     registrations_[handle] = Registration{userId, {}, false, false};
   }
   Registration& registration = registrations_[handle];
@@ -269,6 +271,11 @@ void SipCallManager::OnRegistrationResponse(nua_event_t event, int status, nua_h
     return;
   }
 
+  // A failed usage is over (after a refused challenge the stack would keep
+  // waiting for credentials); the next RegisterUser starts a new one.
+  nua_handle_destroy(handle);
+  registrations_.erase(it);
+  registrationOfUser_.erase(userId);
   const bool known = users_.with(userId, [](SipUser& user) {
     user.setRegistrationState(User::Failed);
     return 0;
