@@ -25,39 +25,39 @@
 // Made on any producer thread, then handed to an ApplEventQueue; never
 // shared between threads after posting.
 class ApplEvent {
- public:
-  static constexpr std::size_t kWordCount = 6;
+  public:
+    static constexpr std::size_t kWordCount = 6;
 
-  explicit ApplEvent(EventKind kind) : kind_(static_cast<std::int32_t>(kind)) {}
+    explicit ApplEvent(EventKind kind) : kind_(static_cast<std::int32_t>(kind)) {}
 
-  std::int32_t kind() const { return kind_; }
+    std::int32_t kind() const { return kind_; }
 
-  // Setters answer the record so that producers can chain them. An index
-  // of 6 or more throws std::out_of_range.
-  ApplEvent& setNumber(std::size_t index, std::int32_t value);
-  ApplEvent& setReal(std::size_t index, double value);
-  // Copies the text; a null text leaves the word reading as a null text.
-  ApplEvent& setText(std::size_t index, const char* text);
-  ApplEvent& setPointer(std::size_t index, void* pointer);
-  // Takes the sample bytes of a send-audio or receive-audio record.
-  ApplEvent& setAudio(std::size_t index, std::vector<std::uint8_t> samples);
+    // Setters answer the record so that producers can chain them. An index
+    // of 6 or more throws std::out_of_range.
+    ApplEvent& setNumber(std::size_t index, std::int32_t value);
+    ApplEvent& setReal(std::size_t index, double value);
+    // Copies the text; a null text leaves the word reading as a null text.
+    ApplEvent& setText(std::size_t index, const char* text);
+    ApplEvent& setPointer(std::size_t index, void* pointer);
+    // Takes the sample bytes of a send-audio or receive-audio record.
+    ApplEvent& setAudio(std::size_t index, std::vector<std::uint8_t> samples);
 
-  // Getters read a word as the given type; a word holding something else
-  // reads as 0, 0.0 or null.
-  std::int32_t number(std::size_t index) const;
-  double real(std::size_t index) const;
-  const char* text(std::size_t index) const;
-  void* pointer(std::size_t index) const;
-  RingovaAudioBuffer* audio(std::size_t index) const;
+    // Getters read a word as the given type; a word holding something else
+    // reads as 0, 0.0 or null.
+    std::int32_t number(std::size_t index) const;
+    double real(std::size_t index) const;
+    const char* text(std::size_t index) const;
+    void* pointer(std::size_t index) const;
+    RingovaAudioBuffer* audio(std::size_t index) const;
 
- private:
-  struct AudioBufferRecord {
-    std::vector<std::uint8_t> bytes;
-    RingovaAudioBuffer view{};
-  };
-  using Word = std::variant<std::int32_t, double, std::string, void*,
-                            std::unique_ptr<AudioBufferRecord>>;
+  private:
+    struct AudioBufferRecord {
+        std::vector<std::uint8_t> bytes;
+        RingovaAudioBuffer view{};
+    };
+    using Word =
+        std::variant<std::int32_t, double, std::string, void*, std::unique_ptr<AudioBufferRecord>>;
 
-  std::int32_t kind_;
-  std::array<Word, kWordCount> words_{};
+    std::int32_t kind_;
+    std::array<Word, kWordCount> words_{};
 };

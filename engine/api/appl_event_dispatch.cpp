@@ -12,10 +12,11 @@ using E = const ApplEvent&;
 using H = ApplEventHandler&;
 
 std::uint8_t lowByte(E e, std::size_t index) {
-  return static_cast<std::uint8_t>(e.number(index) & 0xFF);
+    return static_cast<std::uint8_t>(e.number(index) & 0xFF);
 }
 
 // Indexed by EventKind; a null entry consumes the record silently.
+// clang-format off
 constexpr std::array<Dispatch, kEventKindCount> kDispatchTable = {
     /* 0 */ [](E e, H h) { h.UserRegistered(e.number(0), e.text(3), e.number(4), e.number(5)); },
     /* 1 */ [](E e, H h) { h.UserUnregistered(e.number(0)); },
@@ -66,15 +67,16 @@ constexpr std::array<Dispatch, kEventKindCount> kDispatchTable = {
     /* 46 */ [](E e, H h) { h.DebugLog(e.text(0)); },
     /* 47 */ [](E e, H h) { h.GeneralFailure(e.number(0), e.text(1)); },
 };
+// clang-format on
 
 }  // namespace
 
 void DispatchApplEvent(const ApplEvent& event, ApplEventHandler& handler) {
-  const std::int32_t kind = event.kind();
-  if (kind < 0 || kind >= kEventKindCount) {
-    return;
-  }
-  if (const Dispatch dispatch = kDispatchTable[static_cast<std::size_t>(kind)]) {
-    dispatch(event, handler);
-  }
+    const std::int32_t kind = event.kind();
+    if (kind < 0 || kind >= kEventKindCount) {
+        return;
+    }
+    if (const Dispatch dispatch = kDispatchTable[static_cast<std::size_t>(kind)]) {
+        dispatch(event, handler);
+    }
 }

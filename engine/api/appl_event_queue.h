@@ -20,25 +20,33 @@ class ApplEventHandler;
 // Owners keep the queue in a shared_ptr so that a dispatch in progress keeps
 // it alive even when its owner is destroyed from inside a callback.
 class ApplEventQueue {
- public:
-  explicit ApplEventQueue(ApplEventHandler& handler) : handler_(handler) {}
-  ApplEventQueue(const ApplEventQueue&) = delete;
-  ApplEventQueue& operator=(const ApplEventQueue&) = delete;
+  public:
+    explicit ApplEventQueue(ApplEventHandler& handler) : handler_(handler) {}
+    ApplEventQueue(const ApplEventQueue&) = delete;
+    ApplEventQueue& operator=(const ApplEventQueue&) = delete;
 
-  // Any thread. -1 for a null record, else 0.
-  int post(std::unique_ptr<ApplEvent> event);
+    // Any thread. -1 for a null record, -2 (record released) once closed,
+    // else 0.
+    int post(std::unique_ptr<ApplEvent> event);
 
-  // Polling thread. Delivers records until the queue is empty, including
-  // records posted while it runs.
-  void dispatch();
+    // Called when the owner goes away: releases the records still queued,
+    // ends a dispatch in progress after its current record and releases
+    // whatever is posted afterwards, so nothing of a stopped engine reaches
+    // the client. Any thread.
+    void close();
 
-  // Any thread.
-  std::size_t size() const;
+    // Polling thread. Delivers records until the queue is empty, including
+    // records posted while it runs.
+    void dispatch();
 
- private:
-  std::unique_ptr<ApplEvent> take();
+    // Any thread.
+    std::size_t size() const;
 
-  ApplEventHandler& handler_;
-  mutable std::mutex mutex_;
-  std::deque<std::unique_ptr<ApplEvent>> events_;
+  private:
+    std::unique_ptr<ApplEvent> take();
+
+    ApplEventHandler& handler_;
+    mutable std::mutex mutex_;
+    std::deque<std::unique_ptr<ApplEvent>> events_;
+    bool closed_ = false;
 };

@@ -5,12 +5,12 @@
 namespace {
 
 bool isOneOf(CallState state, std::initializer_list<CallState> states) {
-  for (const CallState candidate : states) {
-    if (state == candidate) {
-      return true;
+    for (const CallState candidate : states) {
+        if (state == candidate) {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 }  // namespace
@@ -21,211 +21,219 @@ Call::Call(std::int32_t callId, std::int32_t userId, User* user)
 Call::~Call() = default;
 
 void Call::enter(CallState next) {
-  previousState_ = state_;
-  state_ = next;
+    previousState_ = state_;
+    state_ = next;
 }
 
 void Call::setDirections(bool send, bool receive) {
-  sendEnabled_ = send;
-  receiveEnabled_ = receive;
-  if (mediaStream_) {
-    mediaStream_->setDirections(send, receive);
-  }
+    sendEnabled_ = send;
+    receiveEnabled_ = receive;
+    if (mediaStream_) {
+        mediaStream_->setDirections(send, receive);
+    }
 }
 
 void Call::ensureMediaStream() {
-  if (mediaStream_ && mediaStream_->codec() == codec_) {
-    return;
-  }
-  mediaStream_.reset();
-  mediaStream_ = openMediaStream(codec_);
+    if (mediaStream_ && mediaStream_->codec() == codec_) {
+        return;
+    }
+    mediaStream_.reset();
+    mediaStream_ = openMediaStream(codec_);
 }
 
 std::unique_ptr<CallMediaStream> Call::openMediaStream(std::int32_t /*codec*/) {
-  return nullptr;
+    return nullptr;
 }
 
 int Call::Offer(const char* remote) {
-  if (state_ != CallState::Idle || remote == nullptr) {
-    return kNotAllowed;
-  }
-  enter(CallState::Offered);
-  remoteParty_ = remote;
-  return 0;
+    if (state_ != CallState::Idle || remote == nullptr) {
+        return kNotAllowed;
+    }
+    enter(CallState::Offered);
+    remoteParty_ = remote;
+    return 0;
 }
 
 int Call::Dial(const char* remote) {
-  if (state_ != CallState::Idle || remote == nullptr) {
-    return kNotAllowed;
-  }
-  enter(CallState::Dialling);
-  remoteParty_ = remote;
-  return 0;
+    if (state_ != CallState::Idle || remote == nullptr) {
+        return kNotAllowed;
+    }
+    enter(CallState::Dialling);
+    remoteParty_ = remote;
+    return 0;
 }
 
 int Call::Ringing() {
-  if (state_ != CallState::Offered) {
-    return kNotAllowed;
-  }
-  enter(CallState::LocalRinging);
-  return 0;
+    if (state_ != CallState::Offered) {
+        return kNotAllowed;
+    }
+    enter(CallState::LocalRinging);
+    return 0;
 }
 
 int Call::RemoteRinging() {
-  if (state_ != CallState::Dialling) {
-    return kNotAllowed;
-  }
-  enter(CallState::RemoteRinging);
-  return 0;
+    if (state_ != CallState::Dialling) {
+        return kNotAllowed;
+    }
+    enter(CallState::RemoteRinging);
+    return 0;
 }
 
 int Call::Reject() {
-  if (!isOneOf(state_, {CallState::Offered, CallState::LocalRinging})) {
-    return kNotAllowed;
-  }
-  enter(CallState::Rejected);
-  return 0;
+    if (!isOneOf(state_, {CallState::Offered, CallState::LocalRinging})) {
+        return kNotAllowed;
+    }
+    enter(CallState::Rejected);
+    return 0;
 }
 
 int Call::Refused() {
-  if (inConference_ || !isOneOf(state_, {CallState::Idle, CallState::Dialling,
-                                         CallState::RemoteRinging, CallState::EarlyMedia})) {
-    return kNotAllowed;
-  }
-  const bool leavingEarlyMedia = state_ == CallState::EarlyMedia;
-  enter(CallState::Refused);
-  if (leavingEarlyMedia) {
-    setDirections(false, false);
-  }
-  return 0;
+    if (inConference_ || !isOneOf(state_, {CallState::Idle, CallState::Dialling,
+                                           CallState::RemoteRinging, CallState::EarlyMedia})) {
+        return kNotAllowed;
+    }
+    const bool leavingEarlyMedia = state_ == CallState::EarlyMedia;
+    enter(CallState::Refused);
+    if (leavingEarlyMedia) {
+        setDirections(false, false);
+    }
+    return 0;
 }
 
 int Call::EarlyMedia() {
-  if (inConference_) {
-    return kNotAllowed;
-  }
-  const CallState from = state_;
-  enter(CallState::EarlyMedia);
-  // Early media stands in for remote ringing: leaving it must go back there.
-  if (from != CallState::Idle && from != CallState::Dialling) {
-    previousState_ = CallState::RemoteRinging;
-  }
-  ensureMediaStream();
-  setDirections(sendEnabled_, true);
-  return 0;
+    if (inConference_) {
+        return kNotAllowed;
+    }
+    const CallState from = state_;
+    enter(CallState::EarlyMedia);
+    // Early media stands in for remote ringing: leaving it must go back there.
+    if (from != CallState::Idle && from != CallState::Dialling) {
+        previousState_ = CallState::RemoteRinging;
+    }
+    ensureMediaStream();
+    setDirections(sendEnabled_, true);
+    return 0;
 }
 
 int Call::Accept() {
-  if (inConference_ ||
-      !isOneOf(state_, {CallState::Idle, CallState::Offered, CallState::LocalRinging})) {
-    return kNotAllowed;
-  }
-  enter(CallState::Connected);
-  ensureMediaStream();
-  setDirections(true, true);
-  return 0;
+    if (inConference_ ||
+        !isOneOf(state_, {CallState::Idle, CallState::Offered, CallState::LocalRinging})) {
+        return kNotAllowed;
+    }
+    enter(CallState::Connected);
+    ensureMediaStream();
+    setDirections(true, true);
+    return 0;
 }
 
 int Call::Answered() {
-  if (inConference_ || !isOneOf(state_, {CallState::Idle, CallState::Dialling,
-                                         CallState::RemoteRinging, CallState::EarlyMedia})) {
-    return kNotAllowed;
-  }
-  enter(CallState::Connected);
-  ensureMediaStream();
-  setDirections(true, true);
-  return 0;
+    if (inConference_ || !isOneOf(state_, {CallState::Idle, CallState::Dialling,
+                                           CallState::RemoteRinging, CallState::EarlyMedia})) {
+        return kNotAllowed;
+    }
+    enter(CallState::Connected);
+    ensureMediaStream();
+    setDirections(true, true);
+    return 0;
 }
 
 int Call::Hold() {
-  if (state_ != CallState::Connected) {
-    return kNotAllowed;
-  }
-  enter(CallState::OnHold);
-  if (!inConference_) {
-    setDirections(false, false);
-  }
-  return 0;
+    if (state_ != CallState::Connected) {
+        return kNotAllowed;
+    }
+    enter(CallState::OnHold);
+    if (!inConference_) {
+        setDirections(false, false);
+    }
+    return 0;
 }
 
 int Call::Unhold() {
-  if (!isOneOf(state_, {CallState::OnHold, CallState::Transferring})) {
-    return kNotAllowed;
-  }
-  enter(CallState::Connected);
-  if (!inConference_) {
-    setDirections(true, true);
-  }
-  return 0;
+    if (!isOneOf(state_, {CallState::OnHold, CallState::Transferring})) {
+        return kNotAllowed;
+    }
+    enter(CallState::Connected);
+    if (!inConference_) {
+        setDirections(true, true);
+    }
+    return 0;
 }
 
 int Call::Transfer(const char* target) {
-  if (state_ != CallState::Connected || target == nullptr) {
-    return kNotAllowed;
-  }
-  enterTransferring();
-  return 0;
+    if (state_ != CallState::Connected || target == nullptr) {
+        return kNotAllowed;
+    }
+    enterTransferring();
+    return 0;
 }
 
 int Call::TransferHold() {
-  enterTransferring();
-  return 0;
+    enterTransferring();
+    return 0;
 }
 
 void Call::enterTransferring() {
-  enter(CallState::Transferring);
-  if (!inConference_) {
-    setDirections(false, false);
-  }
+    enter(CallState::Transferring);
+    if (!inConference_) {
+        setDirections(false, false);
+    }
 }
 
 int Call::Hangup() {
-  if (inConference_) {
-    LeaveConference();
-  }
-  const CallState from = state_;
-  enter(CallState::Ended);
-  if (isOneOf(from, {CallState::EarlyMedia, CallState::Connected, CallState::OnHold,
-                     CallState::Transferring})) {
-    setDirections(false, false);
-    return 0;
-  }
-  if (isOneOf(from, {CallState::Offered, CallState::Dialling, CallState::LocalRinging,
-                     CallState::RemoteRinging})) {
-    return 0;
-  }
-  return kNotAllowed;
+    if (inConference_) {
+        LeaveConference();
+    }
+    const CallState from = state_;
+    enter(CallState::Ended);
+    if (isOneOf(from, {CallState::EarlyMedia, CallState::Connected, CallState::OnHold,
+                       CallState::Transferring})) {
+        setDirections(false, false);
+        return 0;
+    }
+    if (isOneOf(from, {CallState::Offered, CallState::Dialling, CallState::LocalRinging,
+                       CallState::RemoteRinging})) {
+        return 0;
+    }
+    return kNotAllowed;
 }
 
-int Call::OpenFile(const char* /*fileName*/, std::int32_t /*mode*/) { return kNotAllowed; }
+int Call::OpenFile(const char* /*fileName*/, std::int32_t /*mode*/) {
+    return kNotAllowed;
+}
 
-int Call::StartRecord() { return kNotAllowed; }
+int Call::StartRecord() {
+    return kNotAllowed;
+}
 
-int Call::StopRecord() { return kNotAllowed; }
+int Call::StopRecord() {
+    return kNotAllowed;
+}
 
-int Call::CloseFile() { return kNotAllowed; }
+int Call::CloseFile() {
+    return kNotAllowed;
+}
 
 void Call::ReleaseMedia() {
-  setDirections(false, false);
-  mediaStream_.reset();
+    setDirections(false, false);
+    mediaStream_.reset();
 }
 
 int Call::JoinConference(std::int32_t conferenceId, Conference* conference) {
-  if (inConference_ || conference == nullptr) {
-    return kNotAllowed;
-  }
-  inConference_ = true;
-  conferenceId_ = conferenceId;
-  conference_ = conference;
-  return 0;
+    if (inConference_ || conference == nullptr) {
+        return kNotAllowed;
+    }
+    inConference_ = true;
+    conferenceId_ = conferenceId;
+    conference_ = conference;
+    return 0;
 }
 
 int Call::LeaveConference() {
-  if (!inConference_) {
-    return kNotAllowed;
-  }
-  inConference_ = false;
-  conferenceId_ = -1;
-  conference_ = nullptr;
-  return 0;
+    if (!inConference_) {
+        return kNotAllowed;
+    }
+    inConference_ = false;
+    conferenceId_ = -1;
+    conference_ = nullptr;
+    return 0;
 }

@@ -18,87 +18,87 @@ class Conference;
 // A call belongs to its manager's calls registry and is used under that
 // registry's lock; it has no lock of its own.
 class Call {
- public:
-  static constexpr int kNotAllowed = -2;
-  static constexpr std::int32_t kNoCodec = 255;
+  public:
+    static constexpr int kNotAllowed = -2;
+    static constexpr std::int32_t kNoCodec = 255;
 
-  Call(std::int32_t callId, std::int32_t userId, User* user);
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
-  virtual ~Call();
+    Call(std::int32_t callId, std::int32_t userId, User* user);
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    virtual ~Call();
 
-  virtual int Offer(const char* remote);
-  virtual int Dial(const char* remote);
-  virtual int Ringing();
-  virtual int RemoteRinging();
-  virtual int Reject();
-  virtual int Refused();
-  virtual int EarlyMedia();
-  virtual int Accept();
-  virtual int Answered();
-  virtual int Hold();
-  virtual int Unhold();
-  virtual int Transfer(const char* target);
-  virtual int TransferHold();
-  virtual int Hangup();
-  // Recording belongs to the technologies' media sources; the base has none.
-  virtual int OpenFile(const char* fileName, std::int32_t mode);
-  virtual int StartRecord();
-  virtual int StopRecord();
-  virtual int CloseFile();
-  // Closes the media stream and switches both directions off.
-  virtual void ReleaseMedia();
-  virtual int JoinConference(std::int32_t conferenceId, Conference* conference);
-  virtual int LeaveConference();
+    virtual int Offer(const char* remote);
+    virtual int Dial(const char* remote);
+    virtual int Ringing();
+    virtual int RemoteRinging();
+    virtual int Reject();
+    virtual int Refused();
+    virtual int EarlyMedia();
+    virtual int Accept();
+    virtual int Answered();
+    virtual int Hold();
+    virtual int Unhold();
+    virtual int Transfer(const char* target);
+    virtual int TransferHold();
+    virtual int Hangup();
+    // Recording belongs to the technologies' media sources; the base has none.
+    virtual int OpenFile(const char* fileName, std::int32_t mode);
+    virtual int StartRecord();
+    virtual int StopRecord();
+    virtual int CloseFile();
+    // Closes the media stream and switches both directions off.
+    virtual void ReleaseMedia();
+    virtual int JoinConference(std::int32_t conferenceId, Conference* conference);
+    virtual int LeaveConference();
 
-  CallState state() const { return state_; }
-  CallState previousState() const { return previousState_; }
-  std::int32_t transferFlag() const { return transferFlag_; }
-  std::int32_t userId() const { return userId_; }
-  std::int32_t callId() const { return callId_; }
-  const std::string& remoteParty() const { return remoteParty_; }
-  const std::string& secondParty() const { return secondParty_; }
-  std::int32_t codec() const { return codec_; }
-  User* user() const { return user_; }
-  CallMediaStream* mediaStream() const { return mediaStream_.get(); }
-  bool inConference() const { return inConference_; }
-  std::int32_t conferenceId() const { return conferenceId_; }
-  Conference* conference() const { return conference_; }
-  bool sendEnabled() const { return sendEnabled_; }
-  bool receiveEnabled() const { return receiveEnabled_; }
+    CallState state() const { return state_; }
+    CallState previousState() const { return previousState_; }
+    std::int32_t transferFlag() const { return transferFlag_; }
+    std::int32_t userId() const { return userId_; }
+    std::int32_t callId() const { return callId_; }
+    const std::string& remoteParty() const { return remoteParty_; }
+    const std::string& secondParty() const { return secondParty_; }
+    std::int32_t codec() const { return codec_; }
+    User* user() const { return user_; }
+    CallMediaStream* mediaStream() const { return mediaStream_.get(); }
+    bool inConference() const { return inConference_; }
+    std::int32_t conferenceId() const { return conferenceId_; }
+    Conference* conference() const { return conference_; }
+    bool sendEnabled() const { return sendEnabled_; }
+    bool receiveEnabled() const { return receiveEnabled_; }
 
-  void setCodec(std::int32_t codec) { codec_ = codec; }
-  void setState(CallState state) { state_ = state; }
-  void setTransferFlag(std::int32_t flag) { transferFlag_ = flag; }
-  void setRemoteParty(std::string text) { remoteParty_ = std::move(text); }
-  void setSecondParty(std::string text) { secondParty_ = std::move(text); }
+    void setCodec(std::int32_t codec) { codec_ = codec; }
+    void setState(CallState state) { state_ = state; }
+    void setTransferFlag(std::int32_t flag) { transferFlag_ = flag; }
+    void setRemoteParty(std::string text) { remoteParty_ = std::move(text); }
+    void setSecondParty(std::string text) { secondParty_ = std::move(text); }
 
- protected:
-  // Makes the stream for a codec; the base call has no media and answers
-  // null. Technologies override it to start their media source.
-  virtual std::unique_ptr<CallMediaStream> openMediaStream(std::int32_t codec);
+  protected:
+    // Makes the stream for a codec; the base call has no media and answers
+    // null. Technologies override it to start their media source.
+    virtual std::unique_ptr<CallMediaStream> openMediaStream(std::int32_t codec);
 
- private:
-  void enter(CallState next);
-  void enterTransferring();
-  void setDirections(bool send, bool receive);
-  // Makes sure a stream for the current codec is open, replacing one that
-  // was opened for another codec (early media negotiated differently).
-  void ensureMediaStream();
+  private:
+    void enter(CallState next);
+    void enterTransferring();
+    void setDirections(bool send, bool receive);
+    // Makes sure a stream for the current codec is open, replacing one that
+    // was opened for another codec (early media negotiated differently).
+    void ensureMediaStream();
 
-  bool sendEnabled_ = false;
-  bool receiveEnabled_ = false;
-  std::unique_ptr<CallMediaStream> mediaStream_;
-  std::int32_t codec_ = kNoCodec;
-  bool inConference_ = false;
-  std::int32_t conferenceId_ = -1;
-  Conference* conference_ = nullptr;
-  CallState previousState_ = CallState::Idle;
-  std::int32_t userId_;
-  std::int32_t callId_;
-  User* user_;
-  CallState state_ = CallState::Idle;
-  std::int32_t transferFlag_ = 0;
-  std::string remoteParty_;
-  std::string secondParty_;
+    bool sendEnabled_ = false;
+    bool receiveEnabled_ = false;
+    std::unique_ptr<CallMediaStream> mediaStream_;
+    std::int32_t codec_ = kNoCodec;
+    bool inConference_ = false;
+    std::int32_t conferenceId_ = -1;
+    Conference* conference_ = nullptr;
+    CallState previousState_ = CallState::Idle;
+    std::int32_t userId_;
+    std::int32_t callId_;
+    User* user_;
+    CallState state_ = CallState::Idle;
+    std::int32_t transferFlag_ = 0;
+    std::string remoteParty_;
+    std::string secondParty_;
 };

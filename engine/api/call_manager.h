@@ -10,12 +10,12 @@ class ApplEventQueue;
 // caller passed none); the engine has already checked the ones the
 // technology requires.
 struct UserParameters {
-  std::string userName;
-  std::string password;
-  std::string host;
-  std::string context;
-  std::string callerId;
-  std::string number;
+    std::string userName;
+    std::string password;
+    std::string host;
+    std::string context;
+    std::string callerId;
+    std::string number;
 };
 
 // The face of a signalling manager (SIP or IAX) to the exports. The engine
@@ -26,40 +26,39 @@ struct UserParameters {
 // Called on the client thread; a manager guards its registries against its
 // own signalling thread.
 class CallManager {
- public:
-  virtual ~CallManager() = default;
+  public:
+    virtual ~CallManager() = default;
 
-  // The queue its threads post to; shared so a dispatch in progress keeps
-  // it alive.
-  virtual std::shared_ptr<ApplEventQueue> eventQueue() = 0;
+    // The queue its threads post to; shared so a dispatch in progress keeps
+    // it alive.
+    virtual std::shared_ptr<ApplEventQueue> eventQueue() = 0;
 
-  // The new user id, or -1 when the user could not be made.
-  virtual std::int32_t addUser(const UserParameters& parameters) = 0;
-  virtual int removeUser(std::int32_t userId) = 0;
-  virtual int registerUser(std::int32_t userId) = 0;
-  virtual int unregisterUser(std::int32_t userId) = 0;
-  virtual int addUserCodec(std::int32_t userId, std::int32_t codec) = 0;
-  virtual int clearUserCodecList(std::int32_t userId) = 0;
-  virtual int setUserEchoCancellation(std::int32_t userId, bool enabled) = 0;
+    // The new user id, or -1 when the user could not be made.
+    virtual std::int32_t addUser(const UserParameters& parameters) = 0;
+    virtual int removeUser(std::int32_t userId) = 0;
+    virtual int registerUser(std::int32_t userId) = 0;
+    virtual int unregisterUser(std::int32_t userId) = 0;
+    virtual int addUserCodec(std::int32_t userId, std::int32_t codec) = 0;
+    virtual int clearUserCodecList(std::int32_t userId) = 0;
+    virtual int setUserEchoCancellation(std::int32_t userId, bool enabled) = 0;
 
-  // Answers 0 and writes the new call id, or an error code.
-  virtual int callCreate(std::int32_t userId, const char* destination,
-                         std::int32_t* callId) = 0;
-  virtual int callRinging(std::int32_t callId) = 0;
-  virtual int callAccept(std::int32_t callId) = 0;
-  virtual int callReject(std::int32_t callId) = 0;
-  virtual int callHold(std::int32_t callId) = 0;
-  virtual int callUnhold(std::int32_t callId) = 0;
-  virtual int callHangup(std::int32_t callId) = 0;
-  virtual int callSendDtmf(std::int32_t callId, std::int32_t digit) = 0;
-  virtual int unattendedTransfer(std::int32_t callId, const char* target) = 0;
-  virtual int attendedTransfer(std::int32_t callId, std::int32_t secondCallId) = 0;
-  virtual int callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) = 0;
-  virtual int callStartRecord(std::int32_t callId) = 0;
-  virtual int callStopRecord(std::int32_t callId) = 0;
-  virtual int callCloseFile(std::int32_t callId) = 0;
+    // Answers 0 and writes the new call id, or an error code.
+    virtual int callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) = 0;
+    virtual int callRinging(std::int32_t callId) = 0;
+    virtual int callAccept(std::int32_t callId) = 0;
+    virtual int callReject(std::int32_t callId) = 0;
+    virtual int callHold(std::int32_t callId) = 0;
+    virtual int callUnhold(std::int32_t callId) = 0;
+    virtual int callHangup(std::int32_t callId) = 0;
+    virtual int callSendDtmf(std::int32_t callId, std::int32_t digit) = 0;
+    virtual int unattendedTransfer(std::int32_t callId, const char* target) = 0;
+    virtual int attendedTransfer(std::int32_t callId, std::int32_t secondCallId) = 0;
+    virtual int callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) = 0;
+    virtual int callStartRecord(std::int32_t callId) = 0;
+    virtual int callStopRecord(std::int32_t callId) = 0;
+    virtual int callCloseFile(std::int32_t callId) = 0;
 
-  // The global codec list used when a user has none of its own.
-  virtual void addCodec(std::int32_t codec) = 0;
-  virtual void clearCodecList() = 0;
+    // The global codec list used when a user has none of its own.
+    virtual void addCodec(std::int32_t codec) = 0;
+    virtual void clearCodecList() = 0;
 };

@@ -6,8 +6,8 @@
 // one codec whose directions the call switches. The technologies supply it
 // (an RTP or IAX2 media source) through Call::openMediaStream.
 class CallMediaStream {
- public:
-  virtual ~CallMediaStream() = default;
-  virtual std::int32_t codec() const = 0;
-  virtual void setDirections(bool send, bool receive) = 0;
+  public:
+    virtual ~CallMediaStream() = default;
+    virtual std::int32_t codec() const = 0;
+    virtual void setDirections(bool send, bool receive) = 0;
 };

@@ -6,8 +6,10 @@
 
 extern "C" {
 
-#define RINGOVA_DEFINE_SETTER(entry, setter, type) \
-  void setter(type callback) noexcept { CallbackTable::process().set(entry, callback); }
+#define RINGOVA_DEFINE_SETTER(entry, setter, type)     \
+    void setter(type callback) noexcept {              \
+        CallbackTable::process().set(entry, callback); \
+    }
 RINGOVA_CALLBACK_ENTRIES(RINGOVA_DEFINE_SETTER)
 #undef RINGOVA_DEFINE_SETTER
 

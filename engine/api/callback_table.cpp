@@ -9,21 +9,23 @@ struct DoNothing;
 
 template <typename... Args>
 struct DoNothing<void (*)(Args...)> {
-  static void call(Args...) {}
+    static void call(Args...) {}
 };
 
 }  // namespace
 
 CallbackTable& CallbackTable::process() {
-  static CallbackTable table;
-  return table;
+    static CallbackTable table;
+    return table;
 }
 
-void CallbackTable::clear() { entries_.fill(nullptr); }
+void CallbackTable::clear() {
+    entries_.fill(nullptr);
+}
 
 void CallbackTable::setDefaults() {
 #define RINGOVA_DEFAULT_ENTRY(entry, setter, type) \
-  set<type>(entry, (entry) < kFirstLevelEntry ? &DoNothing<type>::call : nullptr);
-  RINGOVA_CALLBACK_ENTRIES(RINGOVA_DEFAULT_ENTRY)
+    set<type>(entry, (entry) < kFirstLevelEntry ? &DoNothing<type>::call : nullptr);
+    RINGOVA_CALLBACK_ENTRIES(RINGOVA_DEFAULT_ENTRY)
 #undef RINGOVA_DEFAULT_ENTRY
 }

@@ -10,29 +10,29 @@
 namespace {
 
 int32_t setSdpText(SipManager::SdpText which, const char* text) {
-  return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
-    EngineState& engine = ProcessEngine();
-    if (!engine.initialised() || text == nullptr) {
-      return EngineState::kNotAvailable;
-    }
-    if (SipManager* sip = engine.sipManager()) {
-      sip->setSdpText(which, text);
-    }
-    return EngineState::kDone;
-  });
+    return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
+        EngineState& engine = ProcessEngine();
+        if (!engine.initialised() || text == nullptr) {
+            return EngineState::kNotAvailable;
+        }
+        if (SipManager* sip = engine.sipManager()) {
+            sip->setSdpText(which, text);
+        }
+        return EngineState::kDone;
+    });
 }
 
 int32_t setSdpAddress(SipManager::SdpAddress which, uint32_t address) {
-  return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
-    EngineState& engine = ProcessEngine();
-    if (!engine.initialised()) {
-      return EngineState::kNotAvailable;
-    }
-    if (SipManager* sip = engine.sipManager()) {
-      sip->setSdpAddress(which, address);
-    }
-    return EngineState::kDone;
-  });
+    return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
+        EngineState& engine = ProcessEngine();
+        if (!engine.initialised()) {
+            return EngineState::kNotAvailable;
+        }
+        if (SipManager* sip = engine.sipManager()) {
+            sip->setSdpAddress(which, address);
+        }
+        return EngineState::kDone;
+    });
 }
 
 }  // namespace
@@ -40,54 +40,56 @@ int32_t setSdpAddress(SipManager::SdpAddress which, uint32_t address) {
 extern "C" {
 
 void AddCodec(int32_t codec) noexcept {
-  Guarded([&] { ProcessEngine().addCodec(codec); });
+    Guarded([&] { ProcessEngine().addCodec(codec); });
 }
 
 int32_t ClearCodecList(void) noexcept {
-  return Guarded<int32_t>(EngineState::kNotAvailable,
-                          [] { return ProcessEngine().clearCodecList(); });
+    return Guarded<int32_t>(EngineState::kNotAvailable,
+                            [] { return ProcessEngine().clearCodecList(); });
 }
 
 int32_t SetRTPAudioPort(int32_t port) noexcept {
-  return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
-    EngineState& engine = ProcessEngine();
-    if (!engine.initialised()) {
-      return EngineState::kNotAvailable;
-    }
-    if (SipManager* sip = engine.sipManager()) {
-      sip->setRtpAudioPort(port);
-    }
-    return EngineState::kDone;
-  });
+    return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
+        EngineState& engine = ProcessEngine();
+        if (!engine.initialised()) {
+            return EngineState::kNotAvailable;
+        }
+        if (SipManager* sip = engine.sipManager()) {
+            sip->setRtpAudioPort(port);
+        }
+        return EngineState::kDone;
+    });
 }
 
 int32_t SetRTPSessionName(const char* text) noexcept {
-  return setSdpText(SipManager::SdpText::SessionName, text);
+    return setSdpText(SipManager::SdpText::SessionName, text);
 }
 
 int32_t SetRTPUsername(const char* text) noexcept {
-  return setSdpText(SipManager::SdpText::Username, text);
+    return setSdpText(SipManager::SdpText::Username, text);
 }
 
-int32_t SetRTPUrl(const char* text) noexcept { return setSdpText(SipManager::SdpText::Url, text); }
+int32_t SetRTPUrl(const char* text) noexcept {
+    return setSdpText(SipManager::SdpText::Url, text);
+}
 
 int32_t SetRTPEmail(const char* text) noexcept {
-  return setSdpText(SipManager::SdpText::Email, text);
+    return setSdpText(SipManager::SdpText::Email, text);
 }
 
 int32_t SetRTPOriginAddress(uint32_t address) noexcept {
-  return setSdpAddress(SipManager::SdpAddress::Origin, address);
+    return setSdpAddress(SipManager::SdpAddress::Origin, address);
 }
 
 int32_t SetRTPConnectionAddress(uint32_t address) noexcept {
-  return setSdpAddress(SipManager::SdpAddress::Connection, address);
+    return setSdpAddress(SipManager::SdpAddress::Connection, address);
 }
 
 int32_t GetSipPort(void) noexcept {
-  return Guarded<int32_t>(0, [] {
-    const SipManager* sip = ProcessEngine().sipManager();
-    return sip != nullptr ? sip->sipPort() : 0;
-  });
+    return Guarded<int32_t>(0, [] {
+        const SipManager* sip = ProcessEngine().sipManager();
+        return sip != nullptr ? sip->sipPort() : 0;
+    });
 }
 
 }  // extern "C"

@@ -4,6 +4,6 @@
 // signalling managers at start-up, destroyed before them at shut-down. Its
 // operations are reached through the conference exports.
 class ConferenceService {
- public:
-  virtual ~ConferenceService() = default;
+  public:
+    virtual ~ConferenceService() = default;
 };

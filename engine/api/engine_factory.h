@@ -15,16 +15,16 @@ class ApplEventHandler;
 // not built into this engine comes back null and its step is skipped; the
 // exports it serves then answer as for an id no manager holds.
 class EngineFactory {
- public:
-  virtual ~EngineFactory() = default;
+  public:
+    virtual ~EngineFactory() = default;
 
-  virtual std::unique_ptr<AudioLayer> makeAudioLayer() = 0;
-  virtual std::unique_ptr<SipManager> makeSipManager(ApplEventHandler& handler,
-                                                     std::uint16_t sipPort) = 0;
-  virtual std::unique_ptr<IaxManager> makeIaxManager(ApplEventHandler& handler) = 0;
-  virtual std::unique_ptr<ConferenceService> makeConferenceManager(SipManager* sip,
-                                                                   IaxManager* iax) = 0;
-  virtual std::unique_ptr<AudioDriver> makeAudioDriver(std::int32_t inputDevice,
-                                                       std::int32_t outputDevice,
-                                                       ApplEventHandler& handler) = 0;
+    virtual std::unique_ptr<AudioLayer> makeAudioLayer() = 0;
+    virtual std::unique_ptr<SipManager> makeSipManager(ApplEventHandler& handler,
+                                                       std::uint16_t sipPort) = 0;
+    virtual std::unique_ptr<IaxManager> makeIaxManager(ApplEventHandler& handler) = 0;
+    virtual std::unique_ptr<ConferenceService> makeConferenceManager(SipManager* sip,
+                                                                     IaxManager* iax) = 0;
+    virtual std::unique_ptr<AudioDriver> makeAudioDriver(std::int32_t inputDevice,
+                                                         std::int32_t outputDevice,
+                                                         ApplEventHandler& handler) = 0;
 };

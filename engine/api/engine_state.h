@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -14,81 +15,83 @@
 // Not locked: every method runs on the client thread, and start-up and
 // shut-down must not race with other exports.
 class EngineState {
- public:
-  static constexpr int kDone = 0;
-  static constexpr int kInvalidArgument = -1;
-  static constexpr int kNotAvailable = -2;
-  static constexpr std::uint8_t kNoDevice = 255;
+  public:
+    static constexpr int kDone = 0;
+    static constexpr int kInvalidArgument = -1;
+    static constexpr int kNotAvailable = -2;
+    static constexpr std::uint8_t kNoDevice = 255;
 
-  explicit EngineState(EngineFactory& factory) : factory_(factory) {}
-  EngineState(const EngineState&) = delete;
-  EngineState& operator=(const EngineState&) = delete;
-  ~EngineState();
+    explicit EngineState(EngineFactory& factory) : factory_(factory) {}
+    EngineState(const EngineState&) = delete;
+    EngineState& operator=(const EngineState&) = delete;
+    ~EngineState();
 
-  // -2 when already started; otherwise runs the start-up steps and answers
-  // the audio layer's code, staying stopped unless it is 0.
-  int init(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
-  // -2 when not started; otherwise shuts everything down and answers 0.
-  int destroy();
-  bool initialised() const { return initialised_; }
+    // -2 when already started; otherwise runs the start-up steps and answers
+    // the audio layer's code, staying stopped unless it is 0.
+    int init(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
+    // -2 when not started; otherwise shuts everything down and answers 0.
+    int destroy();
+    bool initialised() const { return initialised_; }
 
-  // Drains the SIP, IAX, device-driver and level queues, in that order.
-  // Callbacks may poll again or even stop the engine meanwhile.
-  void pollEvents();
+    // Drains the SIP, IAX, device-driver and level queues, in that order.
+    // Callbacks may poll again or even stop the engine meanwhile.
+    void pollEvents();
 
-  // The new user id, or -1 (stopped, technology other than 0 or 1, a text
-  // the technology requires missing, or no manager for it).
-  std::int32_t addUser(std::int32_t technology, const char* userName, const char* password,
-                       const char* host, const char* context, const char* callerId,
-                       const char* number);
+    // The new user id, or -1 (stopped, technology other than 0 or 1, a text
+    // the technology requires missing, or no manager for it).
+    std::int32_t addUser(std::int32_t technology, const char* userName, const char* password,
+                         const char* host, const char* context, const char* callerId,
+                         const char* number);
 
-  // Offers an operation on a user or call id to the SIP manager, then, when
-  // it does not hold the id (-2), to the IAX manager. -2 while stopped.
-  template <typename Operation>
-  int route(Operation&& operation) {
-    if (!initialised_) {
-      return kNotAvailable;
+    // Offers an operation on a user or call id to the SIP manager, then, when
+    // it does not hold the id (-2), to the IAX manager. -2 while stopped.
+    template <typename Operation>
+    int route(Operation&& operation) {
+        if (!initialised_) {
+            return kNotAvailable;
+        }
+        int answer = sip_ ? operation(static_cast<CallManager&>(*sip_)) : kNotAvailable;
+        if (answer == kNotAvailable && iax_) {
+            answer = operation(static_cast<CallManager&>(*iax_));
+        }
+        return answer;
     }
-    int answer = sip_ ? operation(static_cast<CallManager&>(*sip_)) : kNotAvailable;
-    if (answer == kNotAvailable && iax_) {
-      answer = operation(static_cast<CallManager&>(*iax_));
+
+    void addCodec(std::int32_t codec);
+    // Always -2, as callers have always been told.
+    int clearCodecList();
+
+    SipManager* sipManager() const { return sip_.get(); }
+    IaxManager* iaxManager() const { return iax_.get(); }
+    ConferenceService* conferenceManager() const { return conference_.get(); }
+    AudioLayer* audioLayer() const { return audio_.get(); }
+    // The queue for the global audio levels, null while stopped.
+    std::shared_ptr<ApplEventQueue> levelQueue() const { return levelQueue_; }
+
+    // 255 while stopped or when no device is selected.
+    std::int32_t currentInputDevice() const { return reportedDevice(currentInputDevice_); }
+    std::int32_t currentOutputDevice() const { return reportedDevice(currentOutputDevice_); }
+    std::int32_t currentRingDevice() const { return reportedDevice(currentRingDevice_); }
+
+  private:
+    int start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
+    // Releases whatever exists, in shut-down order.
+    void teardown();
+    // In polling order: SIP, IAX, device driver, levels; null where absent.
+    std::array<std::shared_ptr<ApplEventQueue>, 4> eventQueues() const;
+    std::int32_t reportedDevice(std::uint8_t device) const {
+        return initialised_ ? device : kNoDevice;
     }
-    return answer;
-  }
 
-  void addCodec(std::int32_t codec);
-  // Always -2, as callers have always been told.
-  int clearCodecList();
-
-  SipManager* sipManager() const { return sip_.get(); }
-  IaxManager* iaxManager() const { return iax_.get(); }
-  ConferenceService* conferenceManager() const { return conference_.get(); }
-  AudioLayer* audioLayer() const { return audio_.get(); }
-  // The queue for the global audio levels, null while stopped.
-  std::shared_ptr<ApplEventQueue> levelQueue() const { return levelQueue_; }
-
-  // 255 while stopped or when no device is selected.
-  std::int32_t currentInputDevice() const { return reportedDevice(currentInputDevice_); }
-  std::int32_t currentOutputDevice() const { return reportedDevice(currentOutputDevice_); }
-  std::int32_t currentRingDevice() const { return reportedDevice(currentRingDevice_); }
-
- private:
-  int start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
-  // Releases whatever exists, in shut-down order.
-  void teardown();
-  std::int32_t reportedDevice(std::uint8_t device) const {
-    return initialised_ ? device : kNoDevice;
-  }
-
-  EngineFactory& factory_;
-  bool initialised_ = false;
-  std::unique_ptr<AudioLayer> audio_;
-  std::unique_ptr<SipManager> sip_;
-  std::unique_ptr<IaxManager> iax_;
-  std::shared_ptr<ApplEventQueue> levelQueue_;
-  std::unique_ptr<ConferenceService> conference_;
-  std::unique_ptr<AudioDriver> driver_;
-  std::uint8_t currentInputDevice_ = kNoDevice;
-  std::uint8_t currentOutputDevice_ = kNoDevice;
-  std::uint8_t currentRingDevice_ = kNoDevice;
+    EngineFactory& factory_;
+    bool initialised_ = false;
+    std::unique_ptr<AudioLayer> audio_;
+    std::unique_ptr<SipManager> sip_;
+    std::unique_ptr<IaxManager> iax_;
+    std::shared_ptr<ApplEventQueue> levelQueue_;
+    std::unique_ptr<ConferenceService> conference_;
+    std::unique_ptr<AudioDriver> driver_;
+    std::uint8_t currentInputDevice_ = kNoDevice;
+    std::uint8_t currentOutputDevice_ = kNoDevice;
+    std::uint8_t currentRingDevice_ = kNoDevice;
 };

@@ -10,30 +10,30 @@
 namespace ExportGuard {
 
 inline void report(const char* what) noexcept {
-  std::fprintf(stderr, "ringova engine: export failed: %s\n", what);
+    std::fprintf(stderr, "ringova engine: export failed: %s\n", what);
 }
 
 }  // namespace ExportGuard
 
 template <typename Result, typename Body>
 Result Guarded(Result failure, Body&& body) noexcept {
-  try {
-    return std::forward<Body>(body)();
-  } catch (const std::exception& error) {
-    ExportGuard::report(error.what());
-  } catch (...) {
-    ExportGuard::report("unknown exception");
-  }
-  return failure;
+    try {
+        return std::forward<Body>(body)();
+    } catch (const std::exception& error) {
+        ExportGuard::report(error.what());
+    } catch (...) {
+        ExportGuard::report("unknown exception");
+    }
+    return failure;
 }
 
 template <typename Body>
 void Guarded(Body&& body) noexcept {
-  try {
-    std::forward<Body>(body)();
-  } catch (const std::exception& error) {
-    ExportGuard::report(error.what());
-  } catch (...) {
-    ExportGuard::report("unknown exception");
-  }
+    try {
+        std::forward<Body>(body)();
+    } catch (const std::exception& error) {
+        ExportGuard::report(error.what());
+    } catch (...) {
+        ExportGuard::report("unknown exception");
+    }
 }

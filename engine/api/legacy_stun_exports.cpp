@@ -6,11 +6,17 @@
 
 extern "C" {
 
-int32_t SetSTUNServer(const char*) noexcept { return RINGOVA_NOT_AVAILABLE; }
+int32_t SetSTUNServer(const char*) noexcept {
+    return RINGOVA_NOT_AVAILABLE;
+}
 
-int32_t StartUsingSTUN(void) noexcept { return RINGOVA_NOT_AVAILABLE; }
+int32_t StartUsingSTUN(void) noexcept {
+    return RINGOVA_NOT_AVAILABLE;
+}
 
-int32_t StopUsingSTUN(void) noexcept { return RINGOVA_NOT_AVAILABLE; }
+int32_t StopUsingSTUN(void) noexcept {
+    return RINGOVA_NOT_AVAILABLE;
+}
 
 void SetSTUNPort(int32_t) noexcept {}
 

@@ -9,51 +9,58 @@
 
 namespace {
 
-bool isPort(std::int32_t port) { return port >= 0 && port <= 0xFFFF; }
+bool isPort(std::int32_t port) {
+    return port >= 0 && port <= 0xFFFF;
+}
 
 }  // namespace
 
 extern "C" {
 
-int32_t InitCallManager(RingovaEventHandler* handler, int32_t sipPort,
-                        int32_t iaxPort) noexcept {
-  return Guarded<int32_t>(EngineState::kNotAvailable, [&]() -> int32_t {
-    EngineState& engine = ProcessEngine();
-    if (engine.initialised()) {
-      return EngineState::kNotAvailable;
-    }
-    // Only the engine's own handler object can stand behind this opaque
-    // pointer; anything else would be called through as if it were one.
-    auto* handlers = &ApplicationHandlers::process();
-    if (reinterpret_cast<RingovaEventHandler*>(handlers) != handler || !isPort(sipPort) ||
-        !isPort(iaxPort)) {
-      return EngineState::kInvalidArgument;
-    }
-    return engine.init(*handlers, static_cast<std::uint16_t>(sipPort),
-                       static_cast<std::uint16_t>(iaxPort));
-  });
+int32_t InitCallManager(RingovaEventHandler* handler, int32_t sipPort, int32_t iaxPort) noexcept {
+    return Guarded<int32_t>(EngineState::kNotAvailable, [&]() -> int32_t {
+        EngineState& engine = ProcessEngine();
+        if (engine.initialised()) {
+            return EngineState::kNotAvailable;
+        }
+        // Only the engine's own handler object can stand behind this opaque
+        // pointer; anything else would be called through as if it were one.
+        auto* handlers = &ApplicationHandlers::process();
+        if (reinterpret_cast<RingovaEventHandler*>(handlers) != handler || !isPort(sipPort) ||
+            !isPort(iaxPort)) {
+            return EngineState::kInvalidArgument;
+        }
+        return engine.init(*handlers, static_cast<std::uint16_t>(sipPort),
+                           static_cast<std::uint16_t>(iaxPort));
+    });
 }
 
 int32_t DestroyCallManager(void) noexcept {
-  return Guarded<int32_t>(EngineState::kNotAvailable, [] { return ProcessEngine().destroy(); });
+    return Guarded<int32_t>(EngineState::kNotAvailable, [] { return ProcessEngine().destroy(); });
 }
 
-const char* GetLibraryVersion(void) noexcept { return "226"; }
+const char* GetLibraryVersion(void) noexcept {
+    return "226";
+}
 
 const char* GetLibraryDate(void) noexcept {
-  return "Library last commit date : 2007/03/29 19:17:47";
+    return "Library last commit date : 2007/03/29 19:17:47";
 }
 
-void InitializeApplicationHandler(void) noexcept { CallbackTable::process().clear(); }
+void InitializeApplicationHandler(void) noexcept {
+    CallbackTable::process().clear();
+}
 
-void InitializeToDefaultHandler(void) noexcept { CallbackTable::process().setDefaults(); }
+void InitializeToDefaultHandler(void) noexcept {
+    CallbackTable::process().setDefaults();
+}
 
 RingovaEventHandler* GetCurrentApplicationHandler(void) noexcept {
-  return reinterpret_cast<RingovaEventHandler*>(&ApplicationHandlers::process());
+    return reinterpret_cast<RingovaEventHandler*>(&ApplicationHandlers::process());
 }
 
 void PollEvents(void) noexcept {
-  Guarded([] { ProcessEngine().pollEvents(); });
+    Guarded([] { ProcessEngine().pollEvents(); });
 }
 
 }  // extern "C"

@@ -6,16 +6,16 @@
 // The parts this build of the engine is made of. Layers not yet part of the
 // build come back null, and EngineState skips their steps.
 class ProductionEngineFactory final : public EngineFactory {
- public:
-  std::unique_ptr<AudioLayer> makeAudioLayer() override;
-  std::unique_ptr<SipManager> makeSipManager(ApplEventHandler& handler,
-                                             std::uint16_t sipPort) override;
-  std::unique_ptr<IaxManager> makeIaxManager(ApplEventHandler& handler) override;
-  std::unique_ptr<ConferenceService> makeConferenceManager(SipManager* sip,
-                                                           IaxManager* iax) override;
-  std::unique_ptr<AudioDriver> makeAudioDriver(std::int32_t inputDevice,
-                                               std::int32_t outputDevice,
-                                               ApplEventHandler& handler) override;
+  public:
+    std::unique_ptr<AudioLayer> makeAudioLayer() override;
+    std::unique_ptr<SipManager> makeSipManager(ApplEventHandler& handler,
+                                               std::uint16_t sipPort) override;
+    std::unique_ptr<IaxManager> makeIaxManager(ApplEventHandler& handler) override;
+    std::unique_ptr<ConferenceService> makeConferenceManager(SipManager* sip,
+                                                             IaxManager* iax) override;
+    std::unique_ptr<AudioDriver> makeAudioDriver(std::int32_t inputDevice,
+                                                 std::int32_t outputDevice,
+                                                 ApplEventHandler& handler) override;
 };
 
 // The engine of this process, made over the production parts.

@@ -29,11 +29,7 @@ extern "C" {
 
 #define RINGOVA_API __attribute__((visibility("default")))
 
-enum RingovaResult {
-  RINGOVA_OK = 0,
-  RINGOVA_INVALID_ARGUMENT = -1,
-  RINGOVA_NOT_AVAILABLE = -2
-};
+enum RingovaResult { RINGOVA_OK = 0, RINGOVA_INVALID_ARGUMENT = -1, RINGOVA_NOT_AVAILABLE = -2 };
 
 enum RingovaTechnology { RINGOVA_TECH_SIP = 0, RINGOVA_TECH_IAX = 1 };
 
@@ -43,31 +39,29 @@ typedef struct RingovaEventHandler RingovaEventHandler;
 
 /* The audio buffer record of the send-audio and receive-audio callbacks. */
 typedef struct RingovaAudioBuffer {
-  void* data;   /* the sample data */
-  int32_t size; /* bytes at data */
+    void* data;   /* the sample data */
+    int32_t size; /* bytes at data */
 } RingovaAudioBuffer;
 
 /* Description of a sound device, laid out like PortAudio's PaDeviceInfo. */
 typedef struct RingovaAudioDeviceInfo {
-  int32_t structVersion;
-  const char* name;
-  int32_t hostApi;
-  int32_t maxInputChannels;
-  int32_t maxOutputChannels;
-  double defaultLowInputLatency;
-  double defaultLowOutputLatency;
-  double defaultHighInputLatency;
-  double defaultHighOutputLatency;
-  double defaultSampleRate;
+    int32_t structVersion;
+    const char* name;
+    int32_t hostApi;
+    int32_t maxInputChannels;
+    int32_t maxOutputChannels;
+    double defaultLowInputLatency;
+    double defaultLowOutputLatency;
+    double defaultHighInputLatency;
+    double defaultHighOutputLatency;
+    double defaultSampleRate;
 } RingovaAudioDeviceInfo;
 
 /* ---- Callback types, in the order of the callback table ---------------- */
 
-typedef void (*RingovaUserRegisteredCbk)(int32_t userId, const char* address, int32_t,
-                                         int32_t);
+typedef void (*RingovaUserRegisteredCbk)(int32_t userId, const char* address, int32_t, int32_t);
 typedef void (*RingovaUserUnregisteredCbk)(int32_t userId);
-typedef void (*RingovaUserRegistrationFailureCbk)(int32_t userId, int32_t flag,
-                                                  int32_t cause);
+typedef void (*RingovaUserRegistrationFailureCbk)(int32_t userId, int32_t flag, int32_t cause);
 typedef void (*RingovaIMSubscriberAddCbk)(int32_t, const char*);
 typedef void (*RingovaIMSubscriberDelCbk)(int32_t);
 typedef void (*RingovaIMSubsriberFailureCbk)(int32_t, const char*);
@@ -105,13 +99,11 @@ typedef void (*RingovaAudioDeviceAddedCbk)(const char* deviceName, int32_t, uint
 typedef void (*RingovaAudioDeviceRemovedCbk)(const char* deviceName);
 typedef void (*RingovaStunNetworkDiscoveredCbk)(int32_t serverId, int32_t networkType);
 /* The context is the pointer given to PrepareStunPort(). */
-typedef void (*RingovaStunPortReadyCbk)(int32_t userId, int32_t callId, void* context,
-                                        int32_t);
+typedef void (*RingovaStunPortReadyCbk)(int32_t userId, int32_t callId, void* context, int32_t);
 typedef void (*RingovaDebugLogCbk)(const char* text);
 typedef void (*RingovaGeneralFailureCbk)(int32_t category, const char* text);
 /* callId is -1 for the global levels. */
-typedef void (*RingovaCallAudioLevelsCbk)(int32_t callId, double inputLevel,
-                                          double outputLevel);
+typedef void (*RingovaCallAudioLevelsCbk)(int32_t callId, double inputLevel, double outputLevel);
 typedef void (*RingovaAudioInputLevelChangeCbk)(uint8_t device, double level);
 typedef void (*RingovaAudioOutputLevelChangeCbk)(uint8_t device, double level);
 typedef void (*RingovaAudioMicBoostChangedCbk)(uint8_t device, int32_t boost);
@@ -274,8 +266,7 @@ RINGOVA_API int32_t StopConference(int32_t conferenceId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t HoldConference(int32_t conferenceId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t UnholdConference(int32_t conferenceId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t JoinCallToConference(int32_t conferenceId, int32_t callId) RINGOVA_NOEXCEPT;
-RINGOVA_API int32_t LeaveCallFromConference(int32_t conferenceId,
-                                            int32_t callId) RINGOVA_NOEXCEPT;
+RINGOVA_API int32_t LeaveCallFromConference(int32_t conferenceId, int32_t callId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t MuteConferenceParticipant(int32_t conferenceId,
                                               int32_t callId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t UnmuteConferenceParticipant(int32_t conferenceId,
@@ -291,7 +282,8 @@ RINGOVA_API int32_t GetNumberOfCallsInConference(int32_t conferenceId) RINGOVA_N
 
 RINGOVA_API void SetUserRegisteredCbk(RingovaUserRegisteredCbk cb) RINGOVA_NOEXCEPT;
 RINGOVA_API void SetUserUnregisteredCbk(RingovaUserUnregisteredCbk cb) RINGOVA_NOEXCEPT;
-RINGOVA_API void SetUserRegistrationFailureCbk(RingovaUserRegistrationFailureCbk cb) RINGOVA_NOEXCEPT;
+RINGOVA_API void SetUserRegistrationFailureCbk(RingovaUserRegistrationFailureCbk cb)
+    RINGOVA_NOEXCEPT;
 RINGOVA_API void SetIMSubscriberAddCbk(RingovaIMSubscriberAddCbk cb) RINGOVA_NOEXCEPT;
 RINGOVA_API void SetIMSubscriberDelCbk(RingovaIMSubscriberDelCbk cb) RINGOVA_NOEXCEPT;
 RINGOVA_API void SetIMSubsriberFailureCbk(RingovaIMSubsriberFailureCbk cb) RINGOVA_NOEXCEPT;
@@ -300,7 +292,8 @@ RINGOVA_API void SetIMUnregisteredCbk(RingovaIMUnregisteredCbk cb) RINGOVA_NOEXC
 RINGOVA_API void SetIMRegistrationFailureCbk(RingovaIMRegistrationFailureCbk cb) RINGOVA_NOEXCEPT;
 RINGOVA_API void SetIMBuddyStatusChangedCbk(RingovaIMBuddyStatusChangedCbk cb) RINGOVA_NOEXCEPT;
 RINGOVA_API void SetIMBuddyReceivedMessageCbk(RingovaIMBuddyReceivedMessageCbk cb) RINGOVA_NOEXCEPT;
-RINGOVA_API void SetIMUnknownBuddyReceivedMessageCbk(RingovaIMUnknownBuddyReceivedMessageCbk cb) RINGOVA_NOEXCEPT;
+RINGOVA_API void SetIMUnknownBuddyReceivedMessageCbk(RingovaIMUnknownBuddyReceivedMessageCbk cb)
+    RINGOVA_NOEXCEPT;
 RINGOVA_API void SetIMBuddyMessageFailureCbk(RingovaIMBuddyMessageFailureCbk cb) RINGOVA_NOEXCEPT;
 RINGOVA_API void SetCallCreateCbk(RingovaCallCreateCbk cb) RINGOVA_NOEXCEPT;
 RINGOVA_API void SetCallCreatedCbk(RingovaCallCreatedCbk cb) RINGOVA_NOEXCEPT;
@@ -344,9 +337,9 @@ RINGOVA_API void SetAudioMicBoostChangedCbk(RingovaAudioMicBoostChangedCbk cb) R
  * length bytes: Base64 of the zero-padded cipher text, a line break after
  * every 64 characters and at the end, and the terminating zero. Twice the
  * length plus 33 is always enough. */
-#define RINGOVA_AES_TEXT_CAPACITY(length)                                  \
-  ((((((length) + 15) / 16 * 16) + 2) / 3 * 4) +                           \
-   (((((((length) + 15) / 16 * 16) + 2) / 3 * 4) + 63) / 64) + 1)
+#define RINGOVA_AES_TEXT_CAPACITY(length)          \
+    ((((((length) + 15) / 16 * 16) + 2) / 3 * 4) + \
+     (((((((length) + 15) / 16 * 16) + 2) / 3 * 4) + 63) / 64) + 1)
 
 /* Encrypts length bytes with AES-CBC (zero IV, zero padding to 16 bytes) and
  * writes the Base64 text, zero-terminated, to output, which must hold
@@ -371,8 +364,8 @@ RINGOVA_API int32_t GeneratePseudoRandomAESKey(uint8_t* output,
 #define RINGOVA_DIGEST_MAX_BYTES 32
 /* Writes the digest to output and its size to *outputLength. 0, or -1 for
  * another index, a null pointer or a negative length. */
-RINGOVA_API int32_t DigestData(const void* data, int32_t length, int32_t algorithm,
-                               uint8_t* output, int32_t* outputLength) RINGOVA_NOEXCEPT;
+RINGOVA_API int32_t DigestData(const void* data, int32_t length, int32_t algorithm, uint8_t* output,
+                               int32_t* outputLength) RINGOVA_NOEXCEPT;
 /* As DigestData() over a file's content; -1 also when it cannot be read. */
 RINGOVA_API int32_t DigestFile(const char* fileName, int32_t algorithm, uint8_t* output,
                                int32_t* outputLength) RINGOVA_NOEXCEPT;

@@ -16,53 +16,53 @@ User::User(const User& other)
       echoCancellation_(other.echoCancellation_) {}
 
 User& User::operator=(const User& other) {
-  if (this == &other) {
+    if (this == &other) {
+        return *this;
+    }
+    host_ = other.host_;
+    userName_ = other.userName_;
+    password_ = other.password_;
+    domain_ = other.domain_;
+    callerId_ = other.callerId_;
+    std::vector<std::int32_t> codecs = other.codecs();
+    {
+        const std::lock_guard lock(codecLock_);
+        codecList_ = std::move(codecs);
+    }
+    registrationState_ = other.registrationState_;
+    id_ = other.id_;
+    tag_ = other.tag_;
+    kindFlag_ = other.kindFlag_;
+    echoCancellation_ = other.echoCancellation_;
     return *this;
-  }
-  host_ = other.host_;
-  userName_ = other.userName_;
-  password_ = other.password_;
-  domain_ = other.domain_;
-  callerId_ = other.callerId_;
-  std::vector<std::int32_t> codecs = other.codecs();
-  {
-    const std::lock_guard lock(codecLock_);
-    codecList_ = std::move(codecs);
-  }
-  registrationState_ = other.registrationState_;
-  id_ = other.id_;
-  tag_ = other.tag_;
-  kindFlag_ = other.kindFlag_;
-  echoCancellation_ = other.echoCancellation_;
-  return *this;
 }
 
 int User::Register() {
-  registrationState_ = Registered;
-  return 0;
+    registrationState_ = Registered;
+    return 0;
 }
 
 int User::Unregister() {
-  registrationState_ = NotRegistered;
-  return 0;
+    registrationState_ = NotRegistered;
+    return 0;
 }
 
 void User::addCodec(std::int32_t codec) {
-  const std::lock_guard lock(codecLock_);
-  codecList_.push_back(codec);
+    const std::lock_guard lock(codecLock_);
+    codecList_.push_back(codec);
 }
 
 void User::clearCodecs() {
-  const std::lock_guard lock(codecLock_);
-  codecList_.clear();
+    const std::lock_guard lock(codecLock_);
+    codecList_.clear();
 }
 
 bool User::hasCodecs() const {
-  const std::lock_guard lock(codecLock_);
-  return !codecList_.empty();
+    const std::lock_guard lock(codecLock_);
+    return !codecList_.empty();
 }
 
 std::vector<std::int32_t> User::codecs() const {
-  const std::lock_guard lock(codecLock_);
-  return codecList_;
+    const std::lock_guard lock(codecLock_);
+    return codecList_;
 }

@@ -9,50 +9,51 @@ namespace {
 
 template <typename Operation>
 int32_t routed(Operation&& operation) {
-  return Guarded<int32_t>(EngineState::kNotAvailable,
-                          [&] { return ProcessEngine().route(operation); });
+    return Guarded<int32_t>(EngineState::kNotAvailable,
+                            [&] { return ProcessEngine().route(operation); });
 }
 
 }  // namespace
 
 extern "C" {
 
-int32_t AddUser(int32_t technology, const char* userName, const char* password,
-                const char* host, const char* context, const char* callerId,
-                const char* number) noexcept {
-  return Guarded<int32_t>(EngineState::kInvalidArgument, [&] {
-    return ProcessEngine().addUser(technology, userName, password, host, context, callerId,
-                                   number);
-  });
+int32_t AddUser(int32_t technology, const char* userName, const char* password, const char* host,
+                const char* context, const char* callerId, const char* number) noexcept {
+    return Guarded<int32_t>(EngineState::kInvalidArgument, [&] {
+        return ProcessEngine().addUser(technology, userName, password, host, context, callerId,
+                                       number);
+    });
 }
 
 int32_t RemoveUser(int32_t userId) noexcept {
-  return routed([&](CallManager& manager) { return manager.removeUser(userId); });
+    return routed([&](CallManager& manager) { return manager.removeUser(userId); });
 }
 
 int32_t RegisterUser(int32_t userId) noexcept {
-  return routed([&](CallManager& manager) { return manager.registerUser(userId); });
+    return routed([&](CallManager& manager) { return manager.registerUser(userId); });
 }
 
 int32_t UnregisterUser(int32_t userId) noexcept {
-  return routed([&](CallManager& manager) { return manager.unregisterUser(userId); });
+    return routed([&](CallManager& manager) { return manager.unregisterUser(userId); });
 }
 
 // Registrars come from the user's host; a separate one was never offered.
-int32_t SetUserSipRegistrar(int32_t, const char*) noexcept { return EngineState::kNotAvailable; }
+int32_t SetUserSipRegistrar(int32_t, const char*) noexcept {
+    return EngineState::kNotAvailable;
+}
 
 int32_t AddUserCodec(int32_t userId, int32_t codec) noexcept {
-  return routed([&](CallManager& manager) { return manager.addUserCodec(userId, codec); });
+    return routed([&](CallManager& manager) { return manager.addUserCodec(userId, codec); });
 }
 
 int32_t ClearUserCodecList(int32_t userId) noexcept {
-  return routed([&](CallManager& manager) { return manager.clearUserCodecList(userId); });
+    return routed([&](CallManager& manager) { return manager.clearUserCodecList(userId); });
 }
 
 int32_t SetUserECState(int32_t userId, int32_t enabled) noexcept {
-  return routed([&](CallManager& manager) {
-    return manager.setUserEchoCancellation(userId, enabled != 0);
-  });
+    return routed([&](CallManager& manager) {
+        return manager.setUserEchoCancellation(userId, enabled != 0);
+    });
 }
 
 }  // extern "C"

@@ -4,7 +4,7 @@
 const char* ringova_header_check_version(void);
 
 const char* ringova_header_check_version(void) {
-  RingovaCallHangupCbk hangup = 0;
-  SetCallHangupCbk(hangup);
-  return GetLibraryVersion();
+    RingovaCallHangupCbk hangup = 0;
+    SetCallHangupCbk(hangup);
+    return GetLibraryVersion();
 }

@@ -1,0 +1,221 @@
+// The call state machine: every (state, operation) pair, then the media and
+// conference rules around the transitions.
+
+#include "call.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Operation {
+    const char* name;
+    std::function<int(Call&)> apply;
+    // One character per state 0..11: '.' refused (-2, unchanged), a hex digit
+    // the new state with answer 0, 'E' Ended with answer -2.
+    const char* outcomes;
+};
+
+const std::vector<Operation>& operations() {
+    // clang-format off
+  //                                                         0123456789ab  (from state)
+  static const std::vector<Operation> table = {
+      {"Offer", [](Call& c) { return c.Offer("alice"); },   "1..........."},
+      {"Dial", [](Call& c) { return c.Dial("100"); },       "2..........."},
+      {"Ringing", [](Call& c) { return c.Ringing(); },      ".3.........."},
+      {"RemoteRinging", [](Call& c) { return c.RemoteRinging(); }, "..4........."},
+      {"Reject", [](Call& c) { return c.Reject(); },        ".5.5........"},
+      {"Refused", [](Call& c) { return c.Refused(); },      "6.6.6..6...."},
+      {"EarlyMedia", [](Call& c) { return c.EarlyMedia(); }, "777777777777"},
+      {"Accept", [](Call& c) { return c.Accept(); },        "88.8........"},
+      {"Answered", [](Call& c) { return c.Answered(); },    "8.8.8..8...."},
+      {"Hold", [](Call& c) { return c.Hold(); },            "........9..."},
+      {"Unhold", [](Call& c) { return c.Unhold(); },        ".........88."},
+      {"Transfer", [](Call& c) { return c.Transfer("200"); }, "........a..."},
+      {"TransferHold", [](Call& c) { return c.TransferHold(); }, "aaaaaaaaaaaa"},
+      {"Hangup", [](Call& c) { return c.Hangup(); },        "EbbbbEEbbbbE"},
+  };
+    // clang-format on
+    return table;
+}
+
+TEST(CallStateMachine, EveryStateAndOperation) {
+    for (const Operation& operation : operations()) {
+        for (int from = 0; from < 12; ++from) {
+            Call call(1, 2, nullptr);
+            call.setState(static_cast<CallState>(from));
+            const char outcome = operation.outcomes[from];
+            const int answer = operation.apply(call);
+            const std::string where = std::string(operation.name) + " from " + std::to_string(from);
+            if (outcome == '.') {
+                EXPECT_EQ(answer, -2) << where;
+                EXPECT_EQ(static_cast<int>(call.state()), from) << where;
+                EXPECT_EQ(call.previousState(), CallState::Idle) << where << " left no trace";
+            } else if (outcome == 'E') {
+                EXPECT_EQ(answer, -2) << where;
+                EXPECT_EQ(call.state(), CallState::Ended) << where;
+            } else {
+                EXPECT_EQ(answer, 0) << where;
+                EXPECT_EQ(static_cast<int>(call.state()),
+                          std::stoi(std::string(1, outcome), nullptr, 16))
+                    << where;
+            }
+        }
+    }
+}
+
+TEST(CallStateMachine, TransitionsRememberTheStateTheyLeave) {
+    Call call(1, 2, nullptr);
+    ASSERT_EQ(call.Dial("100"), 0);
+    EXPECT_EQ(call.remoteParty(), "100");
+    ASSERT_EQ(call.RemoteRinging(), 0);
+    EXPECT_EQ(call.previousState(), CallState::Dialling);
+    ASSERT_EQ(call.Answered(), 0);
+    ASSERT_EQ(call.Hold(), 0);
+    EXPECT_EQ(call.previousState(), CallState::Connected);
+}
+
+TEST(CallStateMachine, EarlyMediaStandsInForRemoteRinging) {
+    struct Case {
+        CallState from;
+        CallState previous;
+    };
+    for (const Case& c :
+         {Case{CallState::Idle, CallState::Idle}, Case{CallState::Dialling, CallState::Dialling},
+          Case{CallState::RemoteRinging, CallState::RemoteRinging},
+          Case{CallState::Connected, CallState::RemoteRinging},
+          Case{CallState::Offered, CallState::RemoteRinging}}) {
+        Call call(1, 2, nullptr);
+        call.setState(c.from);
+        ASSERT_EQ(call.EarlyMedia(), 0);
+        EXPECT_EQ(call.previousState(), c.previous) << static_cast<int>(c.from);
+    }
+}
+
+TEST(CallStateMachine, NullRemoteOrTargetIsRefused) {
+    Call call(1, 2, nullptr);
+    EXPECT_EQ(call.Offer(nullptr), -2);
+    EXPECT_EQ(call.Dial(nullptr), -2);
+    call.setState(CallState::Connected);
+    EXPECT_EQ(call.Transfer(nullptr), -2);
+    EXPECT_EQ(call.state(), CallState::Connected);
+}
+
+// A media stream that remembers what the call did with it.
+struct StreamLog {
+    std::vector<int32_t> opened;
+    int closed = 0;
+    bool send = false;
+    bool receive = false;
+};
+
+class LoggedStream final : public CallMediaStream {
+  public:
+    LoggedStream(StreamLog& log, int32_t codec) : log_(log), codec_(codec) {
+        log_.opened.push_back(codec);
+    }
+    ~LoggedStream() override { ++log_.closed; }
+    int32_t codec() const override { return codec_; }
+    void setDirections(bool send, bool receive) override {
+        log_.send = send;
+        log_.receive = receive;
+    }
+
+  private:
+    StreamLog& log_;
+    int32_t codec_;
+};
+
+class MediaCall final : public Call {
+  public:
+    explicit MediaCall(StreamLog& log) : Call(1, 2, nullptr), log_(log) {}
+
+  protected:
+    std::unique_ptr<CallMediaStream> openMediaStream(int32_t codec) override {
+        return std::make_unique<LoggedStream>(log_, codec);
+    }
+
+  private:
+    StreamLog& log_;
+};
+
+TEST(CallMedia, AnswerWithAnotherCodecReplacesTheEarlyStream) {
+    StreamLog log;
+    MediaCall call(log);
+    call.Dial("100");
+    call.setCodec(3);
+    ASSERT_EQ(call.EarlyMedia(), 0);
+    EXPECT_TRUE(log.receive);
+    EXPECT_FALSE(log.send) << "early media only listens";
+    call.setCodec(8);
+    ASSERT_EQ(call.Answered(), 0);
+    EXPECT_EQ(log.opened, (std::vector<int32_t>{3, 8}));
+    EXPECT_EQ(log.closed, 1);
+    EXPECT_EQ(call.mediaStream()->codec(), 8);
+    EXPECT_TRUE(log.send && log.receive);
+}
+
+TEST(CallMedia, AnswerWithTheSameCodecKeepsTheStream) {
+    StreamLog log;
+    MediaCall call(log);
+    call.setCodec(0);
+    call.setState(CallState::RemoteRinging);
+    call.EarlyMedia();
+    call.Answered();
+    EXPECT_EQ(log.opened.size(), 1U);
+    EXPECT_EQ(log.closed, 0);
+}
+
+TEST(CallMedia, HoldAndHangupSwitchDirectionsOff) {
+    StreamLog log;
+    MediaCall call(log);
+    call.setCodec(0);
+    call.Offer("alice");
+    call.Accept();
+    ASSERT_TRUE(call.sendEnabled() && call.receiveEnabled());
+    call.Hold();
+    EXPECT_FALSE(log.send || log.receive);
+    call.Unhold();
+    EXPECT_TRUE(log.send && log.receive);
+    EXPECT_EQ(call.Hangup(), 0);
+    EXPECT_FALSE(call.sendEnabled() || call.receiveEnabled());
+    call.ReleaseMedia();
+    EXPECT_EQ(call.mediaStream(), nullptr);
+    EXPECT_EQ(log.closed, 1);
+}
+
+TEST(CallConference, ConferenceCallsKeepTheirMediaAndRefuseAnswers) {
+    StreamLog log;
+    MediaCall call(log);
+    call.setCodec(0);
+    call.Offer("alice");
+    call.Accept();
+    auto* conference = reinterpret_cast<Conference*>(&log);
+    EXPECT_EQ(call.JoinConference(7, nullptr), -2);
+    ASSERT_EQ(call.JoinConference(7, conference), 0);
+    EXPECT_EQ(call.JoinConference(8, conference), -2) << "already in one";
+    EXPECT_EQ(call.conferenceId(), 7);
+
+    EXPECT_EQ(call.Hold(), 0);
+    EXPECT_TRUE(log.send && log.receive) << "the mixer keeps a held conference call flowing";
+    for (auto refused : {&Call::EarlyMedia, &Call::Accept, &Call::Answered, &Call::Refused}) {
+        EXPECT_EQ((call.*refused)(), -2);
+    }
+    EXPECT_EQ(call.Hangup(), 0);
+    EXPECT_FALSE(call.inConference()) << "hang-up leaves the conference first";
+    EXPECT_EQ(call.LeaveConference(), -2);
+}
+
+TEST(CallRecording, BaseCallHasNoRecorder) {
+    Call call(1, 2, nullptr);
+    EXPECT_EQ(call.OpenFile("x.wav", 2), -2);
+    EXPECT_EQ(call.StartRecord(), -2);
+    EXPECT_EQ(call.StopRecord(), -2);
+    EXPECT_EQ(call.CloseFile(), -2);
+}
+
+}  // namespace
