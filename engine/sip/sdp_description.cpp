@@ -3,6 +3,7 @@
 #include <sofia-sip/sdp.h>
 #include <sofia-sip/su_alloc.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,35 +21,56 @@ const sdp_connection_t* AudioConnection(const sdp_session_t* session, const sdp_
   return nullptr;
 }
 
-// RFC 4566 token characters, plus the '/' of "RTP/AVP" and "port/count".
-bool IsMediaLineChar(unsigned char c) {
-  return c == ' ' || c == '/' || c == '!' || (c >= 0x23 && c <= 0x27) || c == '*' || c == '+' ||
-         c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-         (c >= 0x5e && c <= 0x7e);
+// RFC 4566 token characters.
+bool IsTokenChar(unsigned char c) {
+  return c == '!' || (c >= 0x23 && c <= 0x27) || c == '*' || c == '+' || c == '-' || c == '.' ||
+         (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 0x5e && c <= 0x7e);
 }
 
-// sofia-sip's parser mis-sizes a media format list whose token starts with
-// something other than a token character (it asks for gigabytes and then
-// fails), so m= lines are held to the grammar's characters and the rest of
-// the text to printable ASCII before it gets there. Free text in s= and i=
-// may carry UTF-8, which the parser only copies.
-bool IsPlainText(std::string_view text) {
-  enum class Line { Other, FreeText, Media } line = Line::Other;
-  std::size_t column = 0;
+bool IsToken(std::string_view text, std::string_view alsoAllowed = {}) {
+  if (text.empty()) return false;
   for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\r' || byte == '\n') {
-      column = 0;
-      continue;
+    if (!IsTokenChar(static_cast<unsigned char>(c)) && alsoAllowed.find(c) == std::string_view::npos) {
+      return false;
     }
-    if (column == 0) {
-      line = byte == 'm' ? Line::Media : (byte == 's' || byte == 'i') ? Line::FreeText : Line::Other;
+  }
+  return true;
+}
+
+// m=<media> <port>[/<count>] <proto> <fmt> ...: sofia-sip's parser mis-sizes
+// a format list whose token starts with a character outside the grammar (it
+// asks for gigabytes and then fails), so the line is checked first.
+bool IsSaneMediaLine(std::string_view value) {
+  std::size_t field = 0;
+  while (!value.empty()) {
+    const std::size_t end = std::min(value.find(' '), value.size());
+    const std::string_view token = value.substr(0, end);
+    const bool ok = field == 1 ? IsToken(token, "/") && token.find_first_not_of("0123456789/") ==
+                                                          std::string_view::npos
+                  : field == 2 ? IsToken(token, "/")
+                               : IsToken(token);
+    if (!ok) return false;
+    ++field;
+    value.remove_prefix(end == value.size() ? end : end + 1);
+  }
+  return field >= 3;
+}
+
+// Held to printable ASCII before it reaches the library's parser; free text
+// in s= and i= may carry UTF-8, which the parser only copies.
+bool IsPlainText(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (line.empty()) continue;
+    const bool freeText = line[0] == 's' || line[0] == 'i';
+    for (char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '\t') continue;
+      if (byte < 0x20 || byte == 0x7f || (byte > 0x7f && !freeText)) return false;
     }
-    const bool value = column++ >= 2;
-    if (line == Line::Media && value && !IsMediaLineChar(byte)) return false;
-    if (byte == '\t') continue;
-    if (byte < 0x20 || byte == 0x7f) return false;
-    if (byte > 0x7f && line != Line::FreeText) return false;
+    if (line.rfind("m=", 0) == 0 && !IsSaneMediaLine(line.substr(2))) return false;
   }
   return true;
 }

@@ -113,6 +113,7 @@ TEST(SdpDescriptionTest, MalformedTextIsRejected) {
       // the library's parser try to allocate gigabytes.
       head + "m=audio 6000 x \xb2\r\n",
       head + "m=audio 6000 x :101\r\n",
+      head + "m=audio 6000 RT9P /6VPA 97\r\n",
       head + std::string(kEmbeddedNul, sizeof kEmbeddedNul - 1),
   };
   for (const auto& text : cases) EXPECT_EQ(SdpDescription::Parse(text), nullptr) << text;
