@@ -9,20 +9,20 @@
 // SIP layer reads the engine's codec table, so that SDP text and negotiation
 // never carry their own copy of payload numbers.
 struct SdpPayload {
-  std::uint8_t payloadType;
-  std::string_view encodingName;
-  std::uint32_t clockRate;
+    std::uint8_t payloadType;
+    std::string_view encodingName;
+    std::uint32_t clockRate;
 };
 
 class SdpPayloads {
- public:
-  static constexpr int kTelephoneEvent = 29;
-  static constexpr int kNoCodec = 255;
+  public:
+    static constexpr int kTelephoneEvent = 29;
+    static constexpr int kNoCodec = 255;
 
-  // The entry of a codec id, or nothing for an id outside the table.
-  static std::optional<SdpPayload> ForCodec(int codecId);
+    // The entry of a codec id, or nothing for an id outside the table.
+    static std::optional<SdpPayload> ForCodec(int codecId);
 
-  // The first codec id (0..30) whose encoding name equals `name` without
-  // regard to case, or kNoCodec.
-  static int CodecForEncodingName(std::string_view name);
+    // The first codec id (0..30) whose encoding name equals `name` without
+    // regard to case, or kNoCodec.
+    static int CodecForEncodingName(std::string_view name);
 };

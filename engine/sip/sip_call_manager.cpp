@@ -1,15 +1,14 @@
 #include "sip_call_manager.h"
 
-#include "engine_log.h"
-#include "object_id_counter.h"
-#include "sip_cause_table.h"
-
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_header.h>
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
-
 #include <strings.h>
+
+#include "engine_log.h"
+#include "object_id_counter.h"
+#include "sip_cause_table.h"
 
 namespace {
 
@@ -17,9 +16,9 @@ constexpr int kNotAvailable = -2;
 constexpr int kInvalidArgument = -1;
 
 std::unique_ptr<ApplEvent> Event(EventKind kind, std::int32_t w0) {
-  auto event = std::make_unique<ApplEvent>(kind);
-  event->setNumber(0, w0);
-  return event;
+    auto event = std::make_unique<ApplEvent>(kind);
+    event->setNumber(0, w0);
+    return event;
 }
 
 }  // namespace
@@ -28,300 +27,335 @@ SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settin
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       sipPort_(settings.requestedPort),
       stack_(*this) {
-  const SipStack::StartResult started = stack_.Start(settings);
-  if (started.started) {
-    sipPort_ = started.port;
-    running_ = true;
-    return;
-  }
-  EngineLog::Write("sip: %s\n", started.description.c_str());
-  auto failure = Event(EventKind::GeneralFailure, static_cast<std::int32_t>(started.category));
-  failure->setText(1, started.description.c_str());
-  Post(std::move(failure));
+    const SipStack::StartResult started = stack_.Start(settings);
+    if (started.started) {
+        sipPort_ = started.port;
+        running_ = true;
+        return;
+    }
+    EngineLog::Write("sip: %s\n", started.description.c_str());
+    auto failure = Event(EventKind::GeneralFailure, static_cast<std::int32_t>(started.category));
+    failure->setText(1, started.description.c_str());
+    Post(std::move(failure));
 }
 
 SipCallManager::~SipCallManager() {
-  if (running_) {
-    for (std::int32_t id : users_.ids()) {
-      auto user = users_.extract(id);
-      if (user) ReleaseRegistration(id, user->registrationState() == User::Registered, true);
+    if (running_) {
+        for (std::int32_t id : users_.ids()) {
+            auto user = users_.extract(id);
+            if (user) ReleaseRegistration(id, user->registrationState() == User::Registered, true);
+        }
     }
-  }
-  // Stopping lets queued commands run and the stack end its transactions
-  // (the un-REGISTERs above among them) before the thread ends.
-  stack_.Stop();
-  registrations_.clear();
-  registrationOfUser_.clear();
+    // Stopping lets queued commands run and the stack end its transactions
+    // (the un-REGISTERs above among them) before the thread ends.
+    stack_.Stop();
+    registrations_.clear();
+    registrationOfUser_.clear();
 }
 
 std::int32_t SipCallManager::addUser(const UserParameters& parameters) {
-  if (!running_) return kInvalidArgument;
-  const std::int32_t id = NextObjectId().take();
-  SipUser user(id);
-  user.setUserName(parameters.userName);
-  user.setPassword(parameters.password);
-  user.setHost(parameters.host);
-  user.setDomain(parameters.context);
-  user.setCallerId(parameters.callerId);
-  users_.insert(id, std::move(user));
-  return id;
+    if (!running_) return kInvalidArgument;
+    const std::int32_t id = NextObjectId().take();
+    SipUser user(id);
+    user.setUserName(parameters.userName);
+    user.setPassword(parameters.password);
+    user.setHost(parameters.host);
+    user.setDomain(parameters.context);
+    user.setCallerId(parameters.callerId);
+    users_.insert(id, std::move(user));
+    return id;
 }
 
 int SipCallManager::removeUser(std::int32_t userId) {
-  if (!running_) return kNotAvailable;
-  if (calls_.anyOf([userId](const Call& call) { return call.userId() == userId; })) {
-    return kNotAvailable;
-  }
-  auto user = users_.extract(userId);
-  if (!user) return kNotAvailable;
-  ReleaseRegistration(userId, user->registrationState() == User::Registered, true);
-  return 0;
+    if (!running_) return kNotAvailable;
+    if (calls_.anyOf([userId](const Call& call) { return call.userId() == userId; })) {
+        return kNotAvailable;
+    }
+    auto user = users_.extract(userId);
+    if (!user) return kNotAvailable;
+    ReleaseRegistration(userId, user->registrationState() == User::Registered, true);
+    return 0;
 }
 
 int SipCallManager::registerUser(std::int32_t userId) {
-  if (!running_) return kNotAvailable;
-  std::optional<SipUser::Profile> profile;
-  const int answer = users_.with(userId, [&profile](SipUser& user) {
-    if (user.registrationState() == User::Registered) return kNotAvailable;
-    profile = user.BuildProfile();
-    return profile ? 0 : kInvalidArgument;
-  });
-  if (answer != 0) return answer;
-  stack_.Post([this, userId, profile = *profile](nua_t* nua) {
-    StartRegistration(nua, userId, profile);
-  });
-  return 0;
+    if (!running_) return kNotAvailable;
+    std::optional<SipUser::Profile> profile;
+    const int answer = users_.with(userId, [&profile](SipUser& user) {
+        if (user.registrationState() == User::Registered) return kNotAvailable;
+        profile = user.BuildProfile();
+        return profile ? 0 : kInvalidArgument;
+    });
+    if (answer != 0) return answer;
+    stack_.Post([this, userId, profile = *profile](nua_t* nua) {
+        StartRegistration(nua, userId, profile);
+    });
+    return 0;
 }
 
 int SipCallManager::unregisterUser(std::int32_t userId) {
-  if (!running_) return kNotAvailable;
-  const int answer = users_.with(userId, [](SipUser& user) {
-    return user.registrationState() == User::Registered ? 0 : kNotAvailable;
-  });
-  if (answer != 0) return answer;
-  ReleaseRegistration(userId, true, false);
-  return 0;
+    if (!running_) return kNotAvailable;
+    const int answer = users_.with(userId, [](SipUser& user) {
+        return user.registrationState() == User::Registered ? 0 : kNotAvailable;
+    });
+    if (answer != 0) return answer;
+    ReleaseRegistration(userId, true, false);
+    return 0;
 }
 
 void SipCallManager::ReleaseRegistration(std::int32_t userId, bool registered, bool remove) {
-  if (registered) {
-    stack_.Post([this, userId, remove](nua_t*) { EndRegistration(userId, remove); });
-  } else if (remove) {
-    // A registration still under way, or failed, has nothing to take back.
-    stack_.Post([this, userId](nua_t*) {
-      auto it = registrationOfUser_.find(userId);
-      if (it == registrationOfUser_.end()) return;
-      nua_handle_destroy(it->second);
-      registrations_.erase(it->second);
-      registrationOfUser_.erase(it);
-    });
-  }
+    if (registered) {
+        stack_.Post([this, userId, remove](nua_t*) { EndRegistration(userId, remove); });
+    } else if (remove) {
+        // A registration still under way, or failed, has nothing to take back.
+        stack_.Post([this, userId](nua_t*) {
+            auto it = registrationOfUser_.find(userId);
+            if (it == registrationOfUser_.end()) return;
+            nua_handle_destroy(it->second);
+            registrations_.erase(it->second);
+            registrationOfUser_.erase(it);
+        });
+    }
 }
 
 int SipCallManager::addUserCodec(std::int32_t userId, std::int32_t codec) {
-  if (!running_) return kNotAvailable;
-  return users_.with(userId, [codec](SipUser& user) {
-    user.addCodec(codec);
-    return 0;
-  });
+    if (!running_) return kNotAvailable;
+    return users_.with(userId, [codec](SipUser& user) {
+        user.addCodec(codec);
+        return 0;
+    });
 }
 
 int SipCallManager::clearUserCodecList(std::int32_t userId) {
-  if (!running_) return kNotAvailable;
-  return users_.with(userId, [](SipUser& user) {
-    user.clearCodecs();
-    return 0;
-  });
+    if (!running_) return kNotAvailable;
+    return users_.with(userId, [](SipUser& user) {
+        user.clearCodecs();
+        return 0;
+    });
 }
 
 int SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
-  if (!running_) return kNotAvailable;
-  return users_.with(userId, [enabled](SipUser& user) {
-    user.setEchoCancellation(enabled ? 1 : 0);
-    return 0;
-  });
+    if (!running_) return kNotAvailable;
+    return users_.with(userId, [enabled](SipUser& user) {
+        user.setEchoCancellation(enabled ? 1 : 0);
+        return 0;
+    });
 }
 
 // Calls are not offered by this manager yet: every call id is one it does
 // not hold.
-int SipCallManager::callCreate(std::int32_t, const char*, std::int32_t*) { return kNotAvailable; }
-int SipCallManager::callRinging(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callAccept(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callReject(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callHold(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callUnhold(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callHangup(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callSendDtmf(std::int32_t, std::int32_t) { return kNotAvailable; }
-int SipCallManager::unattendedTransfer(std::int32_t, const char*) { return kNotAvailable; }
-int SipCallManager::attendedTransfer(std::int32_t, std::int32_t) { return kNotAvailable; }
-int SipCallManager::callOpenFile(std::int32_t, const char*, std::int32_t) { return kNotAvailable; }
-int SipCallManager::callStartRecord(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callStopRecord(std::int32_t) { return kNotAvailable; }
-int SipCallManager::callCloseFile(std::int32_t) { return kNotAvailable; }
+int SipCallManager::callCreate(std::int32_t, const char*, std::int32_t*) {
+    return kNotAvailable;
+}
+int SipCallManager::callRinging(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callAccept(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callReject(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callHold(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callUnhold(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callHangup(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callSendDtmf(std::int32_t, std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::unattendedTransfer(std::int32_t, const char*) {
+    return kNotAvailable;
+}
+int SipCallManager::attendedTransfer(std::int32_t, std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callOpenFile(std::int32_t, const char*, std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callStartRecord(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callStopRecord(std::int32_t) {
+    return kNotAvailable;
+}
+int SipCallManager::callCloseFile(std::int32_t) {
+    return kNotAvailable;
+}
 
 void SipCallManager::addCodec(std::int32_t codec) {
-  std::lock_guard lock(codecsMutex_);
-  globalCodecs_.push_back(codec);
+    std::lock_guard lock(codecsMutex_);
+    globalCodecs_.push_back(codec);
 }
 
 void SipCallManager::clearCodecList() {
-  std::lock_guard lock(codecsMutex_);
-  globalCodecs_.clear();
+    std::lock_guard lock(codecsMutex_);
+    globalCodecs_.clear();
 }
 
 void SipCallManager::setRtpAudioPort(std::int32_t port) {
-  std::lock_guard lock(sdpMutex_);
-  sdp_.rtpAudioPort = port;
+    std::lock_guard lock(sdpMutex_);
+    sdp_.rtpAudioPort = port;
 }
 
 void SipCallManager::setSdpText(SdpText which, const std::string& text) {
-  std::lock_guard lock(sdpMutex_);
-  switch (which) {
-    case SdpText::SessionName: sdp_.sessionName = text; break;
-    case SdpText::Username: sdp_.userName = text; break;
-    case SdpText::Url: sdp_.url = text; break;
-    case SdpText::Email: sdp_.email = text; break;
-  }
+    std::lock_guard lock(sdpMutex_);
+    switch (which) {
+        case SdpText::SessionName:
+            sdp_.sessionName = text;
+            break;
+        case SdpText::Username:
+            sdp_.userName = text;
+            break;
+        case SdpText::Url:
+            sdp_.url = text;
+            break;
+        case SdpText::Email:
+            sdp_.email = text;
+            break;
+    }
 }
 
 void SipCallManager::setSdpAddress(SdpAddress which, std::uint32_t address) {
-  std::lock_guard lock(sdpMutex_);
-  (which == SdpAddress::Origin ? sdp_.originAddress : sdp_.connectionAddress) = address;
+    std::lock_guard lock(sdpMutex_);
+    (which == SdpAddress::Origin ? sdp_.originAddress : sdp_.connectionAddress) = address;
 }
 
 void SipCallManager::StartRegistration(nua_t* nua, std::int32_t userId,
                                        const SipUser::Profile& profile) {
-  nua_handle_t*& handle = registrationOfUser_[userId];
-  if (!handle) {
-    handle = nua_handle(nua, nullptr, SIPTAG_FROM_STR(profile.from.c_str()),
-                        SIPTAG_TO_STR(profile.from.c_str()), TAG_END());
+    nua_handle_t*& handle = registrationOfUser_[userId];
     if (!handle) {
-      registrationOfUser_.erase(userId);
-      EngineLog::Write("sip: no handle for the registration of user %d\n", userId);
-      return;
+        handle = nua_handle(nua, nullptr, SIPTAG_FROM_STR(profile.from.c_str()),
+                            SIPTAG_TO_STR(profile.from.c_str()), TAG_END());
+        if (!handle) {
+            registrationOfUser_.erase(userId);
+            EngineLog::Write("sip: no handle for the registration of user %d\n", userId);
+            return;
+        }
+        // Every request of this usage, refreshes and un-REGISTER included, goes
+        // to the outbound proxy whatever its request URI says.
+        nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
+        registrations_[handle] = Registration{userId, {}, false, false};
     }
-    // Every request of this usage, refreshes and un-REGISTER included, goes
-    // to the outbound proxy whatever its request URI says.
-    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
-    registrations_[handle] = Registration{userId, {}, false, false};
-  }
-  Registration& registration = registrations_[handle];
-  registration.credential = profile.credential;
-  registration.challengeAnswered = false;
-  const std::string expires = std::to_string(SipUser::kRegistrationSeconds);
-  nua_register(handle, SIPTAG_EXPIRES_STR(expires.c_str()),
-               SIPTAG_ALLOW_EVENTS_STR("presence"),
-               NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
+    Registration& registration = registrations_[handle];
+    registration.credential = profile.credential;
+    registration.challengeAnswered = false;
+    const std::string expires = std::to_string(SipUser::kRegistrationSeconds);
+    nua_register(handle, SIPTAG_EXPIRES_STR(expires.c_str()), SIPTAG_ALLOW_EVENTS_STR("presence"),
+                 NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
 }
 
 void SipCallManager::EndRegistration(std::int32_t userId, bool remove) {
-  auto it = registrationOfUser_.find(userId);
-  if (it == registrationOfUser_.end()) return;
-  Registration& registration = registrations_[it->second];
-  registration.removeWhenDone = remove;
-  registration.challengeAnswered = false;
-  nua_unregister(it->second, TAG_END());
+    auto it = registrationOfUser_.find(userId);
+    if (it == registrationOfUser_.end()) return;
+    Registration& registration = registrations_[it->second];
+    registration.removeWhenDone = remove;
+    registration.challengeAnswered = false;
+    nua_unregister(it->second, TAG_END());
 }
 
 void SipCallManager::OnRegistrationResponse(nua_event_t event, int status, nua_handle_t* handle,
                                             sip_t const* sip) {
-  auto it = registrations_.find(handle);
-  if (it == registrations_.end() || status < 200) return;
-  Registration& registration = it->second;
-  // One answer per challenge: a challenge that comes back after we answered
-  // it means the credentials are wrong.
-  if ((status == 401 || status == 407) && !registration.challengeAnswered) {
-    registration.challengeAnswered = true;
-    nua_authenticate(handle, NUTAG_AUTH(registration.credential.c_str()), TAG_END());
-    return;
-  }
-  registration.challengeAnswered = false;
-  const std::int32_t userId = registration.userId;
-
-  if (event == nua_r_unregister) {
-    const bool known = users_.with(userId, [](SipUser& user) {
-      if (user.registrationState() != User::NotRegistered) {
-        user.setRegistrationState(User::NotRegistered);
-      }
-      return 0;
-    }) == 0;
-    if (known) Post(Event(EventKind::UserUnregistered, userId));
-    if (registration.removeWhenDone) {
-      nua_handle_destroy(handle);
-      registrations_.erase(it);
-      registrationOfUser_.erase(userId);
+    auto it = registrations_.find(handle);
+    if (it == registrations_.end() || status < 200) return;
+    Registration& registration = it->second;
+    // One answer per challenge: a challenge that comes back after we answered
+    // it means the credentials are wrong.
+    if ((status == 401 || status == 407) && !registration.challengeAnswered) {
+        registration.challengeAnswered = true;
+        nua_authenticate(handle, NUTAG_AUTH(registration.credential.c_str()), TAG_END());
+        return;
     }
-    return;
-  }
+    registration.challengeAnswered = false;
+    const std::int32_t userId = registration.userId;
 
-  if (status < 300) {
+    if (event == nua_r_unregister) {
+        const bool known = users_.with(userId, [](SipUser& user) {
+            if (user.registrationState() != User::NotRegistered) {
+                user.setRegistrationState(User::NotRegistered);
+            }
+            return 0;
+        }) == 0;
+        if (known) Post(Event(EventKind::UserUnregistered, userId));
+        if (registration.removeWhenDone) {
+            nua_handle_destroy(handle);
+            registrations_.erase(it);
+            registrationOfUser_.erase(userId);
+        }
+        return;
+    }
+
+    if (status < 300) {
+        const bool known = users_.with(userId, [](SipUser& user) {
+            if (user.registrationState() != User::Registered) {
+                user.setRegistrationState(User::Registered);
+            }
+            return 0;
+        }) == 0;
+        if (!known) return;
+        const std::string address =
+            sip && sip->sip_from ? SipUser::AddressOfRecord(*sip->sip_from->a_url) : std::string();
+        auto registered = Event(EventKind::UserRegistered, userId);
+        registered->setNumber(1, 1).setNumber(2, 0).setText(3, address.c_str());
+        registered->setNumber(4, -1).setNumber(5, -1);
+        Post(std::move(registered));
+        return;
+    }
+
+    // A failed usage is over (after a refused challenge the stack would keep
+    // waiting for credentials); the next RegisterUser starts a new one.
+    nua_handle_destroy(handle);
+    registrations_.erase(it);
+    registrationOfUser_.erase(userId);
     const bool known = users_.with(userId, [](SipUser& user) {
-      if (user.registrationState() != User::Registered) {
-        user.setRegistrationState(User::Registered);
-      }
-      return 0;
+        user.setRegistrationState(User::Failed);
+        return 0;
     }) == 0;
     if (!known) return;
-    const std::string address =
-        sip && sip->sip_from ? SipUser::AddressOfRecord(*sip->sip_from->a_url) : std::string();
-    auto registered = Event(EventKind::UserRegistered, userId);
-    registered->setNumber(1, 1).setNumber(2, 0).setText(3, address.c_str());
-    registered->setNumber(4, -1).setNumber(5, -1);
-    Post(std::move(registered));
-    return;
-  }
-
-  // A failed usage is over (after a refused challenge the stack would keep
-  // waiting for credentials); the next RegisterUser starts a new one.
-  nua_handle_destroy(handle);
-  registrations_.erase(it);
-  registrationOfUser_.erase(userId);
-  const bool known = users_.with(userId, [](SipUser& user) {
-    user.setRegistrationState(User::Failed);
-    return 0;
-  }) == 0;
-  if (!known) return;
-  auto failure = Event(EventKind::UserRegistrationFailure, userId);
-  failure->setNumber(1, 0).setNumber(2, SipCauseTable::CauseFor(status));
-  Post(std::move(failure));
+    auto failure = Event(EventKind::UserRegistrationFailure, userId);
+    failure->setNumber(1, 0).setNumber(2, SipCauseTable::CauseFor(status));
+    Post(std::move(failure));
 }
 
 void SipCallManager::OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle,
                                           sip_t const* sip) {
-  if (event == nua_i_invite) {
-    const url_t* to = sip && sip->sip_to ? sip->sip_to->a_url : nullptr;
-    const bool known = to && to->url_user && to->url_host &&
-                       users_.anyOf([to](const SipUser& user) {
-                         return user.userName() == to->url_user &&
-                                strcasecmp(user.domain().c_str(), to->url_host) == 0;
-                       });
-    // Calls are answered once this manager offers them; until then a known
-    // user is simply not reachable.
-    if (known) {
-      nua_respond(handle, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
-    } else {
-      nua_respond(handle, SIP_404_NOT_FOUND, TAG_END());
+    if (event == nua_i_invite) {
+        const url_t* to = sip && sip->sip_to ? sip->sip_to->a_url : nullptr;
+        const bool known =
+            to && to->url_user && to->url_host && users_.anyOf([to](const SipUser& user) {
+                return user.userName() == to->url_user &&
+                       strcasecmp(user.domain().c_str(), to->url_host) == 0;
+            });
+        // Calls are answered once this manager offers them; until then a known
+        // user is simply not reachable.
+        if (known) {
+            nua_respond(handle, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
+        } else {
+            nua_respond(handle, SIP_404_NOT_FOUND, TAG_END());
+        }
     }
-  }
-  // The stack has answered everything else itself (OPTIONS with our
-  // capabilities, MESSAGE, unknown events); the handle it made for the
-  // request is ours to release.
-  nua_handle_destroy(handle);
+    // The stack has answered everything else itself (OPTIONS with our
+    // capabilities, MESSAGE, unknown events); the handle it made for the
+    // request is ours to release.
+    nua_handle_destroy(handle);
 }
 
 void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_handle_t* handle,
                                 nua_hmagic_t*, sip_t const* sip, tagi_t[]) {
-  switch (event) {
-    case nua_r_register:
-    case nua_r_unregister:
-      OnRegistrationResponse(event, status, handle, sip);
-      return;
-    default:
-      break;
-  }
-  if (handle && nua_event_is_incoming_request(event) && !registrations_.count(handle)) {
-    OnUnsolicitedRequest(event, handle, sip);
-  }
+    switch (event) {
+        case nua_r_register:
+        case nua_r_unregister:
+            OnRegistrationResponse(event, status, handle, sip);
+            return;
+        default:
+            break;
+    }
+    if (handle && nua_event_is_incoming_request(event) && !registrations_.count(handle)) {
+        OnUnsolicitedRequest(event, handle, sip);
+    }
 }
 
 // The STUN servers' refresh and resolution will run here, on the SIP thread,

@@ -1,12 +1,5 @@
 #pragma once
 
-#include "appl_event_queue.h"
-#include "call.h"
-#include "registry.h"
-#include "sip_manager.h"
-#include "sip_stack.h"
-#include "sip_user.h"
-
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -14,6 +7,13 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "appl_event_queue.h"
+#include "call.h"
+#include "registry.h"
+#include "sip_manager.h"
+#include "sip_stack.h"
+#include "sip_user.h"
 
 class ApplEventHandler;
 
@@ -27,93 +27,93 @@ class ApplEventHandler;
 // export waits for the network. Stack callbacks run on the SIP thread; the
 // maps from sofia-sip handles to users and calls belong to that thread alone.
 class SipCallManager final : public SipManager, private SipStack::Listener {
- public:
-  using Settings = SipStack::Settings;
+  public:
+    using Settings = SipStack::Settings;
 
-  // Starts the stack. A failing start leaves the manager in place but not
-  // running: one GeneralFailure event is queued and every operation answers
-  // -2 (AddUser -1).
-  SipCallManager(ApplEventHandler& handler, const Settings& settings);
-  ~SipCallManager() override;
+    // Starts the stack. A failing start leaves the manager in place but not
+    // running: one GeneralFailure event is queued and every operation answers
+    // -2 (AddUser -1).
+    SipCallManager(ApplEventHandler& handler, const Settings& settings);
+    ~SipCallManager() override;
 
-  bool running() const { return running_; }
+    bool running() const { return running_; }
 
-  std::shared_ptr<ApplEventQueue> eventQueue() override { return eventQueue_; }
+    std::shared_ptr<ApplEventQueue> eventQueue() override { return eventQueue_; }
 
-  std::int32_t addUser(const UserParameters& parameters) override;
-  int removeUser(std::int32_t userId) override;
-  int registerUser(std::int32_t userId) override;
-  int unregisterUser(std::int32_t userId) override;
-  int addUserCodec(std::int32_t userId, std::int32_t codec) override;
-  int clearUserCodecList(std::int32_t userId) override;
-  int setUserEchoCancellation(std::int32_t userId, bool enabled) override;
+    std::int32_t addUser(const UserParameters& parameters) override;
+    int removeUser(std::int32_t userId) override;
+    int registerUser(std::int32_t userId) override;
+    int unregisterUser(std::int32_t userId) override;
+    int addUserCodec(std::int32_t userId, std::int32_t codec) override;
+    int clearUserCodecList(std::int32_t userId) override;
+    int setUserEchoCancellation(std::int32_t userId, bool enabled) override;
 
-  int callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) override;
-  int callRinging(std::int32_t callId) override;
-  int callAccept(std::int32_t callId) override;
-  int callReject(std::int32_t callId) override;
-  int callHold(std::int32_t callId) override;
-  int callUnhold(std::int32_t callId) override;
-  int callHangup(std::int32_t callId) override;
-  int callSendDtmf(std::int32_t callId, std::int32_t digit) override;
-  int unattendedTransfer(std::int32_t callId, const char* target) override;
-  int attendedTransfer(std::int32_t callId, std::int32_t secondCallId) override;
-  int callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) override;
-  int callStartRecord(std::int32_t callId) override;
-  int callStopRecord(std::int32_t callId) override;
-  int callCloseFile(std::int32_t callId) override;
+    int callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) override;
+    int callRinging(std::int32_t callId) override;
+    int callAccept(std::int32_t callId) override;
+    int callReject(std::int32_t callId) override;
+    int callHold(std::int32_t callId) override;
+    int callUnhold(std::int32_t callId) override;
+    int callHangup(std::int32_t callId) override;
+    int callSendDtmf(std::int32_t callId, std::int32_t digit) override;
+    int unattendedTransfer(std::int32_t callId, const char* target) override;
+    int attendedTransfer(std::int32_t callId, std::int32_t secondCallId) override;
+    int callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) override;
+    int callStartRecord(std::int32_t callId) override;
+    int callStopRecord(std::int32_t callId) override;
+    int callCloseFile(std::int32_t callId) override;
 
-  void addCodec(std::int32_t codec) override;
-  void clearCodecList() override;
+    void addCodec(std::int32_t codec) override;
+    void clearCodecList() override;
 
-  std::int32_t sipPort() const override { return sipPort_; }
-  void setRtpAudioPort(std::int32_t port) override;
-  void setSdpText(SdpText which, const std::string& text) override;
-  void setSdpAddress(SdpAddress which, std::uint32_t address) override;
+    std::int32_t sipPort() const override { return sipPort_; }
+    void setRtpAudioPort(std::int32_t port) override;
+    void setSdpText(SdpText which, const std::string& text) override;
+    void setSdpAddress(SdpAddress which, std::uint32_t address) override;
 
- private:
-  // SIP thread: one REGISTER usage of a user.
-  struct Registration {
-    std::int32_t userId;
-    std::string credential;
-    bool challengeAnswered = false;
-    bool removeWhenDone = false;
-  };
+  private:
+    // SIP thread: one REGISTER usage of a user.
+    struct Registration {
+        std::int32_t userId;
+        std::string credential;
+        bool challengeAnswered = false;
+        bool removeWhenDone = false;
+    };
 
-  struct SdpSettings {
-    std::int32_t rtpAudioPort = 0;
-    std::string sessionName, userName, url, email;
-    std::uint32_t originAddress = 0, connectionAddress = 0;
-  };
+    struct SdpSettings {
+        std::int32_t rtpAudioPort = 0;
+        std::string sessionName, userName, url, email;
+        std::uint32_t originAddress = 0, connectionAddress = 0;
+    };
 
-  // SIP thread.
-  void StartRegistration(nua_t* nua, std::int32_t userId, const SipUser::Profile& profile);
-  void EndRegistration(std::int32_t userId, bool remove);
-  void OnRegistrationResponse(nua_event_t event, int status, nua_handle_t* handle,
-                              sip_t const* sip);
-  void OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle, sip_t const* sip);
-  void OnNuaEvent(nua_event_t event, int status, char const* phrase, nua_handle_t* handle,
-                  nua_hmagic_t* handleMagic, sip_t const* sip, tagi_t tags[]) override;
-  void OnPoll() override;
+    // SIP thread.
+    void StartRegistration(nua_t* nua, std::int32_t userId, const SipUser::Profile& profile);
+    void EndRegistration(std::int32_t userId, bool remove);
+    void OnRegistrationResponse(nua_event_t event, int status, nua_handle_t* handle,
+                                sip_t const* sip);
+    void OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle, sip_t const* sip);
+    void OnNuaEvent(nua_event_t event, int status, char const* phrase, nua_handle_t* handle,
+                    nua_hmagic_t* handleMagic, sip_t const* sip, tagi_t tags[]) override;
+    void OnPoll() override;
 
-  void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
-  // Client thread: unregisters a registered user, else drops its usage.
-  void ReleaseRegistration(std::int32_t userId, bool registered, bool remove);
+    void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
+    // Client thread: unregisters a registered user, else drops its usage.
+    void ReleaseRegistration(std::int32_t userId, bool registered, bool remove);
 
-  std::shared_ptr<ApplEventQueue> eventQueue_;
-  Registry<SipUser> users_;
-  Registry<std::unique_ptr<Call>> calls_;
+    std::shared_ptr<ApplEventQueue> eventQueue_;
+    Registry<SipUser> users_;
+    Registry<std::unique_ptr<Call>> calls_;
 
-  std::mutex codecsMutex_;
-  std::vector<std::int32_t> globalCodecs_;
-  std::mutex sdpMutex_;
-  SdpSettings sdp_;
+    std::mutex codecsMutex_;
+    std::vector<std::int32_t> globalCodecs_;
+    std::mutex sdpMutex_;
+    SdpSettings sdp_;
 
-  std::int32_t sipPort_ = 0;
-  std::atomic<bool> running_{false};
-  SipStack stack_;
+    std::int32_t sipPort_ = 0;
+    std::atomic<bool> running_{false};
+    SipStack stack_;
 
-  // SIP thread only.
-  std::map<nua_handle_t*, Registration> registrations_;
-  std::map<std::int32_t, nua_handle_t*> registrationOfUser_;
+    // SIP thread only.
+    std::map<nua_handle_t*, Registration> registrations_;
+    std::map<std::int32_t, nua_handle_t*> registrationOfUser_;
 };

@@ -6,8 +6,8 @@
 // reject and hang-up events. Codes the table lacks give 31 (normal,
 // unspecified).
 class SipCauseTable {
- public:
-  static constexpr std::int32_t kUnspecified = 31;
+  public:
+    static constexpr std::int32_t kUnspecified = 31;
 
-  static std::int32_t CauseFor(int statusCode);
+    static std::int32_t CauseFor(int statusCode);
 };

@@ -10,7 +10,7 @@
 std::string OptionsReply(std::uint16_t port, std::chrono::milliseconds timeout);
 
 inline bool AnswersOptions(std::uint16_t port, std::chrono::milliseconds timeout) {
-  return OptionsReply(port, timeout).rfind("SIP/2.0 200", 0) == 0;
+    return OptionsReply(port, timeout).rfind("SIP/2.0 200", 0) == 0;
 }
 
 // The value of the first header of that name in a message, or "".
