@@ -6,14 +6,18 @@
 #include <sofia-sip/sip_tag.h>
 #include <strings.h>
 
+#include <ctime>
+
 #include "engine_log.h"
 #include "object_id_counter.h"
+#include "sdp_builder.h"
 #include "sip_cause_table.h"
 
 namespace {
 
 constexpr int kNotAvailable = -2;
 constexpr int kInvalidArgument = -1;
+constexpr std::int32_t kNormalClearing = 16;
 
 std::unique_ptr<ApplEvent> Event(EventKind kind, std::int32_t w0) {
     auto event = std::make_unique<ApplEvent>(kind);
@@ -41,6 +45,7 @@ SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settin
 
 SipCallManager::~SipCallManager() {
     if (running_) {
+        for (std::int32_t id : calls_.ids()) callHangup(id);
         for (std::int32_t id : users_.ids()) {
             auto user = users_.extract(id);
             if (user) ReleaseRegistration(id, user->registrationState() == User::Registered, true);
@@ -51,6 +56,8 @@ SipCallManager::~SipCallManager() {
     stack_.Stop();
     registrations_.clear();
     registrationOfUser_.clear();
+    sessions_.clear();
+    sessionOfCall_.clear();
 }
 
 std::int32_t SipCallManager::addUser(const UserParameters& parameters) {
@@ -141,11 +148,73 @@ int SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
     });
 }
 
-// Calls are not offered by this manager yet: every call id is one it does
-// not hold.
-int SipCallManager::callCreate(std::int32_t, const char*, std::int32_t*) {
-    return kNotAvailable;
+int SipCallManager::callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) {
+    if (!running_ || !destination || !*destination) return kNotAvailable;
+    if (!callId) return kInvalidArgument;
+    std::optional<SipUser::Profile> profile;
+    std::vector<std::int32_t> codecs;
+    User* owner = nullptr;
+    std::string host;
+    const int answer = users_.with(userId, [&](SipUser& user) {
+        profile = user.BuildProfile();
+        if (!profile) return kInvalidArgument;
+        codecs = user.codecs();
+        owner = &user;
+        host = user.host();
+        return 0;
+    });
+    if (answer != 0) return answer;
+    if (codecs.empty()) {
+        std::lock_guard lock(codecsMutex_);
+        codecs = globalCodecs_;
+    }
+    SdpBuilder::Input offer;
+    {
+        std::lock_guard lock(sdpMutex_);
+        offer.userName = sdp_.userName;
+        offer.sessionName = sdp_.sessionName;
+        offer.originAddress = sdp_.originAddress;
+        offer.connectionAddress = sdp_.connectionAddress;
+    }
+    offer.port = nextRtpPort_.fetch_add(2);
+    offer.codecs = codecs;
+    const auto numbers = SdpBuilder::DrawOriginNumbers(std::time(nullptr));
+    offer.sessionId = numbers.sessionId;
+    offer.version = numbers.version;
+    const std::string sdp = SdpBuilder::Build(offer);
+
+    const std::int32_t id = NextObjectId().take();
+    auto call = std::make_unique<SipCall>(id, userId, owner, offer.port);
+    call->SetLocalSdp(sdp);
+    call->Dial(destination);
+    calls_.insert(id, std::move(call));
+    *callId = id;
+
+    const std::string target = "sip:" + SipUser::EscapedUserPart(destination) + "@" + host;
+    stack_.Post([this, id, profile = *profile, target, sdp](nua_t* nua) {
+        StartCall(nua, id, profile, target, sdp);
+    });
+    auto created = Event(EventKind::CallCreate, id);
+    created->setNumber(2, userId).setText(3, destination);
+    Post(std::move(created));
+    return 0;
 }
+
+int SipCallManager::callHangup(std::int32_t callId) {
+    if (!running_) return kNotAvailable;
+    auto call = calls_.extract(callId);
+    if (!call) return kNotAvailable;
+    const CallState state = (*call)->state();
+    const bool established = state == CallState::Connected || state == CallState::OnHold ||
+                             state == CallState::Transferring;
+    const int answer = (*call)->Hangup();
+    stack_.Post([this, callId, established](nua_t*) { EndCall(callId, established); });
+    auto hangup = Event(EventKind::CallHangup, callId);
+    hangup->setNumber(2, kNormalClearing);
+    Post(std::move(hangup));
+    return answer;
+}
+
 int SipCallManager::callRinging(std::int32_t) {
     return kNotAvailable;
 }
@@ -159,9 +228,6 @@ int SipCallManager::callHold(std::int32_t) {
     return kNotAvailable;
 }
 int SipCallManager::callUnhold(std::int32_t) {
-    return kNotAvailable;
-}
-int SipCallManager::callHangup(std::int32_t) {
     return kNotAvailable;
 }
 int SipCallManager::callSendDtmf(std::int32_t, std::int32_t) {
@@ -320,6 +386,125 @@ void SipCallManager::OnRegistrationResponse(nua_event_t event, int status, nua_h
     Post(std::move(failure));
 }
 
+void SipCallManager::StartCall(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
+                               const std::string& target, const std::string& sdp) {
+    nua_handle_t* handle = nua_handle(nua, nullptr, SIPTAG_FROM_STR(profile.from.c_str()),
+                                      SIPTAG_TO_STR(target.c_str()), TAG_END());
+    if (!handle) {
+        EngineLog::Write("sip: no handle for call %d\n", callId);
+        return;
+    }
+    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
+    sessions_[handle] = CallSession{callId, profile.credential, false};
+    sessionOfCall_[callId] = handle;
+    nua_invite(handle, SIPTAG_CONTENT_TYPE_STR("application/sdp"), SIPTAG_PAYLOAD_STR(sdp.c_str()),
+               NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
+}
+
+void SipCallManager::EndCall(std::int32_t callId, bool established) {
+    auto it = sessionOfCall_.find(callId);
+    if (it == sessionOfCall_.end()) return;
+    // The handle goes once the stack reports the session terminated.
+    if (established) {
+        nua_bye(it->second, TAG_END());
+    } else {
+        nua_cancel(it->second, TAG_END());
+    }
+}
+
+void SipCallManager::RemoveCall(std::int32_t callId) {
+    auto call = calls_.extract(callId);
+    call.reset();
+}
+
+void SipCallManager::OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip) {
+    auto it = sessions_.find(handle);
+    if (it == sessions_.end()) return;
+    CallSession& session = it->second;
+    const std::int32_t callId = session.callId;
+
+    if (status < 200) {
+        if (status == 180 || status == 183) {
+            if (calls_.with(callId, [](SipCall& call) { return call.RemoteRinging(); }) == 0) {
+                Post(Event(EventKind::CallRinging, callId));
+            }
+        }
+        return;
+    }
+    if ((status == 401 || status == 407) && !session.challengeAnswered) {
+        session.challengeAnswered = true;
+        nua_authenticate(handle, NUTAG_AUTH(session.credential.c_str()), TAG_END());
+        return;
+    }
+    if (status >= 300) {
+        // The peer's status is not reported: a busy or declined call ends
+        // like any other, except one that never got an answer at all.
+        if (status == 408) {
+            auto failure = Event(EventKind::CallFailure, callId);
+            failure->setNumber(2, SipCauseTable::CauseFor(408));
+            if (calls_.with(callId, [](SipCall& call) { return call.Hangup(), 0; }) == 0) {
+                Post(std::move(failure));
+            }
+        } else if (calls_.with(callId, [](SipCall& call) { return call.Hangup(); }) == 0) {
+            auto hangup = Event(EventKind::CallHangup, callId);
+            hangup->setNumber(2, kNormalClearing);
+            Post(std::move(hangup));
+        }
+        RemoveCall(callId);
+        return;
+    }
+
+    const std::string answer =
+        sip && sip->sip_payload && sip->sip_payload->pl_data
+            ? std::string(sip->sip_payload->pl_data, sip->sip_payload->pl_len)
+            : std::string();
+    SdpNegotiation::Result result;
+    const bool known = calls_.with(callId, [&](SipCall& call) {
+        result = call.ApplyPeerSdp(answer);
+        return 0;
+    }) == 0;
+    if (!known) return;
+    if (result.outcome != SdpNegotiation::Outcome::Agreed) {
+        // The stack has acknowledged the 200 already; the session ends with
+        // BYE and the client learns why.
+        nua_bye(handle, TAG_END());
+        auto failure = Event(EventKind::CallFailure, callId);
+        failure->setNumber(2,
+                           SipCauseTable::CauseFor(SdpNegotiation::RejectStatus(result.outcome)));
+        calls_.with(callId, [](SipCall& call) { return call.Hangup(); });
+        Post(std::move(failure));
+        RemoveCall(callId);
+        return;
+    }
+    auto negotiated = Event(EventKind::CallCodecNegotiated, callId);
+    negotiated->setNumber(2, result.codec);
+    Post(std::move(negotiated));
+    if (calls_.with(callId, [](SipCall& call) { return call.Answered(); }) == 0) {
+        auto accepted = Event(EventKind::CallAccept, callId);
+        accepted->setNumber(2, 1);
+        Post(std::move(accepted));
+    }
+}
+
+void SipCallManager::OnCallState(nua_handle_t* handle, tagi_t tags[]) {
+    auto it = sessions_.find(handle);
+    if (it == sessions_.end()) return;
+    int state = nua_callstate_init;
+    tl_gets(tags, NUTAG_CALLSTATE_REF(state), TAG_END());
+    if (state != nua_callstate_terminated) return;
+    const std::int32_t callId = it->second.callId;
+    // Still in the registry: the peer ended it (BYE, or CANCEL of ours).
+    if (calls_.with(callId, [](SipCall& call) { return call.Hangup(), 0; }) == 0) {
+        auto hangup = Event(EventKind::CallHangup, callId);
+        hangup->setNumber(2, kNormalClearing);
+        Post(std::move(hangup));
+        RemoveCall(callId);
+    }
+    sessionOfCall_.erase(callId);
+    sessions_.erase(it);
+    nua_handle_destroy(handle);
+}
+
 void SipCallManager::OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle,
                                           sip_t const* sip) {
     if (event == nua_i_invite) {
@@ -344,16 +529,23 @@ void SipCallManager::OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handl
 }
 
 void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_handle_t* handle,
-                                nua_hmagic_t*, sip_t const* sip, tagi_t[]) {
+                                nua_hmagic_t*, sip_t const* sip, tagi_t tags[]) {
     switch (event) {
         case nua_r_register:
         case nua_r_unregister:
             OnRegistrationResponse(event, status, handle, sip);
             return;
+        case nua_r_invite:
+            OnInviteResponse(status, handle, sip);
+            return;
+        case nua_i_state:
+            OnCallState(handle, tags);
+            return;
         default:
             break;
     }
-    if (handle && nua_event_is_incoming_request(event) && !registrations_.count(handle)) {
+    if (handle && nua_event_is_incoming_request(event) && !registrations_.count(handle) &&
+        !sessions_.count(handle)) {
         OnUnsolicitedRequest(event, handle, sip);
     }
 }

@@ -11,6 +11,7 @@
 #include "appl_event_queue.h"
 #include "call.h"
 #include "registry.h"
+#include "sip_call.h"
 #include "sip_manager.h"
 #include "sip_stack.h"
 #include "sip_user.h"
@@ -80,6 +81,13 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
         bool removeWhenDone = false;
     };
 
+    // SIP thread: one INVITE session of a call.
+    struct CallSession {
+        std::int32_t callId;
+        std::string credential;
+        bool challengeAnswered = false;
+    };
+
     struct SdpSettings {
         std::int32_t rtpAudioPort = 0;
         std::string sessionName, userName, url, email;
@@ -91,6 +99,13 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void EndRegistration(std::int32_t userId, bool remove);
     void OnRegistrationResponse(nua_event_t event, int status, nua_handle_t* handle,
                                 sip_t const* sip);
+    void StartCall(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
+                   const std::string& target, const std::string& sdp);
+    void EndCall(std::int32_t callId, bool established);
+    void OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip);
+    void OnCallState(nua_handle_t* handle, tagi_t tags[]);
+    // Takes the call out of the registry and destroys it outside the lock.
+    void RemoveCall(std::int32_t callId);
     void OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle, sip_t const* sip);
     void OnNuaEvent(nua_event_t event, int status, char const* phrase, nua_handle_t* handle,
                     nua_hmagic_t* handleMagic, sip_t const* sip, tagi_t tags[]) override;
@@ -102,7 +117,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
 
     std::shared_ptr<ApplEventQueue> eventQueue_;
     Registry<SipUser> users_;
-    Registry<std::unique_ptr<Call>> calls_;
+    Registry<std::unique_ptr<SipCall>> calls_;
 
     std::mutex codecsMutex_;
     std::vector<std::int32_t> globalCodecs_;
@@ -110,10 +125,14 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SdpSettings sdp_;
 
     std::int32_t sipPort_ = 0;
+    // Until the engine's RTP port pool exists, calls take even ports from here.
+    std::atomic<std::uint16_t> nextRtpPort_{16384};
     std::atomic<bool> running_{false};
     SipStack stack_;
 
     // SIP thread only.
     std::map<nua_handle_t*, Registration> registrations_;
     std::map<std::int32_t, nua_handle_t*> registrationOfUser_;
+    std::map<nua_handle_t*, CallSession> sessions_;
+    std::map<std::int32_t, nua_handle_t*> sessionOfCall_;
 };
