@@ -6,6 +6,7 @@
 
 #include "support/manager_harness.h"
 #include "support/peer_process.h"
+#include "support/sip_peers.h"
 #include "support/sip_wire.h"
 
 namespace {
@@ -55,6 +56,16 @@ TEST(SipStackTest, OptionsAreAnsweredWithTheMethodsWeAllow) {
         EXPECT_NE(allow.find(method), std::string::npos) << method << " missing in " << allow;
     }
     EXPECT_EQ(HeaderValue(reply, "User-Agent"), "Ringova");
+}
+
+TEST(SipStackTest, InviteForAnUnknownUserIsAnswered404) {
+    ManagerHarness harness;
+    ASSERT_GE(harness.AddUser("alice", "pw", "127.0.0.1:9"), 0);
+    const auto port = static_cast<std::uint16_t>(harness.manager().sipPort());
+    SippPeer caller("InviteForAnUnknownUserIsAnswered404", "uac-invite-unknown-user.xml", port,
+                    "nobody");
+    EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
+    EXPECT_FALSE(harness.WaitFor("CallCreated", 100ms));
 }
 
 struct FailingSetUp {

@@ -30,19 +30,34 @@ KamailioPeer::KamailioPeer(const std::string& name, int maxExpires) {
     throw std::runtime_error("kamailio did not start, see " + directory + "/kamailio.log");
 }
 
-SippPeer::SippPeer(const std::string& name, const std::string& scenario) {
+SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort,
+                   const std::string& service) {
     const std::string directory = TestDirectory(name + "-sipp");
     port_ = FreeUdpPort();
     messagesPath_ = directory + "/messages.log";
-    process_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"sipp", "-sf", kPeers + "/sipp/" + scenario, "-i", "127.0.0.1",
-                                 "-p", std::to_string(port_), "-m", "1", "-nostdin", "-trace_msg",
-                                 "-message_file", messagesPath_, "-timeout", "60s",
-                                 "-timeout_error"},
-        directory + "/sipp.log");
-    // sipp answers nothing before its scenario's first message, so readiness
-    // is its socket being bound.
-    for (int i = 0; i < 200; ++i) {
+    std::vector<std::string> argv{"sipp",
+                                  "-sf",
+                                  kPeers + "/sipp/" + scenario,
+                                  "-i",
+                                  "127.0.0.1",
+                                  "-p",
+                                  std::to_string(port_),
+                                  "-m",
+                                  "1",
+                                  "-nostdin",
+                                  "-trace_msg",
+                                  "-message_file",
+                                  messagesPath_,
+                                  "-timeout",
+                                  "60s",
+                                  "-timeout_error"};
+    if (remotePort != 0) {
+        argv.insert(argv.end(), {"-s", service, "127.0.0.1:" + std::to_string(remotePort)});
+    }
+    process_ = std::make_unique<PeerProcess>(argv, directory + "/sipp.log");
+    // A UAS answers nothing before its scenario's first message, so
+    // readiness is its socket being bound.
+    for (int i = 0; i < 200 && remotePort == 0; ++i) {
         if (UdpPortInUse(port_)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

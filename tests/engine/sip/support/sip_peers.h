@@ -23,11 +23,13 @@ class KamailioPeer {
     std::unique_ptr<PeerProcess> process_;
 };
 
-// One sipp run of a scenario under scripts/peers/sipp, as UAS on its own
-// port of 127.0.0.1, with every message it sends and receives logged.
+// One sipp run of a scenario under scripts/peers/sipp on its own port of
+// 127.0.0.1, with every message it sends and receives logged: a UAS, or,
+// given a remote port, a UAC calling `service` there.
 class SippPeer {
   public:
-    SippPeer(const std::string& name, const std::string& scenario);
+    SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort = 0,
+             const std::string& service = "");
 
     std::uint16_t port() const { return port_; }
     // sipp's exit code (0: every call passed) once it ended within timeout.
