@@ -25,9 +25,9 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // must not hold the engine's shut-down for its full transaction timers.
 constexpr auto kShutdownLimit = std::chrono::seconds(5);
 
-// Tells whether the UDP port is held by someone else, as opposed to the
-// address itself being unusable: sofia-sip does not report why a bind
-// failed, so the same bind is tried once more here.
+// The error a UDP bind to the address and port meets right now (0: none):
+// EADDRINUSE when someone holds the port, others when the address itself
+// is unusable.
 int BindError(const in_addr& address, std::uint16_t port) {
     const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (probe < 0) return errno;
@@ -143,6 +143,14 @@ bool SipStack::CreateStack(const Settings& settings) {
     for (unsigned port = first; port <= 65535; ++port) {
         const std::string url =
             "sip:" + settings.bindAddress + ":" + std::to_string(port) + ";transport=udp";
+        // Tried first because a failing nua_create leaks its allocations and
+        // does not say why it failed.
+        if (const int error = BindError(address, static_cast<std::uint16_t>(port)); error != 0) {
+            if (error == EADDRINUSE) continue;
+            Report({false, 0, FailureCategory::Transport,
+                    "cannot bind " + url + ": " + std::strerror(error)});
+            return false;
+        }
         nua_ = nua_create(root_, OnNuaCallback, reinterpret_cast<nua_magic_t*>(this),
                           NUTAG_URL(url.c_str()), SIPTAG_USER_AGENT_STR(settings.userAgent.c_str()),
                           NUTAG_ALLOW("NOTIFY, REFER, MESSAGE, OPTIONS"),
@@ -159,11 +167,9 @@ bool SipStack::CreateStack(const Settings& settings) {
             Report({true, static_cast<std::uint16_t>(port), FailureCategory::Other, ""});
             return true;
         }
-        const int error = BindError(address, static_cast<std::uint16_t>(port));
-        if (error == EADDRINUSE) continue;
-        Report({false, 0, error ? FailureCategory::Transport : FailureCategory::Stack,
-                "cannot create the SIP stack on " + url +
-                    (error ? std::string(": ") + std::strerror(error) : std::string())});
+        // Someone took the port between the probe and the stack's bind.
+        if (BindError(address, static_cast<std::uint16_t>(port)) == EADDRINUSE) continue;
+        Report({false, 0, FailureCategory::Stack, "cannot create the SIP stack on " + url});
         return false;
     }
     Report({false, 0, FailureCategory::Transport,
