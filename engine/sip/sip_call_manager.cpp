@@ -11,6 +11,7 @@
 #include "engine_log.h"
 #include "object_id_counter.h"
 #include "sdp_builder.h"
+#include "sdp_payloads.h"
 #include "sip_cause_table.h"
 
 namespace {
@@ -148,6 +149,27 @@ int SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
     });
 }
 
+std::string SipCallManager::BuildSdp(std::uint16_t port, std::vector<std::int32_t> codecs) {
+    if (codecs.empty()) {
+        std::lock_guard lock(codecsMutex_);
+        codecs = globalCodecs_;
+    }
+    SdpBuilder::Input input;
+    {
+        std::lock_guard lock(sdpMutex_);
+        input.userName = sdp_.userName;
+        input.sessionName = sdp_.sessionName;
+        input.originAddress = sdp_.originAddress;
+        input.connectionAddress = sdp_.connectionAddress;
+    }
+    input.port = port;
+    input.codecs = std::move(codecs);
+    const auto numbers = SdpBuilder::DrawOriginNumbers(std::time(nullptr));
+    input.sessionId = numbers.sessionId;
+    input.version = numbers.version;
+    return SdpBuilder::Build(input);
+}
+
 int SipCallManager::callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) {
     if (!running_ || !destination || !*destination) return kNotAvailable;
     if (!callId) return kInvalidArgument;
@@ -164,27 +186,11 @@ int SipCallManager::callCreate(std::int32_t userId, const char* destination, std
         return 0;
     });
     if (answer != 0) return answer;
-    if (codecs.empty()) {
-        std::lock_guard lock(codecsMutex_);
-        codecs = globalCodecs_;
-    }
-    SdpBuilder::Input offer;
-    {
-        std::lock_guard lock(sdpMutex_);
-        offer.userName = sdp_.userName;
-        offer.sessionName = sdp_.sessionName;
-        offer.originAddress = sdp_.originAddress;
-        offer.connectionAddress = sdp_.connectionAddress;
-    }
-    offer.port = nextRtpPort_.fetch_add(2);
-    offer.codecs = codecs;
-    const auto numbers = SdpBuilder::DrawOriginNumbers(std::time(nullptr));
-    offer.sessionId = numbers.sessionId;
-    offer.version = numbers.version;
-    const std::string sdp = SdpBuilder::Build(offer);
+    const std::uint16_t port = nextRtpPort_.fetch_add(2);
+    const std::string sdp = BuildSdp(port, codecs);
 
     const std::int32_t id = NextObjectId().take();
-    auto call = std::make_unique<SipCall>(id, userId, owner, offer.port);
+    auto call = std::make_unique<SipCall>(id, userId, owner, port);
     call->SetLocalSdp(sdp);
     call->Dial(destination);
     calls_.insert(id, std::move(call));
@@ -215,14 +221,38 @@ int SipCallManager::callHangup(std::int32_t callId) {
     return answer;
 }
 
-int SipCallManager::callRinging(std::int32_t) {
-    return kNotAvailable;
+int SipCallManager::callRinging(std::int32_t callId) {
+    if (!running_) return kNotAvailable;
+    const int answer = calls_.with(callId, [](SipCall& call) { return call.Ringing(); });
+    if (answer != 0) return answer;
+    stack_.Post([this, callId](nua_t*) { Respond(callId, 180, "Ringing", ""); });
+    return 0;
 }
-int SipCallManager::callAccept(std::int32_t) {
-    return kNotAvailable;
+
+int SipCallManager::callAccept(std::int32_t callId) {
+    if (!running_) return kNotAvailable;
+    std::string answerSdp;
+    const int answer = calls_.with(callId, [&answerSdp](SipCall& call) {
+        if (!call.sdpReady()) return kNotAvailable;
+        const int accepted = call.Accept();
+        if (accepted == 0) answerSdp = call.sdpText();
+        return accepted;
+    });
+    if (answer != 0) return answer;
+    stack_.Post([this, callId, answerSdp](nua_t*) { Respond(callId, 200, "OK", answerSdp); });
+    auto accepted = Event(EventKind::CallAccept, callId);
+    accepted->setNumber(2, 0);
+    Post(std::move(accepted));
+    return 0;
 }
-int SipCallManager::callReject(std::int32_t) {
-    return kNotAvailable;
+
+int SipCallManager::callReject(std::int32_t callId) {
+    if (!running_) return kNotAvailable;
+    const int answer = calls_.with(callId, [](SipCall& call) { return call.Reject(); });
+    if (answer != 0) return answer;
+    stack_.Post([this, callId](nua_t*) { Respond(callId, 486, "Busy Here", ""); });
+    RemoveCall(callId);
+    return 0;
 }
 int SipCallManager::callHold(std::int32_t) {
     return kNotAvailable;
@@ -395,7 +425,7 @@ void SipCallManager::StartCall(nua_t* nua, std::int32_t callId, const SipUser::P
         return;
     }
     nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
-    sessions_[handle] = CallSession{callId, profile.credential, false};
+    sessions_[handle] = CallSession{callId, profile.credential, false, false};
     sessionOfCall_[callId] = handle;
     nua_invite(handle, SIPTAG_CONTENT_TYPE_STR("application/sdp"), SIPTAG_PAYLOAD_STR(sdp.c_str()),
                NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
@@ -407,6 +437,8 @@ void SipCallManager::EndCall(std::int32_t callId, bool established) {
     // The handle goes once the stack reports the session terminated.
     if (established) {
         nua_bye(it->second, TAG_END());
+    } else if (sessions_[it->second].incoming) {
+        nua_respond(it->second, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
     } else {
         nua_cancel(it->second, TAG_END());
     }
@@ -505,22 +537,92 @@ void SipCallManager::OnCallState(nua_handle_t* handle, tagi_t tags[]) {
     nua_handle_destroy(handle);
 }
 
+void SipCallManager::Respond(std::int32_t callId, int status, const char* phrase,
+                             const std::string& sdp) {
+    auto it = sessionOfCall_.find(callId);
+    if (it == sessionOfCall_.end()) return;
+    if (sdp.empty()) {
+        nua_respond(it->second, status, phrase, TAG_END());
+    } else {
+        nua_respond(it->second, status, phrase, SIPTAG_CONTENT_TYPE_STR("application/sdp"),
+                    SIPTAG_PAYLOAD_STR(sdp.c_str()), TAG_END());
+    }
+}
+
+std::int32_t SipCallManager::FindUser(const url_t* uri) {
+    std::int32_t found = -1;
+    if (!uri || !uri->url_user || !uri->url_host) return found;
+    users_.anyOf([uri, &found](const SipUser& user) {
+        if (user.userName() != uri->url_user ||
+            strcasecmp(user.domain().c_str(), uri->url_host) != 0) {
+            return false;
+        }
+        found = user.id();
+        return true;
+    });
+    return found;
+}
+
+bool SipCallManager::OfferIncomingCall(nua_handle_t* handle, sip_t const* sip) {
+    if (!sip) return false;
+    std::int32_t userId = FindUser(sip->sip_to ? sip->sip_to->a_url : nullptr);
+    if (userId < 0) userId = FindUser(sip->sip_request ? sip->sip_request->rq_url : nullptr);
+    if (userId < 0) return false;
+
+    std::vector<std::int32_t> codecs;
+    User* owner = nullptr;
+    if (users_.with(userId, [&](SipUser& user) {
+            codecs = user.codecs();
+            owner = &user;
+            return 0;
+        }) != 0) {
+        return false;
+    }
+    const std::uint16_t port = nextRtpPort_.fetch_add(2);
+    const std::string from = sip->sip_from ? SipUser::AddressOfRecord(*sip->sip_from->a_url) : "";
+    const std::string offer = sip->sip_payload && sip->sip_payload->pl_data
+                                  ? std::string(sip->sip_payload->pl_data, sip->sip_payload->pl_len)
+                                  : std::string();
+    const std::int32_t id = NextObjectId().take();
+    auto call = std::make_unique<SipCall>(id, userId, owner, port);
+    call->SetLocalSdp(BuildSdp(port, codecs));
+    call->Offer(from.c_str());
+    const SdpNegotiation::Result result = call->ApplyPeerSdp(offer);
+    if (result.outcome == SdpNegotiation::Outcome::Agreed) {
+        // What goes back is the chosen codec and telephone-event only.
+        call->SetLocalSdp(BuildSdp(port, {result.codec, SdpPayloads::kTelephoneEvent}));
+    }
+    calls_.insert(id, std::move(call));
+    sessions_[handle] = CallSession{id, {}, false, true};
+    sessionOfCall_[id] = handle;
+
+    auto created = Event(EventKind::CallCreated, id);
+    created->setNumber(2, userId).setText(3, from.c_str());
+    Post(std::move(created));
+    if (result.outcome != SdpNegotiation::Outcome::Agreed) {
+        nua_respond(handle, SdpNegotiation::RejectStatus(result.outcome),
+                    result.outcome == SdpNegotiation::Outcome::NoCommonCodec
+                        ? "Unsupported Media Type"
+                        : "Address Incomplete",
+                    TAG_END());
+        auto rejected = Event(EventKind::CallReject, id);
+        rejected->setNumber(2, SipCauseTable::CauseFor(415));
+        Post(std::move(rejected));
+        calls_.with(id, [](SipCall& ended) { return ended.Hangup(); });
+        RemoveCall(id);
+        return true;
+    }
+    auto negotiated = Event(EventKind::CallCodecNegotiated, id);
+    negotiated->setNumber(2, result.codec);
+    Post(std::move(negotiated));
+    return true;
+}
+
 void SipCallManager::OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle,
                                           sip_t const* sip) {
     if (event == nua_i_invite) {
-        const url_t* to = sip && sip->sip_to ? sip->sip_to->a_url : nullptr;
-        const bool known =
-            to && to->url_user && to->url_host && users_.anyOf([to](const SipUser& user) {
-                return user.userName() == to->url_user &&
-                       strcasecmp(user.domain().c_str(), to->url_host) == 0;
-            });
-        // Calls are answered once this manager offers them; until then a known
-        // user is simply not reachable.
-        if (known) {
-            nua_respond(handle, SIP_480_TEMPORARILY_UNAVAILABLE, TAG_END());
-        } else {
-            nua_respond(handle, SIP_404_NOT_FOUND, TAG_END());
-        }
+        if (OfferIncomingCall(handle, sip)) return;
+        nua_respond(handle, SIP_404_NOT_FOUND, TAG_END());
     }
     // The stack has answered everything else itself (OPTIONS with our
     // capabilities, MESSAGE, unknown events); the handle it made for the

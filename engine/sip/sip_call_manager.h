@@ -86,6 +86,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
         std::int32_t callId;
         std::string credential;
         bool challengeAnswered = false;
+        bool incoming = false;
     };
 
     struct SdpSettings {
@@ -102,6 +103,11 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void StartCall(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
                    const std::string& target, const std::string& sdp);
     void EndCall(std::int32_t callId, bool established);
+    void Respond(std::int32_t callId, int status, const char* phrase, const std::string& sdp);
+    // Takes an INVITE for one of our users as a new call; false when no user
+    // has its To or request URI.
+    bool OfferIncomingCall(nua_handle_t* handle, sip_t const* sip);
+    std::int32_t FindUser(const url_t* uri);
     void OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip);
     void OnCallState(nua_handle_t* handle, tagi_t tags[]);
     // Takes the call out of the registry and destroys it outside the lock.
@@ -111,6 +117,9 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
                     nua_hmagic_t* handleMagic, sip_t const* sip, tagi_t tags[]) override;
     void OnPoll() override;
 
+    // The SDP text for a call's port and codec list (the global list when
+    // the given one is empty). Any thread.
+    std::string BuildSdp(std::uint16_t port, std::vector<std::int32_t> codecs);
     void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
     // Client thread: unregisters a registered user, else drops its usage.
     void ReleaseRegistration(std::int32_t userId, bool registered, bool remove);
