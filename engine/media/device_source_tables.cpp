@@ -1,0 +1,34 @@
+#include "media/device_source_tables.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace CrvMedia {
+
+DeviceSourceTables::DeviceSourceTables(uint32_t deviceRate,
+                                       SampleRateConverterFactory makeConverter)
+    : deviceRate_(deviceRate), makeConverter_(std::move(makeConverter)) {}
+
+int DeviceSourceTables::Attach(int32_t table, MediaStreamSource* source) {
+    if (source == nullptr || table < 0 || table >= kTableCount) return -1;
+    MediaSourceTable& target = tables_[table];
+    if (target.Count() == MediaSourceTable::kCapacity) return -2;
+    if (source->GetSampleRate() > deviceRate_) {
+        for (MediaSourceTable& each : tables_)
+            each.SetDeviceRate(source->GetSampleRate(), makeConverter_);
+        deviceRate_ = source->GetSampleRate();
+    }
+    return target.Attach(source, deviceRate_, makeConverter_);
+}
+
+int DeviceSourceTables::Detach(int32_t table, int32_t sourceId) {
+    if (table < 0 || table >= kTableCount) return -2;
+    return tables_[table].Detach(sourceId);
+}
+
+bool DeviceSourceTables::AllEmpty() const {
+    return std::all_of(tables_.begin(), tables_.end(),
+                       [](const MediaSourceTable& each) { return each.Count() == 0; });
+}
+
+}  // namespace CrvMedia

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace CrvMedia {
+
+// The one interface of every audio producer or consumer: 16-bit signed
+// little-endian mono PCM at the source's own rate. Buffers are raw bytes; lengths
+// are in bytes. Results: 0 done, -2 not possible in this state or direction,
+// -1 missing argument.
+//
+// Ownership: whoever makes a source destroys it; device tables and containers
+// only refer to it. Threads: Read and Write are called by the device callback
+// with the device lock held; Pull and Push by mixers; the rest by the owner.
+// Kinds exchange audio with other threads through AudioRingBuffers.
+class MediaStreamSource {
+  public:
+    enum Direction : int32_t { kProducer = 0, kConsumer = 1, kBoth = 2 };
+
+    virtual ~MediaStreamSource() = default;
+    MediaStreamSource(const MediaStreamSource&) = delete;
+    MediaStreamSource& operator=(const MediaStreamSource&) = delete;
+
+    virtual int Open() { return 0; }
+    virtual int Close();
+    virtual int Start();
+    virtual int Stop();
+    // Takes up to *length bytes of audio out of the source; *length becomes the count given.
+    virtual int Pull(uint8_t* buffer, int32_t* length);
+    virtual int Push(const uint8_t* buffer, int32_t length);
+    // The device layer's pull for the speaker and ring tables. For a sound, a
+    // non-zero result means it has ended.
+    virtual int Read(uint8_t* buffer, int32_t* length);
+    // The device layer's push for the microphone table.
+    virtual int Write(const uint8_t* buffer, int32_t length);
+    // Sounds are detached by the mixer once their Read reports the end.
+    virtual bool IsSound() const { return false; }
+
+    bool IsStarted() const { return started_.load(std::memory_order_acquire); }
+    int32_t GetId() const { return id_; }
+    int32_t GetDirection() const { return direction_; }
+    int32_t MillisecondsToBytes(int32_t milliseconds) const;
+    int32_t BytesToMilliseconds(int32_t bytes) const;
+    uint8_t GetBytesPerSample() const { return bytesPerSample_; }
+    uint16_t GetSampleRate() const { return sampleRate_; }
+
+  protected:
+    // Takes the next id of the process-wide counter (0, 1, 2, ...; never reused).
+    MediaStreamSource(uint16_t sampleRate, Direction direction);
+
+  private:
+    uint8_t bytesPerSample_ = 2;
+    uint16_t sampleRate_;
+    std::atomic<bool> started_ = false;
+    int32_t direction_;
+    int32_t id_;
+};
+
+}  // namespace CrvMedia
