@@ -5,9 +5,8 @@
 #include <string_view>
 
 // What SDP needs to know of a codec: its RTP payload type, encoding name and
-// clock rate, looked up by codec id (0..30). This is the one place where the
-// SIP layer reads the engine's codec table, so that SDP text and negotiation
-// never carry their own copy of payload numbers.
+// clock rate, looked up by codec id (0..30) in the media layer's payload
+// table. This is the one place where the SIP layer reads that table.
 struct SdpPayload {
     std::uint8_t payloadType;
     std::string_view encodingName;
