@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "support/manager_harness.h"
 #include "support/sip_peers.h"
@@ -101,6 +105,30 @@ TEST_F(SipOutgoingCallTest, RemoveUserRefusedWhileItHasACall) {
     EXPECT_EQ(engine.manager().callHangup(call), 0);
     EXPECT_EQ(engine.manager().removeUser(user), 0);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+}
+
+TEST_F(SipOutgoingCallTest, CalleeThatNeverAnswersGivesCallFailure102) {
+    // A socket that swallows the INVITE and its retransmissions.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+
+    ManagerHarness engine;
+    const auto user =
+        engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    std::int32_t call = -1;
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    // The INVITE transaction times out after 64 * T1 = 32 s.
+    const auto failure = engine.WaitFor("CallFailure", 45s);
+    ::close(silent);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102}));
+    EXPECT_FALSE(engine.WaitFor("CallHangup", 100ms));
+    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
 }
 
 TEST_F(SipOutgoingCallTest, CallCreateRefusals) {
