@@ -19,5 +19,6 @@ function(ringova_add_test name)
     RINGOVA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "RINGOVA_SIP_ADDRESS=127.0.0.1"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,8 +1,12 @@
 #include "production_engine_factory.h"
 
+#include <cstdlib>
+
 #include "audio_device_driver.h"
 #include "audio_level_meter.h"
+#include "engine_log.h"
 #include "engine_state.h"
+#include "sip_call_manager.h"
 
 std::unique_ptr<AudioLayer> ProductionEngineFactory::makeAudioLayer() {
     auto audio = std::make_unique<CrvMedia::AudioDeviceDriver>();
@@ -10,9 +14,17 @@ std::unique_ptr<AudioLayer> ProductionEngineFactory::makeAudioLayer() {
     return audio;
 }
 
-std::unique_ptr<SipManager> ProductionEngineFactory::makeSipManager(ApplEventHandler&,
-                                                                    std::uint16_t) {
-    return nullptr;
+std::unique_ptr<SipManager> ProductionEngineFactory::makeSipManager(ApplEventHandler& handler,
+                                                                    std::uint16_t sipPort) {
+    // The engine log opens with each start; the SIP stack's logging goes there.
+    EngineLog::Open("logfile.txt", "Ringova");
+    SipCallManager::Settings settings;
+    settings.requestedPort = sipPort;
+    // Any interface unless told otherwise; tests and multi-homed hosts name one.
+    if (const char* address = std::getenv("RINGOVA_SIP_ADDRESS"); address && *address) {
+        settings.bindAddress = address;
+    }
+    return std::make_unique<SipCallManager>(handler, settings);
 }
 
 std::unique_ptr<IaxManager> ProductionEngineFactory::makeIaxManager(ApplEventHandler&) {

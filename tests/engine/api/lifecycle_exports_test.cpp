@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jack_dummy_server.h"
@@ -181,9 +182,14 @@ TEST_F(LifecycleExports, StartRefusesForeignHandlersAndPorts) {
 TEST_F(LifecycleExports, RunningEngineWithoutLayersAnswersAsForUnknownIds) {
     ASSERT_EQ(start(), 0);
     for (const Answer& answer : layerlessAnswers()) {
+        // The SIP layer is built in: its port is the one really bound.
+        if (std::string_view(answer.name) == "GetSipPort") {
+            EXPECT_GE(answer.call(), 5060);
+            continue;
+        }
         EXPECT_EQ(answer.call(), answer.expected) << answer.name;
     }
-    EXPECT_EQ(AddUser(0, "u", "p", "h", "c", "n", nullptr), -1) << "no SIP manager to hold it";
+    EXPECT_GE(AddUser(0, "u", "p", "h", "c", "n", nullptr), 0) << "the SIP manager holds it";
     EXPECT_EQ(AddUser(2, "u", "p", "h", "c", "n", "1"), -1);
     EXPECT_EQ(CallCreate(0, "100", nullptr), -1);
     EXPECT_EQ(SetRTPSessionName(nullptr), -2);

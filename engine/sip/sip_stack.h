@@ -1,0 +1,96 @@
+#pragma once
+
+#include <sofia-sip/nua.h>
+#include <sofia-sip/su_wait.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// One sofia-sip NUA stack and the SIP thread that drives it. The su_root and
+// the NUA live on that thread alone: the thread creates them, waits on them
+// at most 50 ms per pass, and destroys them. Other threads reach the stack
+// only through Post, whose commands run on the SIP thread in posting order
+// (woken through an eventfd registered in the root).
+class SipStack {
+  public:
+    // Receives everything the SIP thread produces. Called on the SIP thread.
+    class Listener {
+      public:
+        virtual ~Listener() = default;
+        virtual void OnNuaEvent(nua_event_t event, int status, char const* phrase,
+                                nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
+                                tagi_t tags[]) = 0;
+        // At least 100 ms after the previous call: the STUN servers' poll.
+        virtual void OnPoll() = 0;
+    };
+
+    struct Settings {
+        std::string bindAddress = "0.0.0.0";  // IPv4 address of the UDP transport
+        std::uint16_t requestedPort = 5060;   // raised until a bind succeeds
+        std::string userAgent = "Ringova";
+    };
+
+    // Why a start failed, in the engine's failure categories.
+    enum class FailureCategory { Transport = 0, Parse = 1, Stack = 2, Other = 3 };
+
+    struct StartResult {
+        bool started = false;
+        std::uint16_t port = 0;
+        FailureCategory category = FailureCategory::Other;
+        std::string description;
+    };
+
+    using Command = std::function<void(nua_t*)>;
+
+    explicit SipStack(Listener& listener);
+    ~SipStack();  // stops the thread if Stop was not called
+    SipStack(const SipStack&) = delete;
+    SipStack& operator=(const SipStack&) = delete;
+
+    // Starts the SIP thread and waits until the stack is bound or has failed.
+    // Client thread, once.
+    StartResult Start(const Settings& settings);
+
+    // Queues a command for the SIP thread. Any thread. Commands posted after
+    // Stop are dropped.
+    void Post(Command command);
+
+    // Shuts the NUA down (waiting a few seconds at most for its transactions)
+    // and joins the thread. Client thread.
+    void Stop();
+
+  private:
+    void Run(Settings settings);
+    bool CreateStack(const Settings& settings);
+    void RunCommands();
+    void ShutDown();
+    void Report(StartResult result);
+
+    static int OnWake(su_root_magic_t* rootMagic, su_wait_t* wait, su_wakeup_arg_t* argument);
+    static void OnNuaCallback(nua_event_t event, int status, char const* phrase, nua_t* nua,
+                              nua_magic_t* magic, nua_handle_t* handle, nua_hmagic_t* handleMagic,
+                              sip_t const* sip, tagi_t tags[]);
+
+    Listener& listener_;
+    std::thread thread_;
+    int wakeFd_ = -1;
+
+    std::mutex mutex_;  // guards everything below
+    std::condition_variable changed_;
+    std::deque<Command> commands_;
+    bool stopping_ = false;
+    bool accepting_ = false;
+    bool startReported_ = false;
+    StartResult startResult_;
+
+    // SIP thread only.
+    su_root_t* root_ = nullptr;
+    nua_t* nua_ = nullptr;
+    bool shutdownDone_ = false;
+    su_wait_t wakeWait_{};
+};

@@ -1,0 +1,145 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "support/manager_harness.h"
+#include "support/sip_peers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SipOutgoingCallTest : public ::testing::Test {
+  protected:
+    std::string Name() const {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    // A user whose outbound proxy is the sipp callee, so INVITEs go there.
+    std::int32_t Caller(ManagerHarness& engine, const SippPeer& callee) {
+        engine.manager().setSdpText(SipManager::SdpText::Username, "ringova");
+        engine.manager().setSdpText(SipManager::SdpText::SessionName, "call");
+        engine.manager().setSdpAddress(SipManager::SdpAddress::Origin, 0x7f000001);
+        engine.manager().setSdpAddress(SipManager::SdpAddress::Connection, 0x7f000001);
+        const auto user =
+            engine.AddUser("alice", "alice-secret", "127.0.0.1:" + std::to_string(callee.port()));
+        engine.manager().addUserCodec(user, 0);   // PCMU
+        engine.manager().addUserCodec(user, 6);   // PCMA
+        engine.manager().addUserCodec(user, 29);  // telephone-event
+        return user;
+    }
+};
+
+TEST_F(SipOutgoingCallTest, RingingAnswerAndHangup) {
+    SippPeer callee(Name(), "uas-answer.xml");
+    ManagerHarness engine;
+    const auto user = Caller(engine, callee);
+    std::int32_t call = -1;
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    ASSERT_GE(call, 0);
+
+    const auto created = engine.WaitFor("CallCreate", 1s);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->numbers, (std::vector<std::int64_t>{user, call}));
+    EXPECT_EQ(created->texts.at(0), "bob");
+    ASSERT_TRUE(engine.WaitFor("CallRinging", 5s));
+    const auto negotiated = engine.WaitFor("CallCodecNegotiated", 5s);
+    ASSERT_TRUE(negotiated);
+    EXPECT_EQ(negotiated->numbers, (std::vector<std::int64_t>{call, 6})) << "the answer's order";
+    const auto accepted = engine.WaitFor("CallAccept", 5s);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->numbers, (std::vector<std::int64_t>{call, 1, 1})) << "the far end answered";
+
+    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    const auto hangup = engine.WaitFor("CallHangup", 1s);
+    ASSERT_TRUE(hangup);
+    EXPECT_EQ(hangup->numbers, (std::vector<std::int64_t>{call, 16}));
+    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+    EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+
+    // The INVITE carried our offer: the user's codecs in order.
+    const std::string messages = callee.Messages();
+    EXPECT_NE(messages.find("INVITE sip:bob@127.0.0.1:" + std::to_string(callee.port())),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("m=audio 16384 RTP/AVP 0 8 101"), std::string::npos) << messages;
+}
+
+TEST_F(SipOutgoingCallTest, EndingsAndTheirEvents) {
+    struct Case {
+        const char* scenario;
+        const char* operation;
+        std::int64_t cause;
+    };
+    const Case cases[] = {
+        {"uas-busy.xml", "CallHangup", 16},  // the busy status is not reported
+        {"uas-no-common-codec.xml", "CallFailure", 79},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        SippPeer callee(Name() + "-" + c.scenario, c.scenario);
+        ManagerHarness engine;
+        const auto user = Caller(engine, callee);
+        std::int32_t call = -1;
+        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        const auto ended = engine.WaitFor(c.operation, 10s);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->numbers, (std::vector<std::int64_t>{call, c.cause}));
+        EXPECT_FALSE(engine.WaitFor("CallAccept", 100ms));
+        EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+        EXPECT_EQ(engine.manager().removeUser(user), 0) << "no call holds the user any more";
+        EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+    }
+}
+
+TEST_F(SipOutgoingCallTest, RemoveUserRefusedWhileItHasACall) {
+    SippPeer callee(Name(), "uas-answer.xml");
+    ManagerHarness engine;
+    const auto user = Caller(engine, callee);
+    std::int32_t call = -1;
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+    EXPECT_EQ(engine.manager().removeUser(user), -2);
+    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(engine.manager().removeUser(user), 0);
+    EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+}
+
+TEST_F(SipOutgoingCallTest, CalleeThatNeverAnswersGivesCallFailure102) {
+    // A socket that swallows the INVITE and its retransmissions.
+    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+
+    ManagerHarness engine;
+    const auto user =
+        engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    std::int32_t call = -1;
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    // The INVITE transaction times out after 64 * T1 = 32 s.
+    const auto failure = engine.WaitFor("CallFailure", 45s);
+    ::close(silent);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102}));
+    EXPECT_FALSE(engine.WaitFor("CallHangup", 100ms));
+    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+}
+
+TEST_F(SipOutgoingCallTest, CallCreateRefusals) {
+    ManagerHarness engine;
+    const auto user = engine.AddUser("alice", "pw", "127.0.0.1:9");
+    std::int32_t call = -1;
+    EXPECT_EQ(engine.manager().callCreate(user + 1000, "bob", &call), -2) << "unknown user";
+    EXPECT_EQ(engine.manager().callCreate(user, "", &call), -2) << "no destination";
+    EXPECT_EQ(engine.manager().callCreate(user, nullptr, &call), -2);
+    EXPECT_EQ(engine.manager().callHangup(12345), -2);
+    EXPECT_EQ(call, -1);
+}
+
+}  // namespace

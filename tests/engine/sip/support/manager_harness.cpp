@@ -1,0 +1,37 @@
+#include "manager_harness.h"
+
+#include <thread>
+
+ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address) {
+    SipCallManager::Settings settings;
+    settings.bindAddress = address;
+    settings.requestedPort = port;
+    manager_ = std::make_unique<SipCallManager>(handler_, settings);
+}
+
+std::optional<RecordingHandler::Record> ManagerHarness::WaitFor(const std::string& operation,
+                                                                std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        manager_->eventQueue()->dispatch();
+        const auto& records = handler_.records();
+        for (; consumed_ < records.size(); ++consumed_) {
+            if (records[consumed_].operation == operation) return records[consumed_++];
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::size_t ManagerHarness::CountOver(const std::string& operation,
+                                      std::chrono::milliseconds period) {
+    std::size_t count = 0;
+    while (WaitFor(operation, period)) ++count;
+    return count;
+}
+
+std::int32_t ManagerHarness::AddUser(const std::string& userName, const std::string& password,
+                                     const std::string& proxy, const std::string& domain,
+                                     const std::string& callerId) {
+    return manager_->addUser({userName, password, proxy, domain, callerId, ""});
+}

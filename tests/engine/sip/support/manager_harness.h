@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "peer_process.h"
+#include "recording_handler.h"
+#include "sip_call_manager.h"
+
+// A SipCallManager bound to 127.0.0.1 on a port of the test's own, with a
+// handler that records its events. The test thread plays the client: it
+// calls the manager and polls the queue.
+class ManagerHarness {
+  public:
+    explicit ManagerHarness(std::uint16_t port = FreeUdpPort(),
+                            const std::string& address = "127.0.0.1");
+
+    SipCallManager& manager() { return *manager_; }
+
+    // Polls until the next not yet returned event of that operation arrives.
+    std::optional<RecordingHandler::Record> WaitFor(const std::string& operation,
+                                                    std::chrono::milliseconds timeout);
+    // Polls for a while and answers how many events of that operation came.
+    std::size_t CountOver(const std::string& operation, std::chrono::milliseconds period);
+
+    std::int32_t AddUser(const std::string& userName, const std::string& password,
+                         const std::string& proxy, const std::string& domain = "ringova.test",
+                         const std::string& callerId = "Test User");
+
+  private:
+    RecordingHandler handler_;
+    std::unique_ptr<SipCallManager> manager_;
+    std::size_t consumed_ = 0;
+};

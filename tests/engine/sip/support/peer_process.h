@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A real peer program started by a test: kamailio, sipp. It runs as our
+// child, its output goes to a log file, and it is stopped by its PID.
+class PeerProcess {
+  public:
+    // Throws std::runtime_error when the program cannot be started.
+    PeerProcess(const std::vector<std::string>& argv, const std::string& logPath);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // The exit code once the program ended within `timeout`; nothing if it
+    // still runs (or ended by a signal).
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    bool Running();
+    // SIGTERM, then SIGKILL if it lingers.
+    void Stop();
+
+    const std::string& logPath() const { return logPath_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+    std::string logPath_;
+};
+
+// A UDP port on 127.0.0.1 that nobody held a moment ago (the kernel's pick).
+std::uint16_t FreeUdpPort();
+
+// True when a UDP socket holds 127.0.0.1:port (or the wildcard address).
+bool UdpPortInUse(std::uint16_t port);
+
+// A fresh directory under the build tree for one test's files.
+std::string TestDirectory(const std::string& name);
+
+std::string ReadFile(const std::string& path);

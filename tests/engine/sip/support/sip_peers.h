@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "peer_process.h"
+
+// The test registrar (scripts/peers/kamailio-registrar.cfg) on its own port
+// of 127.0.0.1, started in the foreground and waited for until it answers.
+// Accounts: alice/alice-secret, bob/bob-secret, carol/carol-secret; "blocked"
+// is refused with 403.
+class KamailioPeer {
+  public:
+    // maxExpires shortens every binding the registrar grants. Throws when
+    // kamailio does not come up.
+    KamailioPeer(const std::string& name, int maxExpires = 3600);
+
+    std::uint16_t port() const { return port_; }
+
+  private:
+    std::uint16_t port_;
+    std::unique_ptr<PeerProcess> process_;
+};
+
+// One sipp run of a scenario under scripts/peers/sipp on its own port of
+// 127.0.0.1, with every message it sends and receives logged: a UAS, or,
+// given a remote port, a UAC calling `service` there.
+class SippPeer {
+  public:
+    SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort = 0,
+             const std::string& service = "");
+
+    std::uint16_t port() const { return port_; }
+    // sipp's exit code (0: every call passed) once it ended within timeout.
+    std::optional<int> Wait(std::chrono::milliseconds timeout) { return process_->Wait(timeout); }
+    std::string Messages() const { return ReadFile(messagesPath_); }
+
+  private:
+    std::uint16_t port_;
+    std::string messagesPath_;
+    std::unique_ptr<PeerProcess> process_;
+};
