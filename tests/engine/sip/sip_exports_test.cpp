@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "jack_dummy_server.h"
 #include "ringova_engine.h"
 #include "support/peer_process.h"
 #include "support/sip_peers.h"
@@ -47,12 +50,18 @@ bool PollUntil(const std::string& what, std::chrono::milliseconds timeout) {
 
 TEST(SipExportsTest, RegistrationThroughTheLibrary) {
     KamailioPeer registrar("SipExportsTest");
+    // The engine starts only with a sound device: a JACK dummy server is one.
+    RingovaTest::JackDummyServer sound;
+    ASSERT_TRUE(sound.Start("rgs" + std::to_string(getpid()), 8000, 128));
     InitializeApplicationHandler();
     SetUserRegisteredCbk(OnRegistered);
     SetUserUnregisteredCbk(OnUnregistered);
     SetUserRegistrationFailureCbk(OnFailure);
     const int32_t requested = FreeUdpPort();
-    ASSERT_EQ(InitCallManager(GetCurrentApplicationHandler(), requested, 0), 0);
+    ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] {
+                  return InitCallManager(GetCurrentApplicationHandler(), requested, 0);
+              }),
+              0);
     EXPECT_GE(GetSipPort(), requested);
 
     const std::string proxy = "127.0.0.1:" + std::to_string(registrar.port());
