@@ -15,6 +15,7 @@
 #include "callback_table.h"
 #include "paced_device.h"
 #include "udp_peer.h"
+#include "udp_relay.h"
 
 using CrvMedia::CodecId;
 using CrvMedia::MediaStreamSource;
@@ -283,6 +284,37 @@ TEST(RtpMediaStreamSource, SurvivesAFloodOfMalformedAndForeignPacketsAndStillPla
     const std::vector<int16_t> played = device.Played();
     ASSERT_GE(played.size(), 4000u);
     EXPECT_NEAR(DominantFrequency(played, played.size() - 4000, 3200), 700, 10);
+}
+
+TEST(RtpMediaStreamSource, PlaysContinuouslyOverALossyJitteryPath) {
+    // A sends through the relay, B answers directly.
+    const uint16_t a = kRelayPorts, b = kRelayPorts + 2, relay = kRelayPorts + 4;
+    UdpRelay path(relay, b, {0.05, 0.03, 40}, 2024);
+    OpenSource sourceA(Loopback(CodecId::Ulaw, 0, a, relay));
+    OpenSource sourceB(Loopback(CodecId::Ulaw, 0, b, a));
+    PacedDevice deviceA(sourceA.source, 600, 8000);
+    PacedDevice deviceB(sourceB.source, 1000, 8000);
+    int32_t lowest = 1000, highest = 0;
+    for (int i = 0; i < 150; ++i) {
+        std::this_thread::sleep_for(20ms);
+        const int32_t delay = sourceB.source.JitterDelay();
+        lowest = std::min(lowest, delay);
+        highest = std::max(highest, delay);
+    }
+    deviceA.Stop();
+    deviceB.Stop();
+    EXPECT_GT(path.Dropped(), 0);
+    EXPECT_GE(lowest, 60);
+    EXPECT_LE(highest, 120);
+    const std::vector<int16_t> played = deviceB.Played();
+    // Three seconds of 10 ms reads, primed after the first few: the gaps were
+    // concealed, never left as holes.
+    ASSERT_GE(played.size(), 20000u);
+    EXPECT_LE(deviceB.ShortReads(), 3);
+    EXPECT_NEAR(DominantFrequency(played, played.size() - 8000, 8000), 600, 10);
+    // Concealment keeps the tone's character: most of the power stays in it.
+    const double tone = TonePower(played, played.size() - 8000, 8000, 600);
+    EXPECT_GT(tone / std::pow(Rms(played, played.size() - 8000, 8000), 2), 0.5);
 }
 
 TEST(RtpMediaStreamSource, ADirectionChangeReopensTheStreamOneWay) {
