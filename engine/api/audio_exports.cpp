@@ -1,12 +1,191 @@
-// The device selection the engine keeps itself, and the classification of a
-// device record.
+// Sound devices, volumes, mute and signal-processing switches, and sounds:
+// each reaches the process engine's AudioDeviceDriver, its mixer and its
+// level meter.
 
+#include "audio_device_driver.h"
+#include "audio_level_meter.h"
 #include "engine_state.h"
 #include "export_guard.h"
 #include "production_engine_factory.h"
 #include "ringova_engine.h"
 
+namespace {
+
+constexpr int32_t kDone = EngineState::kDone;
+constexpr int32_t kInvalid = EngineState::kInvalidArgument;
+constexpr int32_t kUnavailable = EngineState::kNotAvailable;
+constexpr int32_t kUnknown255 = 255;
+constexpr double kNoLevel = -1.0;
+
+// The driver of a started engine, or null.
+CrvMedia::AudioDeviceDriver* Audio() {
+    return ProcessEngine().initialised() ? ProcessAudio() : nullptr;
+}
+
+template <typename Result, typename Body>
+Result WithAudio(Result stopped, Body&& body) {
+    return Guarded<Result>(stopped, [&]() -> Result {
+        CrvMedia::AudioDeviceDriver* audio = Audio();
+        return audio != nullptr ? body(*audio) : stopped;
+    });
+}
+
+}  // namespace
+
 extern "C" {
+
+int32_t GetNumberOfAudioDevices(void) noexcept {
+    return WithAudio<int32_t>(kUnknown255, [](auto& audio) { return audio.DeviceCount(); });
+}
+
+int32_t GetDefaultInputDevice(void) noexcept {
+    return WithAudio<int32_t>(kUnknown255, [](auto& audio) { return audio.defaultInputDevice(); });
+}
+
+int32_t GetDefaultOutputDevice(void) noexcept {
+    return WithAudio<int32_t>(kUnknown255, [](auto& audio) { return audio.defaultOutputDevice(); });
+}
+
+const RingovaAudioDeviceInfo* GetAudioDeviceInfo(int32_t index) noexcept {
+    return WithAudio<const RingovaAudioDeviceInfo*>(
+        nullptr, [&](auto& audio) { return audio.DeviceInfo(index); });
+}
+
+// The engine remembers the selection it reports; the driver reopens its
+// streams on the new device.
+int32_t SetCurrentInputDevice(int32_t index) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        const int32_t answer = audio.SetInputDevice(index);
+        if (answer == kDone) {
+            ProcessEngine().setCurrentInputDevice(index);
+            if (CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter()) meter->Refresh();
+        }
+        return answer;
+    });
+}
+
+int32_t SetCurrentOutputDevice(int32_t index) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        const int32_t answer = audio.SetOutputDevice(index);
+        if (answer == kDone) {
+            ProcessEngine().setCurrentOutputDevice(index);
+            if (CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter()) meter->Refresh();
+        }
+        return answer;
+    });
+}
+
+int32_t SetCurrentRingDevice(int32_t index) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        const int32_t answer = audio.SetRingDevice(index);
+        if (answer == kDone) ProcessEngine().setCurrentRingDevice(index);
+        return answer;
+    });
+}
+
+int32_t SetAudioInputLevel(double volume) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        const int32_t answer = audio.Mixer().SetInputVolume(volume);
+        if (answer == kDone) {
+            if (CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter()) {
+                meter->SetLastInputVolume(volume);
+            }
+        }
+        return answer;
+    });
+}
+
+// Answers -2 even after setting, as callers of the output setter have
+// always been told.
+int32_t SetAudioOutputLevel(double volume) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        audio.Mixer().SetOutputVolume(volume);
+        return kUnavailable;
+    });
+}
+
+double GetAudioInputLevel(void) noexcept {
+    return WithAudio<double>(kNoLevel, [](auto& audio) { return audio.Mixer().InputVolume(); });
+}
+
+double GetAudioOutputLevel(void) noexcept {
+    return WithAudio<double>(kNoLevel, [](auto& audio) { return audio.Mixer().OutputVolume(); });
+}
+
+int32_t SetAudioDeltaLevel(double threshold) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto&) {
+        CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter();
+        if (meter == nullptr) return kUnavailable;
+        meter->SetThreshold(threshold);
+        return kDone;
+    });
+}
+
+double GetAudioDeltaLevel(void) noexcept {
+    return WithAudio<double>(kNoLevel, [](auto&) {
+        CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter();
+        return meter != nullptr ? meter->Threshold() : kNoLevel;
+    });
+}
+
+int32_t SetMicBoost(int32_t on) noexcept {
+    return WithAudio<int32_t>(kUnavailable,
+                              [&](auto& audio) { return audio.Mixer().SetMicBoost(on != 0); });
+}
+
+int32_t GetMicBoost(void) noexcept {
+    return WithAudio<int32_t>(-1, [](auto& audio) { return audio.Mixer().MicBoost(); });
+}
+
+int32_t CVL_MuteInput(int32_t, int32_t on) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        audio.MuteInput(on != 0);
+        return kDone;
+    });
+}
+
+int32_t CVL_MuteOutput(int32_t, int32_t on) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        audio.MuteOutput(on != 0);
+        return kDone;
+    });
+}
+
+int32_t UseEchoCancellation(int32_t on) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        audio.SetEchoCancellation(on != 0);
+        return kDone;
+    });
+}
+
+int32_t UseAudioCompensator(int32_t on) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+        audio.SetAudioCompensator(on != 0);
+        return kDone;
+    });
+}
+
+int32_t AddSound(const void* data, int32_t size, int32_t bytesPerSample, int32_t sampleRate,
+                 int32_t loop, int32_t gapMs) noexcept {
+    return WithAudio<int32_t>(kInvalid, [&](auto& audio) {
+        return audio.Sounds().Add(data, size, bytesPerSample, sampleRate, (loop & 0xFF) != 0,
+                                  gapMs);
+    });
+}
+
+int32_t StartSound(int32_t id, int32_t selector) noexcept {
+    return WithAudio<int32_t>(kUnavailable,
+                              [&](auto& audio) { return audio.Sounds().Start(id, selector); });
+}
+
+int32_t StopSound(int32_t id, int32_t selector) noexcept {
+    return WithAudio<int32_t>(kUnavailable,
+                              [&](auto& audio) { return audio.Sounds().Stop(id, selector); });
+}
+
+int32_t RemoveSound(int32_t id) noexcept {
+    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) { return audio.Sounds().Remove(id); });
+}
 
 int32_t GetAudioDeviceType(const RingovaAudioDeviceInfo* info) noexcept {
     constexpr int32_t kInputOnly = 0;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+class ApplEventQueue;
 
 // The sound layer as the engine's lifecycle drives it. Client thread.
 class AudioLayer {
@@ -15,4 +18,6 @@ class AudioLayer {
     virtual void stopStreams() = 0;
     // Releases the devices and every sound.
     virtual void terminate() = 0;
+    // Where the device callback's level reports go; null detaches.
+    virtual void setLevelQueue(std::shared_ptr<ApplEventQueue> queue) = 0;
 };

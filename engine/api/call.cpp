@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "media/file_media_stream_source.h"
+
 namespace {
 
 bool isOneOf(CallState state, std::initializer_list<CallState> states) {
@@ -18,7 +20,12 @@ bool isOneOf(CallState state, std::initializer_list<CallState> states) {
 Call::Call(std::int32_t callId, std::int32_t userId, User* user)
     : userId_(userId), callId_(callId), user_(user) {}
 
-Call::~Call() = default;
+Call::~Call() {
+    // The stream's thread must let go of the recorder before it is freed.
+    if (recording_) {
+        StopRecord();
+    }
+}
 
 void Call::enter(CallState next) {
     previousState_ = state_;
@@ -39,6 +46,9 @@ void Call::ensureMediaStream() {
     }
     mediaStream_.reset();
     mediaStream_ = openMediaStream(codec_);
+    if (mediaStream_ && recording_) {
+        mediaStream_->startRecording(recorder_.get(), recordMode_);
+    }
 }
 
 std::unique_ptr<CallMediaStream> Call::openMediaStream(std::int32_t /*codec*/) {
@@ -197,20 +207,52 @@ int Call::Hangup() {
     return kNotAllowed;
 }
 
-int Call::OpenFile(const char* /*fileName*/, std::int32_t /*mode*/) {
-    return kNotAllowed;
+int Call::OpenFile(const char* fileName, std::int32_t mode) {
+    constexpr std::int32_t kCodecCount = 31;
+    if (recorder_ || fileName == nullptr || codec_ < 0 || codec_ >= kCodecCount) {
+        return kNotAllowed;
+    }
+    recordFileName_ = fileName;
+    recorder_ = std::make_unique<CrvMedia::FileMediaStreamSource>(recordFileName_);
+    recordMode_ = mode;
+    return recorder_->Open() == 0 ? 0 : kNotAllowed;
 }
 
 int Call::StartRecord() {
-    return kNotAllowed;
+    if (!recorder_ || recording_) {
+        return kNotAllowed;
+    }
+    recorder_->Start();
+    recording_ = true;
+    if (mediaStream_) {
+        mediaStream_->startRecording(recorder_.get(), recordMode_);
+    }
+    return 0;
 }
 
 int Call::StopRecord() {
-    return kNotAllowed;
+    if (!recorder_ || !recording_) {
+        return kNotAllowed;
+    }
+    recorder_->Stop();
+    recording_ = false;
+    if (mediaStream_) {
+        mediaStream_->stopRecording();
+    }
+    return 0;
 }
 
 int Call::CloseFile() {
-    return kNotAllowed;
+    if (!recorder_) {
+        return kNotAllowed;
+    }
+    if (recording_) {
+        StopRecord();
+    }
+    const int closed = recorder_->Close();
+    recorder_.reset();
+    recordFileName_.clear();
+    return closed;
 }
 
 void Call::ReleaseMedia() {

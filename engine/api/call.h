@@ -10,6 +10,10 @@
 class User;
 class Conference;
 
+namespace CrvMedia {
+class FileMediaStreamSource;
+}
+
 // A call as the engine keeps it, the base of SipCall and IaxCall, with the
 // state machine every technology shares. Each operation answers 0 when it
 // applied and -2 when the current state does not allow it, leaving the call
@@ -41,7 +45,14 @@ class Call {
     virtual int Transfer(const char* target);
     virtual int TransferHold();
     virtual int Hangup();
-    // Recording belongs to the technologies' media sources; the base has none.
+    // Recording into a WAVE file, fed by the call's media stream (see
+    // CallMediaStream::startRecording). OpenFile: 0 when the file was made;
+    // -2 with a recorder already, no name, no codec yet, or a file that
+    // cannot be created (the recorder then stays until CloseFile).
+    // StartRecord and StopRecord: 0, or -2 without a recorder or when already
+    // (not) recording; a stream opened later while recording records too.
+    // CloseFile stops a recording first and answers the close's result
+    // (0, or -2 when no file was open), or -2 without a recorder.
     virtual int OpenFile(const char* fileName, std::int32_t mode);
     virtual int StartRecord();
     virtual int StopRecord();
@@ -65,6 +76,10 @@ class Call {
     std::int32_t conferenceId() const { return conferenceId_; }
     Conference* conference() const { return conference_; }
     bool sendEnabled() const { return sendEnabled_; }
+    const std::string& recordFileName() const { return recordFileName_; }
+    CrvMedia::FileMediaStreamSource* recorder() const { return recorder_.get(); }
+    std::int32_t recordMode() const { return recordMode_; }
+    bool recording() const { return recording_; }
     bool receiveEnabled() const { return receiveEnabled_; }
 
     void setCodec(std::int32_t codec) { codec_ = codec; }
@@ -101,4 +116,8 @@ class Call {
     std::int32_t transferFlag_ = 0;
     std::string remoteParty_;
     std::string secondParty_;
+    std::string recordFileName_;
+    std::unique_ptr<CrvMedia::FileMediaStreamSource> recorder_;
+    std::int32_t recordMode_ = 0;
+    bool recording_ = false;
 };

@@ -5,15 +5,6 @@
 
 #include "ringova_engine.h"
 
-namespace {
-
-std::uint8_t deviceIndex(std::int32_t device) {
-    return device >= 0 && device < EngineState::kNoDevice ? static_cast<std::uint8_t>(device)
-                                                          : EngineState::kNoDevice;
-}
-
-}  // namespace
-
 EngineState::~EngineState() {
     teardown();
 }
@@ -56,6 +47,9 @@ int EngineState::start(ApplEventHandler& handler, std::uint16_t sipPort, std::ui
     sip_ = factory_.makeSipManager(handler, sipPort);
     iax_ = factory_.makeIaxManager(handler);
     levelQueue_ = std::make_shared<ApplEventQueue>(handler);
+    if (audio_) {
+        audio_->setLevelQueue(levelQueue_);
+    }
     conference_ = factory_.makeConferenceManager(sip_.get(), iax_.get());
     if (iax_) {
         // A port IAX cannot bind is reported by the IAX manager as a
@@ -90,6 +84,7 @@ void EngineState::teardown() {
         iax_.reset();
     }
     if (audio_) {
+        audio_->setLevelQueue(nullptr);
         audio_->stopStreams();
         audio_->terminate();
         audio_.reset();

@@ -65,6 +65,7 @@ class EngineState {
     IaxManager* iaxManager() const { return iax_.get(); }
     ConferenceService* conferenceManager() const { return conference_.get(); }
     AudioLayer* audioLayer() const { return audio_.get(); }
+    AudioDriver* audioDriver() const { return driver_.get(); }
     // The queue for the global audio levels, null while stopped.
     std::shared_ptr<ApplEventQueue> levelQueue() const { return levelQueue_; }
 
@@ -72,6 +73,10 @@ class EngineState {
     std::int32_t currentInputDevice() const { return reportedDevice(currentInputDevice_); }
     std::int32_t currentOutputDevice() const { return reportedDevice(currentOutputDevice_); }
     std::int32_t currentRingDevice() const { return reportedDevice(currentRingDevice_); }
+    // The selection after a device export succeeded.
+    void setCurrentInputDevice(std::int32_t device) { currentInputDevice_ = deviceIndex(device); }
+    void setCurrentOutputDevice(std::int32_t device) { currentOutputDevice_ = deviceIndex(device); }
+    void setCurrentRingDevice(std::int32_t device) { currentRingDevice_ = deviceIndex(device); }
 
   private:
     int start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
@@ -79,6 +84,9 @@ class EngineState {
     void teardown();
     // In polling order: SIP, IAX, device driver, levels; null where absent.
     std::array<std::shared_ptr<ApplEventQueue>, 4> eventQueues() const;
+    static std::uint8_t deviceIndex(std::int32_t device) {
+        return device >= 0 && device < kNoDevice ? static_cast<std::uint8_t>(device) : kNoDevice;
+    }
     std::int32_t reportedDevice(std::uint8_t device) const {
         return initialised_ ? device : kNoDevice;
     }

@@ -1,5 +1,5 @@
-// Exports whose layers are not part of this build yet: the STUN client, the
-// sound devices and levels, sounds, and conferences. Each answers what it
+// Exports whose layers are not part of this build yet: the STUN client and
+// conferences. Each answers what it
 // answers while the engine is stopped. When a layer lands, its exports move
 // out of this file into one that reaches the layer through EngineState.
 
@@ -10,7 +10,6 @@ namespace {
 constexpr int32_t kInvalid = RINGOVA_INVALID_ARGUMENT;
 constexpr int32_t kUnavailable = RINGOVA_NOT_AVAILABLE;
 constexpr int32_t kUnknown255 = 255;
-constexpr double kNoLevel = -1.0;
 
 }  // namespace
 
@@ -66,79 +65,6 @@ int32_t IsStunResolved(int32_t) noexcept {
     return -1;
 }
 int32_t PrepareStunPort(int32_t, void*) noexcept {
-    return kUnavailable;
-}
-
-// Sound devices, volumes and switches.
-int32_t GetNumberOfAudioDevices(void) noexcept {
-    return kUnknown255;
-}
-int32_t GetDefaultInputDevice(void) noexcept {
-    return kUnknown255;
-}
-int32_t GetDefaultOutputDevice(void) noexcept {
-    return kUnknown255;
-}
-const RingovaAudioDeviceInfo* GetAudioDeviceInfo(int32_t) noexcept {
-    return nullptr;
-}
-int32_t SetCurrentInputDevice(int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t SetCurrentOutputDevice(int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t SetCurrentRingDevice(int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t SetAudioInputLevel(double) noexcept {
-    return kUnavailable;
-}
-int32_t SetAudioOutputLevel(double) noexcept {
-    return kUnavailable;
-}
-double GetAudioInputLevel(void) noexcept {
-    return kNoLevel;
-}
-double GetAudioOutputLevel(void) noexcept {
-    return kNoLevel;
-}
-int32_t SetAudioDeltaLevel(double) noexcept {
-    return kUnavailable;
-}
-double GetAudioDeltaLevel(void) noexcept {
-    return kNoLevel;
-}
-int32_t SetMicBoost(int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t GetMicBoost(void) noexcept {
-    return -1;
-}
-int32_t CVL_MuteInput(int32_t, int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t CVL_MuteOutput(int32_t, int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t UseEchoCancellation(int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t UseAudioCompensator(int32_t) noexcept {
-    return kUnavailable;
-}
-
-// Sounds.
-int32_t AddSound(const void*, int32_t, int32_t, int32_t, int32_t, int32_t) noexcept {
-    return kInvalid;
-}
-int32_t StartSound(int32_t, int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t StopSound(int32_t, int32_t) noexcept {
-    return kUnavailable;
-}
-int32_t RemoveSound(int32_t) noexcept {
     return kUnavailable;
 }
 

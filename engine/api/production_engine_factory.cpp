@@ -1,9 +1,13 @@
 #include "production_engine_factory.h"
 
+#include "audio_device_driver.h"
+#include "audio_level_meter.h"
 #include "engine_state.h"
 
 std::unique_ptr<AudioLayer> ProductionEngineFactory::makeAudioLayer() {
-    return nullptr;
+    auto audio = std::make_unique<CrvMedia::AudioDeviceDriver>();
+    audio_ = audio.get();
+    return audio;
 }
 
 std::unique_ptr<SipManager> ProductionEngineFactory::makeSipManager(ApplEventHandler&,
@@ -21,12 +25,22 @@ std::unique_ptr<ConferenceService> ProductionEngineFactory::makeConferenceManage
 }
 
 std::unique_ptr<AudioDriver> ProductionEngineFactory::makeAudioDriver(std::int32_t, std::int32_t,
-                                                                      ApplEventHandler&) {
-    return nullptr;
+                                                                      ApplEventHandler& handler) {
+    // The devices are the layer's current ones already.
+    return std::make_unique<CrvMedia::AudioLevelMeter>(*audio_, handler);
 }
 
 EngineState& ProcessEngine() {
     static ProductionEngineFactory factory;
     static EngineState engine(factory);
     return engine;
+}
+
+CrvMedia::AudioDeviceDriver* ProcessAudio() {
+    // Every layer of the process engine comes from the production factory.
+    return static_cast<CrvMedia::AudioDeviceDriver*>(ProcessEngine().audioLayer());
+}
+
+CrvMedia::AudioLevelMeter* ProcessLevelMeter() {
+    return static_cast<CrvMedia::AudioLevelMeter*>(ProcessEngine().audioDriver());
 }

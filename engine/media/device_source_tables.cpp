@@ -13,7 +13,7 @@ int DeviceSourceTables::Attach(int32_t table, MediaStreamSource* source) {
     if (source == nullptr || table < 0 || table >= kTableCount) return -1;
     MediaSourceTable& target = tables_[table];
     if (target.Count() == MediaSourceTable::kCapacity) return -2;
-    if (source->GetSampleRate() > deviceRate_) {
+    if (source->GetSampleRate() > deviceRate_ && source->GetSampleRate() <= rateCeiling_) {
         for (MediaSourceTable& each : tables_)
             each.SetDeviceRate(source->GetSampleRate(), makeConverter_);
         deviceRate_ = source->GetSampleRate();

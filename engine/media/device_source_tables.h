@@ -32,6 +32,11 @@ class DeviceSourceTables {
     // 0, or -2 when the table holds no such source (or there is no such table).
     int Detach(int32_t table, int32_t sourceId);
 
+    // The highest rate the device can run at: a faster source is then
+    // resampled to the device instead of raising it. Unlimited at first.
+    void SetRateCeiling(uint32_t rate) { rateCeiling_ = rate; }
+    uint32_t RateCeiling() const { return rateCeiling_; }
+
     MediaSourceTable& operator[](Table table) { return tables_[table]; }
     uint32_t DeviceRate() const { return deviceRate_; }
     bool AllEmpty() const;
@@ -40,6 +45,7 @@ class DeviceSourceTables {
     std::mutex mutex_;
     std::array<MediaSourceTable, kTableCount> tables_;
     uint32_t deviceRate_;
+    uint32_t rateCeiling_ = UINT32_MAX;
     SampleRateConverterFactory makeConverter_;
 };
 

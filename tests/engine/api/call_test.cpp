@@ -4,11 +4,16 @@
 #include "call.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "media/file_media_stream_source.h"
+#include "wave_file.h"
 
 namespace {
 
@@ -108,6 +113,8 @@ TEST(CallStateMachine, NullRemoteOrTargetIsRefused) {
 // A media stream that remembers what the call did with it.
 struct StreamLog {
     std::vector<int32_t> opened;
+    CrvMedia::FileMediaStreamSource* recorder = nullptr;
+    int32_t recordMode = -1;
     int closed = 0;
     bool send = false;
     bool receive = false;
@@ -123,6 +130,14 @@ class LoggedStream final : public CallMediaStream {
     void setDirections(bool send, bool receive) override {
         log_.send = send;
         log_.receive = receive;
+    }
+    void startRecording(CrvMedia::FileMediaStreamSource* recorder, int32_t mode) override {
+        log_.recorder = recorder;
+        log_.recordMode = mode;
+    }
+    void stopRecording() override {
+        log_.recorder = nullptr;
+        log_.recordMode = 3;
     }
 
   private:
@@ -210,12 +225,79 @@ TEST(CallConference, ConferenceCallsKeepTheirMediaAndRefuseAnswers) {
     EXPECT_EQ(call.LeaveConference(), -2);
 }
 
-TEST(CallRecording, BaseCallHasNoRecorder) {
-    Call call(1, 2, nullptr);
-    EXPECT_EQ(call.OpenFile("x.wav", 2), -2);
-    EXPECT_EQ(call.StartRecord(), -2);
-    EXPECT_EQ(call.StopRecord(), -2);
-    EXPECT_EQ(call.CloseFile(), -2);
+class CallRecording : public ::testing::Test {
+  protected:
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    StreamLog log_;
+    MediaCall call_{log_};
+    std::string path_ = (std::filesystem::temp_directory_path() /
+                         ("ringova-call-" + std::to_string(getpid()) + ".wav"))
+                            .string();
+};
+
+TEST_F(CallRecording, OpenFileNeedsACodecANameAndNoRecorderYet) {
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), -2) << "no codec chosen yet";
+    EXPECT_EQ(call_.recorder(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    call_.setCodec(0);
+    EXPECT_EQ(call_.OpenFile(nullptr, 1), -2);
+    ASSERT_EQ(call_.OpenFile(path_.c_str(), 1), 0);
+    EXPECT_EQ(call_.recordFileName(), path_);
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), -2) << "one recorder until CloseFile";
+    EXPECT_EQ(call_.CloseFile(), 0);
+    EXPECT_EQ(call_.recorder(), nullptr);
+    EXPECT_EQ(call_.CloseFile(), -2);
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), 0) << "a closed file makes room for another";
+}
+
+TEST_F(CallRecording, StartAndStopReachTheMediaStreamAndANewStreamRecordsToo) {
+    EXPECT_EQ(call_.StartRecord(), -2) << "no recorder";
+    call_.setCodec(0);
+    ASSERT_EQ(call_.OpenFile(path_.c_str(), 2), 0);
+    EXPECT_EQ(call_.StopRecord(), -2) << "not recording";
+    ASSERT_EQ(call_.StartRecord(), 0) << "before the call has media";
+    EXPECT_EQ(call_.StartRecord(), -2);
+    EXPECT_TRUE(call_.recorder()->IsStarted());
+
+    call_.Dial("100");
+    call_.Answered();
+    EXPECT_EQ(log_.recorder, call_.recorder()) << "media that starts later records";
+    EXPECT_EQ(log_.recordMode, 2);
+    ASSERT_EQ(call_.StopRecord(), 0);
+    EXPECT_EQ(log_.recorder, nullptr);
+    EXPECT_FALSE(call_.recorder()->IsStarted());
+    ASSERT_EQ(call_.StartRecord(), 0) << "again, into the same file";
+    EXPECT_EQ(log_.recorder, call_.recorder());
+}
+
+TEST_F(CallRecording, CloseFileWhileRecordingStopsFirstAndLeavesAValidFile) {
+    call_.setCodec(0);
+    call_.Dial("100");
+    call_.Answered();
+    ASSERT_EQ(call_.OpenFile(path_.c_str(), 1), 0);
+    ASSERT_EQ(call_.StartRecord(), 0);
+    const std::vector<int16_t> frame(160, 777);
+    ASSERT_EQ(log_.recorder->Push(reinterpret_cast<const uint8_t*>(frame.data()), 320), 0);
+    EXPECT_EQ(call_.CloseFile(), 0);
+    EXPECT_EQ(log_.recorder, nullptr) << "the stream let go before the file closed";
+    EXPECT_FALSE(call_.recording());
+    const RingovaTest::WaveFile file = RingovaTest::WaveFile::Load(path_);
+    EXPECT_TRUE(file.ValidPcmHeader());
+    EXPECT_EQ(file.Samples(), frame);
+}
+
+TEST_F(CallRecording, AFileThatCannotBeCreatedKeepsTheRecorderUntilCloseFile) {
+    call_.setCodec(0);
+    const std::string missing = path_ + ".d/call.wav";
+    EXPECT_EQ(call_.OpenFile(missing.c_str(), 1), -2);
+    ASSERT_NE(call_.recorder(), nullptr);
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), -2);
+    EXPECT_EQ(call_.StartRecord(), 0);
+    const int16_t sample = 1;
+    EXPECT_EQ(call_.recorder()->Push(reinterpret_cast<const uint8_t*>(&sample), 2), -2);
+    EXPECT_EQ(call_.CloseFile(), -2);
+    EXPECT_EQ(call_.recorder(), nullptr);
 }
 
 }  // namespace

@@ -165,6 +165,7 @@ class TestAudio final : public AudioLayer {
     Journal& journal_;
     int startAnswer_;
     int openAnswer_;
+    void setLevelQueue(std::shared_ptr<ApplEventQueue>) override {}
 };
 
 class TestDriver final : public AudioDriver {

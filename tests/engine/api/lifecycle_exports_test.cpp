@@ -1,12 +1,14 @@
 // The library's lifecycle and its answers while stopped and while running
-// without the layers that later plug in.
+// without the layers that later plug in (the sound layer is there).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "jack_dummy_server.h"
 #include "ringova_engine.h"
 
 namespace {
@@ -21,7 +23,7 @@ int32_t gCallId = 0;
 RingovaAudioDeviceInfo gDuplexDevice{1, "duplex", 0, 2, 2, 0, 0, 0, 0, 8000};
 
 // Exports whose answer does not change between stopped and running while
-// no signalling, audio, STUN or conference layer is plugged in.
+// no signalling, STUN or conference layer is plugged in.
 std::vector<Answer> layerlessAnswers() {
     return {
         {"RemoveUser", [] { return RemoveUser(0); }, -2},
@@ -68,6 +70,26 @@ std::vector<Answer> layerlessAnswers() {
         {"SetSTUNServer", [] { return SetSTUNServer("h"); }, -2},
         {"StartUsingSTUN", [] { return StartUsingSTUN(); }, -2},
         {"StopUsingSTUN", [] { return StopUsingSTUN(); }, -2},
+        {"CreateConference", [] { return CreateConference(); }, -1},
+        {"DestroyConference", [] { return DestroyConference(0); }, -2},
+        {"StartConference", [] { return StartConference(0); }, -2},
+        {"StopConference", [] { return StopConference(0); }, -2},
+        {"HoldConference", [] { return HoldConference(0); }, -2},
+        {"UnholdConference", [] { return UnholdConference(0); }, -2},
+        {"JoinCallToConference", [] { return JoinCallToConference(0, 0); }, -2},
+        {"LeaveCallFromConference", [] { return LeaveCallFromConference(0, 0); }, -2},
+        {"MuteConferenceParticipant", [] { return MuteConferenceParticipant(0, 0); }, -2},
+        {"UnmuteConferenceParticipant", [] { return UnmuteConferenceParticipant(0, 0); }, -2},
+        {"ChangeConferenceOutputDevice", [] { return ChangeConferenceOutputDevice(0, 0); }, -2},
+        {"ChangeConferenceInputDevice", [] { return ChangeConferenceInputDevice(0, 0); }, -2},
+        {"IsCallInConference", [] { return IsCallInConference(0, 0); }, -1},
+        {"GetNumberOfCallsInConference", [] { return GetNumberOfCallsInConference(0); }, -2},
+    };
+}
+
+// The sound exports' answers while the engine is stopped.
+std::vector<Answer> stoppedAudioAnswers() {
+    return {
         {"GetNumberOfAudioDevices", [] { return GetNumberOfAudioDevices(); }, 255},
         {"GetDefaultInputDevice", [] { return GetDefaultInputDevice(); }, 255},
         {"GetDefaultOutputDevice", [] { return GetDefaultOutputDevice(); }, 255},
@@ -93,26 +115,20 @@ std::vector<Answer> layerlessAnswers() {
         {"StartSound", [] { return StartSound(0, 0); }, -2},
         {"StopSound", [] { return StopSound(0, 0); }, -2},
         {"RemoveSound", [] { return RemoveSound(0); }, -2},
-        {"CreateConference", [] { return CreateConference(); }, -1},
-        {"DestroyConference", [] { return DestroyConference(0); }, -2},
-        {"StartConference", [] { return StartConference(0); }, -2},
-        {"StopConference", [] { return StopConference(0); }, -2},
-        {"HoldConference", [] { return HoldConference(0); }, -2},
-        {"UnholdConference", [] { return UnholdConference(0); }, -2},
-        {"JoinCallToConference", [] { return JoinCallToConference(0, 0); }, -2},
-        {"LeaveCallFromConference", [] { return LeaveCallFromConference(0, 0); }, -2},
-        {"MuteConferenceParticipant", [] { return MuteConferenceParticipant(0, 0); }, -2},
-        {"UnmuteConferenceParticipant", [] { return UnmuteConferenceParticipant(0, 0); }, -2},
-        {"ChangeConferenceOutputDevice", [] { return ChangeConferenceOutputDevice(0, 0); }, -2},
-        {"ChangeConferenceInputDevice", [] { return ChangeConferenceInputDevice(0, 0); }, -2},
-        {"IsCallInConference", [] { return IsCallInConference(0, 0); }, -1},
-        {"GetNumberOfCallsInConference", [] { return GetNumberOfCallsInConference(0); }, -2},
     };
 }
 
+// The engine starts only with a sound device: a JACK dummy server is one.
 class LifecycleExports : public ::testing::Test {
   protected:
-    void TearDown() override { DestroyCallManager(); }
+    void SetUp() override {
+        ASSERT_TRUE(server_.Start("rgl" + std::to_string(getpid()), 8000, 128));
+    }
+    void TearDown() override {
+        DestroyCallManager();
+        server_.Stop();
+    }
+    RingovaTest::JackDummyServer server_;
     static int32_t start() { return InitCallManager(GetCurrentApplicationHandler(), 5060, 4569); }
 };
 
@@ -123,6 +139,9 @@ TEST_F(LifecycleExports, VersionTextsAreFixed) {
 
 TEST_F(LifecycleExports, StoppedEngineAnswersNeutralValues) {
     for (const Answer& answer : layerlessAnswers()) {
+        EXPECT_EQ(answer.call(), answer.expected) << answer.name;
+    }
+    for (const Answer& answer : stoppedAudioAnswers()) {
         EXPECT_EQ(answer.call(), answer.expected) << answer.name;
     }
     const char* texts[] = {"u", "p", "h", "c", "n"};
@@ -170,7 +189,7 @@ TEST_F(LifecycleExports, RunningEngineWithoutLayersAnswersAsForUnknownIds) {
     }
     EXPECT_EQ(SetRTPOriginAddress(0x7F000001), 0);
     EXPECT_EQ(SetRTPConnectionAddress(0x7F000001), 0);
-    EXPECT_EQ(UseEchoCancellation(1), -2);
+    EXPECT_EQ(UseEchoCancellation(1), 0);
     EXPECT_EQ(GetAudioDeviceType(&gDuplexDevice), 2);
     AddCodec(0);
     PollEvents();

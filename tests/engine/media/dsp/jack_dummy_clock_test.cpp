@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <portaudio.h>
 #include <sched.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "jack_dummy_server.h"
+
 // PortAudio's ALSA host API leaves a few allocations of dlopen'ed (and
 // closed) ALSA modules behind, whose frames cannot be named in a suppression.
 // This program runs no engine code, so none of its leaks are ours to report.
@@ -32,23 +32,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::string kScript = std::string(RINGOVA_SOURCE_DIR) + "/scripts/jack-dummy";
-const std::string kAlsaConfig = std::string(RINGOVA_SOURCE_DIR) + "/scripts/jack-dummy-alsa.conf";
-
-std::string RunScript(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, pipe) != nullptr) {
-            output += line;
-        }
-        if (pclose(pipe) != 0) {
-            output.clear();
-        }
-    }
-    return output;
-}
 
 // Cumulative frame count against callback time, for a least-squares fit: the
 // slope is the clock rate, unaffected by the scheduling jitter of single
@@ -115,18 +98,9 @@ class JackDummyClockTest : public ::testing::TestWithParam<ClockCase> {
   protected:
     void SetUp() override {
         const ClockCase c = GetParam();
-        // jackd outlives the script that starts it; as its subreaper this
-        // process can collect it after the stop instead of leaving a zombie.
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-        server_ = "rgv" + std::to_string(getpid()) + "-" + std::to_string(c.rate);
-        const std::string pid = RunScript(kScript + " start " + server_ + " " +
-                                          std::to_string(c.rate) + " " + std::to_string(c.period));
-        ASSERT_FALSE(pid.empty()) << "jackd did not start; see /tmp/jack-dummy-" << server_
-                                  << ".log";
-        pid_ = std::stol(pid);
-        setenv("JACK_DEFAULT_SERVER", server_.c_str(), 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        setenv("ALSA_CONFIG_PATH", kAlsaConfig.c_str(), 1);
+        const std::string name = "rgv" + std::to_string(getpid()) + "-" + std::to_string(c.rate);
+        ASSERT_TRUE(server_.Start(name, c.rate, c.period))
+            << "jackd did not start; see /tmp/jack-dummy-" << name << ".log";
         ASSERT_EQ(Pa_Initialize(), paNoError);
         initialised_ = true;
     }
@@ -135,14 +109,10 @@ class JackDummyClockTest : public ::testing::TestWithParam<ClockCase> {
         if (initialised_) {
             Pa_Terminate();
         }
-        if (pid_ > 0) {
-            RunScript(kScript + " stop " + std::to_string(pid_));
-            waitpid(static_cast<pid_t>(pid_), nullptr, 0);
-        }
+        server_.Stop();
     }
 
-    std::string server_;
-    long pid_ = 0;
+    RingovaTest::JackDummyServer server_;
     bool initialised_ = false;
 };
 

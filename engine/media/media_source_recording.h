@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "media/audio_ring_buffer.h"
+
+namespace CrvMedia {
+
+class FileMediaStreamSource;
+
+// The recording side of a call's network media source (RTP or IAX2), which
+// embeds one: the source's receive step feeds what it decoded, its send step
+// what it is about to encode, and its own thread calls Step, which every
+// 20 ms pushes one codec frame of the sent audio (mode 0), the received audio
+// (mode 1) or the two mixed (mode 2) to the call's recorder.
+//
+// Missing audio becomes silence, so a file grows by one frame per step
+// whatever arrived. Audio still in the rings when recording stops is
+// dropped: stopping returns at once.
+//
+// Threads: Start and Stop on the call's thread; FeedReceived and FeedSent on
+// the source's receive and send steps; Step on the source's thread. Start,
+// Stop and Step hold the recording mutex; the feeds take only the rings' own
+// mutexes. Once Stop has returned, Step no longer touches the recorder, so
+// the call may close and destroy it. The recorder is not owned.
+class MediaSourceRecording {
+  public:
+    enum Mode : int32_t { kSent = 0, kReceived = 1, kMixed = 2, kStopped = 3 };
+    static constexpr uint32_t kRingBytes = 2048;
+    static constexpr uint32_t kStepMs = 20;
+
+    MediaSourceRecording();
+
+    // Starts (or restarts with empty rings) recording into recorder; the
+    // first frame is due 20 ms after nowMs. A null recorder does nothing.
+    void Start(FileMediaStreamSource* recorder, int32_t mode, uint32_t nowMs);
+    // Forgets the recorder, empties the rings and sets the mode to 3.
+    void Stop();
+
+    // Copies of what the source played or sent; dropped while not recording
+    // and where a ring is full.
+    void FeedReceived(const uint8_t* pcm, uint32_t bytes);
+    void FeedSent(const uint8_t* pcm, uint32_t bytes);
+
+    // When recording and due at nowMs (engine millisecond clock, wrapping),
+    // pushes one frame of frameBytes (at most kRingBytes) and schedules the
+    // next. Answers whether a frame was pushed.
+    bool Step(uint32_t nowMs, uint32_t frameBytes);
+
+    bool Recording() const { return recording_.load(std::memory_order_acquire); }
+    int32_t GetMode() const;
+
+  private:
+    // Reads frameBytes from a ring into frame, completing with silence.
+    static void TakeFrame(AudioRingBuffer& ring, int16_t* frame, uint32_t frameBytes);
+
+    mutable std::mutex mutex_;
+    std::atomic<bool> recording_ = false;
+    FileMediaStreamSource* recorder_ = nullptr;
+    int32_t mode_ = kStopped;
+    uint32_t nextMs_ = 0;
+    // Made once so that the steps never allocate; Start and Stop flush them.
+    AudioRingBuffer received_{kRingBytes};
+    AudioRingBuffer sent_{kRingBytes};
+    std::vector<int16_t> receivedFrame_;
+    std::vector<int16_t> sentFrame_;
+};
+
+}  // namespace CrvMedia

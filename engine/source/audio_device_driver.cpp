@@ -1,0 +1,372 @@
+#include "audio_device_driver.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "appl_event_queue.h"
+#include "resampling_converter.h"
+
+namespace CrvMedia {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kNotAvailable = -2;
+// Linux schedulers keep 50 ms of buffering safe.
+constexpr double kSuggestedLatency = 0.05;
+constexpr double kReportedLatencyFloor = 0.00001;
+constexpr double kLowInputVolume = 0.5;
+constexpr double kRaisedInputVolume = 0.6;
+
+struct StreamConfiguration {
+    int inChannels;
+    int outChannels;
+    bool duplex;
+};
+
+constexpr StreamConfiguration kConfigurations[] = {
+    {1, 1, true}, {2, 2, true}, {1, 2, true}, {2, 2, false}};
+
+PaStreamParameters Parameters(std::int32_t device, int channels, double latency) {
+    return PaStreamParameters{device, channels, paInt16, latency, nullptr};
+}
+
+}  // namespace
+
+AudioDeviceDriver::AudioDeviceDriver()
+    : mix_(kMaxFrames * 2), ringMix_(kMaxFrames * 2), capture_(kMaxFrames * 2) {}
+
+AudioDeviceDriver::~AudioDeviceDriver() {
+    terminate();
+}
+
+int AudioDeviceDriver::start(std::int32_t sampleRate) {
+    if (initialised_) return kNotAvailable;
+    const PaError error = Pa_Initialize();
+    if (error != paNoError) return error;
+    paInitialised_ = true;
+    tables_ = std::make_unique<DeviceSourceTables>(static_cast<std::uint32_t>(sampleRate),
+                                                   ResamplingConverter::Factory());
+    const PaHostApiIndex api = Pa_GetDefaultHostApi();
+    const PaHostApiInfo* apiInfo = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
+    const int count = apiInfo != nullptr ? apiInfo->deviceCount : 0;
+    devices_.clear();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(Pa_HostApiDeviceIndexToDeviceIndex(api, i));
+        RingovaAudioDeviceInfo copy{};
+        if (info != nullptr) {
+            copy = RingovaAudioDeviceInfo{info->structVersion,
+                                          info->name,
+                                          info->hostApi,
+                                          info->maxInputChannels,
+                                          info->maxOutputChannels,
+                                          info->defaultLowInputLatency,
+                                          info->defaultLowOutputLatency,
+                                          info->defaultHighInputLatency,
+                                          info->defaultHighOutputLatency,
+                                          info->defaultSampleRate};
+        }
+        devices_.push_back(copy);
+    }
+    input_ = defaultInputDevice();
+    output_ = defaultOutputDevice();
+    ring_ = output_;
+    latency_ = kSuggestedLatency;
+    echo_.Configure(latency_, latency_, sampleRate);
+    micCompensator_.Reset(sampleRate);
+    mixer_.Open();
+    initialised_ = true;
+    return kDone;
+}
+
+std::int32_t AudioDeviceDriver::defaultInputDevice() const {
+    if (!paInitialised_) return -1;
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
+    return api != nullptr && api->defaultInputDevice >= 0 ? api->defaultInputDevice : -1;
+}
+
+std::int32_t AudioDeviceDriver::defaultOutputDevice() const {
+    if (!paInitialised_) return -1;
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
+    return api != nullptr && api->defaultOutputDevice >= 0 ? api->defaultOutputDevice : -1;
+}
+
+std::int32_t AudioDeviceDriver::DeviceCount() const {
+    return paInitialised_ ? static_cast<std::int32_t>(devices_.size()) : kNotInitialised;
+}
+
+const RingovaAudioDeviceInfo* AudioDeviceDriver::DeviceInfo(std::int32_t index) const {
+    if (index < 0 || index >= static_cast<std::int32_t>(devices_.size())) return nullptr;
+    return &devices_[static_cast<std::size_t>(index)];
+}
+
+void AudioDeviceDriver::setLevelQueue(std::shared_ptr<ApplEventQueue> queue) {
+    const std::lock_guard lock(queueMutex_);
+    levelQueue_ = std::move(queue);
+}
+
+int AudioDeviceDriver::openStreams() {
+    if (!initialised_) return kNotAvailable;
+    const std::lock_guard lock(tables_->Mutex());
+    if (StreamsOpen()) return kDone;
+    const int opened = OpenLocked(tables_->DeviceRate());
+    // Streams start when the first source attaches.
+    return opened;
+}
+
+bool AudioDeviceDriver::RateSupported(std::uint32_t rate) const {
+    const PaStreamParameters in = Parameters(input_, inChannels_ > 0 ? inChannels_ : 1, latency_);
+    const PaStreamParameters out =
+        Parameters(output_, outChannels_ > 0 ? outChannels_ : 1, latency_);
+    return Pa_IsFormatSupported(input_ >= 0 ? &in : nullptr, output_ >= 0 ? &out : nullptr, rate) ==
+           paFormatIsSupported;
+}
+
+int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
+    if (input_ < 0 || output_ < 0) return kNotAvailable;
+    int result = kNotAvailable;
+    for (const StreamConfiguration& c : kConfigurations) {
+        const PaStreamParameters in = Parameters(input_, c.inChannels, latency_);
+        const PaStreamParameters out = Parameters(output_, c.outChannels, latency_);
+        if (c.duplex) {
+            if (Pa_OpenStream(&duplex_, &in, &out, rate, kFramesPerBuffer, paClipOff | paDitherOff,
+                              &AudioDeviceDriver::DuplexCallback, this) == paNoError) {
+                result = kDone;
+            } else {
+                duplex_ = nullptr;
+            }
+        } else if (Pa_OpenStream(&input_stream_, &in, nullptr, rate, kFramesPerBuffer,
+                                 paClipOff | paDitherOff, &AudioDeviceDriver::DuplexCallback,
+                                 this) == paNoError) {
+            if (Pa_OpenStream(&output_stream_, nullptr, &out, rate, kFramesPerBuffer,
+                              paClipOff | paDitherOff, &AudioDeviceDriver::DuplexCallback,
+                              this) == paNoError) {
+                result = kDone;
+            } else {
+                Pa_CloseStream(input_stream_);
+                input_stream_ = nullptr;
+                output_stream_ = nullptr;
+            }
+        } else {
+            input_stream_ = nullptr;
+        }
+        if (result == kDone) {
+            inChannels_ = c.inChannels;
+            outChannels_ = c.outChannels;
+            break;
+        }
+    }
+    if (result != kDone) return result;
+
+    PaStream* anyInput = duplex_ != nullptr ? duplex_ : input_stream_;
+    PaStream* anyOutput = duplex_ != nullptr ? duplex_ : output_stream_;
+    const PaStreamInfo* inInfo = Pa_GetStreamInfo(anyInput);
+    const PaStreamInfo* outInfo = Pa_GetStreamInfo(anyOutput);
+    if (inInfo != nullptr && outInfo != nullptr && inInfo->inputLatency > kReportedLatencyFloor &&
+        outInfo->outputLatency > kReportedLatencyFloor) {
+        ConfigureEcho(inInfo->inputLatency, outInfo->outputLatency, rate);
+    } else {
+        ConfigureEcho(latency_, latency_, rate);
+    }
+
+    if (ring_ >= 0 && ring_ != output_) {
+        for (const int channels : {1, 2}) {
+            const PaStreamParameters out = Parameters(ring_, channels, latency_);
+            if (Pa_OpenStream(&ring_stream_, nullptr, &out, rate, kFramesPerBuffer,
+                              paClipOff | paDitherOff, &AudioDeviceDriver::RingCallback,
+                              this) == paNoError) {
+                ringChannels_ = channels;
+                break;
+            }
+            ring_stream_ = nullptr;
+        }
+    }
+    mixer_.SelectMicrophoneSource();
+    const double inputVolume = mixer_.InputVolume();
+    if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
+        mixer_.SetInputVolume(kRaisedInputVolume);
+    }
+    return kDone;
+}
+
+void AudioDeviceDriver::ConfigureEcho(double inputLatency, double outputLatency,
+                                      std::uint32_t rate) {
+    echo_.Configure(inputLatency, outputLatency, static_cast<int>(rate));
+}
+
+void AudioDeviceDriver::CloseLocked() {
+    StopLocked();
+    for (PaStream** stream : {&duplex_, &input_stream_, &output_stream_, &ring_stream_}) {
+        if (*stream != nullptr) Pa_CloseStream(*stream);
+        *stream = nullptr;
+    }
+    inChannels_ = 0;
+    outChannels_ = 0;
+    ringChannels_ = 0;
+}
+
+int AudioDeviceDriver::StartLocked() {
+    if (!StreamsOpen()) {
+        if (const int opened = OpenLocked(tables_->DeviceRate()); opened != kDone) return opened;
+    }
+    if (!running_.load()) {
+        micCompensator_.Reset(static_cast<int>(tables_->DeviceRate()));
+        for (PaStream* stream : {duplex_, input_stream_, output_stream_}) {
+            if (stream == nullptr) continue;
+            // A stream that completed from its callback must be stopped
+            // before it can start again.
+            if (!Pa_IsStreamStopped(stream)) Pa_StopStream(stream);
+            if (const PaError error = Pa_StartStream(stream); error != paNoError) return error;
+        }
+        running_.store(true);
+    }
+    if (ring_stream_ != nullptr && !ringRunning_.load() &&
+        (*tables_)[DeviceSourceTables::kRing].Count() > 0) {
+        if (!Pa_IsStreamStopped(ring_stream_)) Pa_StopStream(ring_stream_);
+        if (const PaError error = Pa_StartStream(ring_stream_); error != paNoError) return error;
+        ringRunning_.store(true);
+    }
+    return kDone;
+}
+
+void AudioDeviceDriver::StopLocked() {
+    // The callbacks only try the device mutex, so stopping while holding it
+    // cannot wait for a callback that waits for us.
+    for (PaStream* stream : {duplex_, input_stream_, output_stream_, ring_stream_}) {
+        if (stream != nullptr && !Pa_IsStreamStopped(stream)) Pa_StopStream(stream);
+    }
+    const bool wasRunning = running_.exchange(false);
+    ringRunning_.store(false);
+    if (wasRunning) {
+        inputLevel_.Reset();
+        outputLevel_.Reset();
+        ReportLevels(AudioLevelAccumulator::kSilenceDb, AudioLevelAccumulator::kSilenceDb);
+    }
+}
+
+int AudioDeviceDriver::ReopenLocked() {
+    const bool wasRunning = running_.load();
+    CloseLocked();
+    if (const int opened = OpenLocked(tables_->DeviceRate()); opened != kDone) return opened;
+    return wasRunning ? StartLocked() : kDone;
+}
+
+void AudioDeviceDriver::stopStreams() {
+    if (!initialised_) return;
+    const std::lock_guard lock(tables_->Mutex());
+    StopLocked();
+}
+
+void AudioDeviceDriver::terminate() {
+    if (!paInitialised_) return;
+    sounds_.Clear();
+    if (tables_) {
+        const std::lock_guard lock(tables_->Mutex());
+        CloseLocked();
+    }
+    mixer_.CloseMixer();
+    Pa_Terminate();
+    paInitialised_ = false;
+    initialised_ = false;
+    devices_.clear();
+    input_ = output_ = ring_ = -1;
+}
+
+int AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer) {
+    if (!initialised_ || index < 0 || index >= DeviceCount()) return kNotAvailable;
+    const std::lock_guard lock(tables_->Mutex());
+    device = index;
+    const bool wasOpen = StreamsOpen();
+    if (rebindMixer) mixer_.Open();
+    if (!wasOpen) return kDone;
+    ReopenLocked();
+    return kDone;
+}
+
+int AudioDeviceDriver::SetInputDevice(std::int32_t index) {
+    return SelectDevice(input_, index, true);
+}
+
+int AudioDeviceDriver::SetOutputDevice(std::int32_t index) {
+    return SelectDevice(output_, index, true);
+}
+
+int AudioDeviceDriver::SetRingDevice(std::int32_t index) {
+    return SelectDevice(ring_, index, false);
+}
+
+int AudioDeviceDriver::Attach(std::int32_t table, MediaStreamSource* source) {
+    if (source == nullptr) return -1;
+    if (!initialised_) return kNotAvailable;
+    const std::lock_guard lock(tables_->Mutex());
+    if (table < 0 || table >= DeviceSourceTables::kTableCount) return kNotAvailable;
+    const std::uint32_t rate = tables_->DeviceRate();
+    const std::uint32_t wanted = source->GetSampleRate();
+    const bool raise = wanted > rate && wanted <= tables_->RateCeiling();
+    if (raise && !RateSupported(wanted)) {
+        // The host runs at a fixed rate (JACK, for one): resample instead.
+        tables_->SetRateCeiling(rate);
+    }
+    if (const int attached = tables_->Attach(table, source); attached != kDone) return attached;
+    int started = kDone;
+    if (tables_->DeviceRate() != rate && StreamsOpen()) started = ReopenLocked();
+    if (started == kDone) started = StartLocked();
+    // A source the device cannot play is not left behind in the table.
+    if (started != kDone) tables_->Detach(table, source->GetId());
+    return started;
+}
+
+int AudioDeviceDriver::Detach(std::int32_t table, std::int32_t sourceId) {
+    if (!initialised_) return kNotAvailable;
+    const std::lock_guard lock(tables_->Mutex());
+    const int detached = tables_->Detach(table, sourceId);
+    if (detached == kDone && tables_->AllEmpty()) StopLocked();
+    return detached;
+}
+
+bool AudioDeviceDriver::InTable(std::int32_t table, std::int32_t sourceId) {
+    if (!initialised_ || table < 0 || table >= DeviceSourceTables::kTableCount) return false;
+    const std::lock_guard lock(tables_->Mutex());
+    return (*tables_)[static_cast<DeviceSourceTables::Table>(table)].Contains(sourceId);
+}
+
+std::uint32_t AudioDeviceDriver::DeviceRate() {
+    if (!initialised_) return 0;
+    const std::lock_guard lock(tables_->Mutex());
+    return tables_->DeviceRate();
+}
+
+void AudioDeviceDriver::SetEchoCancellation(bool on) {
+    if (!initialised_) {
+        echo_.SetEnabled(on);
+    } else {
+        const std::lock_guard lock(tables_->Mutex());
+        echo_.SetEnabled(on);
+    }
+    echoOn_.store(on);
+}
+
+void AudioDeviceDriver::SetAudioCompensator(bool on) {
+    if (!initialised_) return;
+    const std::lock_guard lock(tables_->Mutex());
+    if (on && !compensatorOn_.load())
+        micCompensator_.Reset(static_cast<int>(tables_->DeviceRate()));
+    compensatorOn_.store(on);
+}
+
+void AudioDeviceDriver::ReportLevels(double inputDb, double outputDb) {
+    reportInputDb_.store(inputDb);
+    reportOutputDb_.store(outputDb);
+    reportPending_.store(true, std::memory_order_release);
+}
+
+void AudioDeviceDriver::PostLevelReport() {
+    if (!reportPending_.exchange(false, std::memory_order_acquire)) return;
+    auto event = std::make_unique<ApplEvent>(EventKind::CallAudioLevels);
+    event->setNumber(0, -1).setReal(2, reportInputDb_.load()).setReal(4, reportOutputDb_.load());
+    const std::lock_guard lock(queueMutex_);
+    if (levelQueue_) levelQueue_->post(std::move(event));
+}
+
+}  // namespace CrvMedia

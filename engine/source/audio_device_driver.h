@@ -1,0 +1,181 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "audio_compensator.h"
+#include "audio_layer.h"
+#include "audio_level_accumulator.h"
+#include "audio_mixer.h"
+#include "echo_cancellation_stage.h"
+#include "media/device_source_tables.h"
+#include "ringova_engine.h"
+#include "sound_list.h"
+
+typedef void PaStream;
+struct PaStreamCallbackTimeInfo;
+
+class ApplEventQueue;
+
+namespace CrvMedia {
+
+// The sound devices through PortAudio's default host API: the input, output
+// and ring device, the streams, the three source tables the device callback
+// mixes and feeds, the level meters, the echo canceller and the microphone
+// compensator, and the mixer bound to the chosen devices.
+//
+// Streams: 16-bit, 128 frames per buffer, opened in the first configuration
+// that the host accepts (full duplex mono/mono, stereo/stereo, mono/stereo,
+// then separate stereo streams), plus an output-only ring stream when the
+// ring device is not the output device. A source faster than the device
+// raises the device rate when the host accepts that rate; otherwise the
+// source is resampled to the current rate.
+//
+// The callback never allocates, logs or waits: it only tries the device
+// mutex and plays silence for that buffer when an attach or device change
+// holds it. Level reports leave the callback through atomics and are posted
+// by PostLevelReport (the level meter's thread).
+//
+// Threads: everything but PostLevelReport and the callbacks on the client
+// thread. Members that change tables or streams take the device mutex.
+class AudioDeviceDriver final : public AudioLayer {
+  public:
+    static constexpr int32_t kNotInitialised = -10000;
+    static constexpr uint32_t kFramesPerBuffer = 128;
+    // The largest device buffer the callback processes; larger ones play
+    // silence.
+    static constexpr uint32_t kMaxFrames = 4096;
+    static constexpr uint32_t kLevelPeriodMs = 120;
+
+    AudioDeviceDriver();
+    ~AudioDeviceDriver() override;
+
+    // AudioLayer.
+    int start(std::int32_t sampleRate) override;
+    int openStreams() override;
+    std::int32_t defaultInputDevice() const override;
+    std::int32_t defaultOutputDevice() const override;
+    void stopStreams() override;
+    void terminate() override;
+    void setLevelQueue(std::shared_ptr<ApplEventQueue> queue) override;
+
+    bool Initialised() const { return initialised_; }
+    // Devices of the default host API; kNotInitialised before start.
+    std::int32_t DeviceCount() const;
+    // Null for an index out of range. Valid until terminate.
+    const RingovaAudioDeviceInfo* DeviceInfo(std::int32_t index) const;
+    // 0, or -2 for an index not below the device count. Reopens (and
+    // restarts) the streams on the new device.
+    int SetInputDevice(std::int32_t index);
+    int SetOutputDevice(std::int32_t index);
+    int SetRingDevice(std::int32_t index);
+    std::int32_t InputDevice() const { return input_; }
+    std::int32_t OutputDevice() const { return output_; }
+    std::int32_t RingDevice() const { return ring_; }
+
+    // Table 0 speaker, 1 ring, 2 microphone. 0, -1 no source, -2 full or no
+    // such table, or the error of opening or starting the streams.
+    int Attach(std::int32_t table, MediaStreamSource* source);
+    // 0, or -2 when the table holds no such source. Stops the streams once
+    // every table is empty.
+    int Detach(std::int32_t table, std::int32_t sourceId);
+    bool InTable(std::int32_t table, std::int32_t sourceId);
+
+    void MuteInput(bool muted) { inputMuted_.store(muted); }
+    void MuteOutput(bool muted) { outputMuted_.store(muted); }
+    void SetEchoCancellation(bool on);
+    bool EchoCancellation() const { return echoOn_.load(); }
+    void SetAudioCompensator(bool on);
+
+    std::uint32_t DeviceRate();
+    bool StreamsOpen() const { return duplex_ != nullptr || output_stream_ != nullptr; }
+    bool Running() const { return running_.load(); }
+    // The channel counts of the configuration that opened (0 when closed).
+    int InputChannels() const { return inChannels_; }
+    int OutputChannels() const { return outChannels_; }
+
+    AudioMixer& Mixer() { return mixer_; }
+    SoundList& Sounds() { return sounds_; }
+
+    // The level meter's thread: posts the pending level report, if any, to
+    // the level queue as a CallAudioLevels event with call id -1.
+    void PostLevelReport();
+    // Total callbacks run (for tests and benchmarks of the clock).
+    std::uint64_t Callbacks() const { return callbacks_.load(); }
+
+    // One buffer of the callback's work, without PortAudio: the benchmark and
+    // the callback itself. input/output may be null; channels as opened.
+    bool Process(const std::int16_t* input, int inChannels, std::int16_t* output, int outChannels,
+                 std::uint32_t frames, std::uint32_t nowMs);
+
+  private:
+    static int DuplexCallback(const void* input, void* output, unsigned long frames,
+                              const PaStreamCallbackTimeInfo* time, unsigned long flags,
+                              void* self);
+    static int RingCallback(const void* input, void* output, unsigned long frames,
+                            const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self);
+    bool ProcessRing(std::int16_t* output, int channels, std::uint32_t frames);
+    void ReportLevels(double inputDb, double outputDb);
+
+    // Under the device mutex.
+    int OpenLocked(std::uint32_t rate);
+    void CloseLocked();
+    int StartLocked();
+    void StopLocked();
+    int ReopenLocked();
+    int SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer);
+    bool RateSupported(std::uint32_t rate) const;
+    void ConfigureEcho(double inputLatency, double outputLatency, std::uint32_t rate);
+
+    bool initialised_ = false;
+    bool paInitialised_ = false;
+    std::int32_t input_ = -1;
+    std::int32_t output_ = -1;
+    std::int32_t ring_ = -1;
+    double latency_ = 0.05;
+    std::vector<RingovaAudioDeviceInfo> devices_;
+
+    std::unique_ptr<DeviceSourceTables> tables_;
+    PaStream* duplex_ = nullptr;
+    PaStream* input_stream_ = nullptr;
+    PaStream* output_stream_ = nullptr;
+    PaStream* ring_stream_ = nullptr;
+    int inChannels_ = 0;
+    int outChannels_ = 0;
+    int ringChannels_ = 0;
+    std::atomic<bool> running_ = false;
+    std::atomic<bool> ringRunning_ = false;
+
+    std::atomic<bool> inputMuted_ = false;
+    std::atomic<bool> outputMuted_ = false;
+    std::atomic<bool> echoOn_ = false;
+    std::atomic<bool> compensatorOn_ = true;
+
+    // Callback state, under the device mutex.
+    std::vector<std::int16_t> mix_;
+    std::vector<std::int16_t> ringMix_;
+    std::vector<std::int16_t> capture_;
+    AudioLevelAccumulator inputLevel_;
+    AudioLevelAccumulator outputLevel_;
+    EchoCancellationStage echo_{kMaxFrames};
+    AudioCompensator micCompensator_;
+    std::uint32_t lastReportMs_ = 0;
+    std::atomic<std::uint64_t> callbacks_ = 0;
+
+    // The latest report, handed from the callback to PostLevelReport.
+    std::atomic<double> reportInputDb_ = 0.0;
+    std::atomic<double> reportOutputDb_ = 0.0;
+    std::atomic<bool> reportPending_ = false;
+
+    std::mutex queueMutex_;
+    std::shared_ptr<ApplEventQueue> levelQueue_;
+    AudioMixer mixer_;
+    // Last: its sounds leave the tables before the tables go.
+    SoundList sounds_{*this};
+};
+
+}  // namespace CrvMedia

@@ -1,0 +1,88 @@
+#include "audio_level_meter.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "appl_event_queue.h"
+#include "audio_device_driver.h"
+
+namespace CrvMedia {
+
+AudioLevelMeter::AudioLevelMeter(AudioDeviceDriver& driver, ApplEventHandler& handler)
+    : driver_(driver), queue_(std::make_shared<ApplEventQueue>(handler)) {}
+
+AudioLevelMeter::~AudioLevelMeter() {
+    stop();
+}
+
+void AudioLevelMeter::start() {
+    if (thread_.joinable()) return;
+    Refresh();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
+    thread_ = std::thread([this] { Run(); });
+}
+
+void AudioLevelMeter::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void AudioLevelMeter::Refresh() {
+    AudioMixer& mixer = driver_.Mixer();
+    lastInput_.store(mixer.InputVolume());
+    lastOutput_.store(mixer.OutputVolume());
+    lastBoost_.store(mixer.MicBoost());
+}
+
+void AudioLevelMeter::Run() {
+    std::unique_lock lock(mutex_);
+    while (
+        !wake_.wait_for(lock, std::chrono::milliseconds(kPeriodMs), [this] { return stopping_; })) {
+        lock.unlock();
+        Poll();
+        lock.lock();
+    }
+    lock.unlock();
+    // A report made as the streams stopped still reaches the client.
+    driver_.PostLevelReport();
+}
+
+void AudioLevelMeter::Poll() {
+    driver_.PostLevelReport();
+    AudioMixer& mixer = driver_.Mixer();
+    if (!mixer.Present()) return;
+    const std::int32_t boost = mixer.MicBoost();
+    if (boost != lastBoost_.load()) {
+        lastBoost_.store(boost);
+        auto event = std::make_unique<ApplEvent>(EventKind::AudioMicBoostChanged);
+        event->setNumber(0, driver_.InputDevice()).setNumber(2, boost);
+        queue_->post(std::move(event));
+    }
+    const double threshold = threshold_.load();
+    const struct {
+        double now;
+        std::atomic<double>& last;
+        EventKind kind;
+        std::int32_t device;
+    } volumes[] = {
+        {mixer.InputVolume(), lastInput_, EventKind::AudioInputLevelChange, driver_.InputDevice()},
+        {mixer.OutputVolume(), lastOutput_, EventKind::AudioOutputLevelChange,
+         driver_.OutputDevice()},
+    };
+    for (const auto& volume : volumes) {
+        if (std::fabs(volume.now - volume.last.load()) <= threshold) continue;
+        volume.last.store(volume.now);
+        auto event = std::make_unique<ApplEvent>(volume.kind);
+        event->setNumber(0, volume.device).setReal(2, volume.now);
+        queue_->post(std::move(event));
+    }
+}
+
+}  // namespace CrvMedia

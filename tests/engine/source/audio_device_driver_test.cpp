@@ -1,0 +1,289 @@
+// The device driver on a real clock: PortAudio on a JACK dummy server.
+
+#include "audio_device_driver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jack_dummy_server.h"
+#include "media/sound_media_stream_source.h"
+
+// PortAudio's ALSA host API leaves allocations of dlopen'ed ALSA modules
+// behind, whose frames cannot be named in a suppression.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libasound\nleak:libjack\nleak:libportaudio\n";
+}
+
+namespace CrvMedia {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::vector<int16_t> Constant(int samples, int16_t value) {
+    return std::vector<int16_t>(static_cast<size_t>(samples), value);
+}
+
+// Waits until the condition holds or the time is up.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return condition();
+}
+
+// Collects what the device delivers to the microphone table.
+class CaptureSource final : public MediaStreamSource {
+  public:
+    explicit CaptureSource(uint16_t rate = 8000) : MediaStreamSource(rate, kConsumer) {}
+    int Write(const uint8_t*, int32_t length) override {
+        samples.fetch_add(length / 2);
+        return 0;
+    }
+    std::atomic<int64_t> samples = 0;
+};
+
+// Keeps the values the device delivers to the microphone table.
+class RecordingSource final : public MediaStreamSource {
+  public:
+    static constexpr size_t kCapacity = 64000;
+    RecordingSource() : MediaStreamSource(8000, kConsumer), samples_(kCapacity) {}
+    int Write(const uint8_t* buffer, int32_t length) override {
+        const size_t at = count_.load();
+        const size_t n = std::min(static_cast<size_t>(length / 2), kCapacity - at);
+        std::memcpy(samples_.data() + at, buffer, n * 2);
+        count_.store(at + n);
+        return 0;
+    }
+    // The longest run of values in low..high among the samples so far.
+    size_t LongestRunWithin(int16_t low, int16_t high) const {
+        size_t longest = 0;
+        size_t run = 0;
+        for (size_t i = 0; i < count_.load(); ++i) {
+            run = samples_[i] >= low && samples_[i] <= high ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
+
+  private:
+    std::vector<int16_t> samples_;
+    std::atomic<size_t> count_ = 0;
+};
+
+std::string Command(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
+        pclose(pipe);
+    }
+    return output;
+}
+
+class AudioDeviceDriverTest : public ::testing::Test {
+  protected:
+    // JACK opens streams only at its server's rate.
+    void StartServer(int rate) {
+        const std::string name = "rgd" + std::to_string(getpid()) + "-" + std::to_string(rate);
+        ASSERT_TRUE(server_.Start(name, rate, 128)) << "see /tmp/jack-dummy-" << name << ".log";
+        ASSERT_EQ(driver_.start(8000), 0);
+        ASSERT_EQ(driver_.openStreams(), rate == 8000 ? 0 : -2);
+    }
+    void TearDown() override {
+        driver_.terminate();
+        server_.Stop();
+    }
+
+    RingovaTest::JackDummyServer server_;
+    AudioDeviceDriver driver_;
+};
+
+TEST_F(AudioDeviceDriverTest, DevicesOfTheDefaultHostAndTheFirstConfiguration) {
+    StartServer(8000);
+    ASSERT_EQ(driver_.DeviceCount(), 1);
+    EXPECT_EQ(driver_.defaultInputDevice(), 0);
+    EXPECT_EQ(driver_.defaultOutputDevice(), 0);
+    EXPECT_EQ(driver_.InputDevice(), 0);
+    EXPECT_EQ(driver_.RingDevice(), 0);
+    const RingovaAudioDeviceInfo* info = driver_.DeviceInfo(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "system");
+    EXPECT_EQ(info->defaultSampleRate, 8000.0);
+    EXPECT_EQ(driver_.DeviceInfo(1), nullptr);
+    EXPECT_EQ(driver_.InputChannels(), 1) << "full duplex mono opens first";
+    EXPECT_EQ(driver_.OutputChannels(), 1);
+    EXPECT_EQ(driver_.SetRingDevice(1), -2) << "index equal to the device count";
+    EXPECT_EQ(driver_.SetInputDevice(-1), -2);
+    EXPECT_EQ(driver_.SetOutputDevice(0), 0) << "reselecting reopens";
+    EXPECT_TRUE(driver_.StreamsOpen());
+}
+
+TEST_F(AudioDeviceDriverTest, AOneShotSoundPlaysAtTheDevicePaceAndEndsByItself) {
+    StartServer(8000);
+    const std::vector<int16_t> tone = Constant(4000, 9000);  // 500 ms
+    SoundList& sounds = driver_.Sounds();
+    const int32_t id = sounds.Add(tone.data(), 8000, 2, 8000, false, 0);
+    ASSERT_GE(id, 0);
+    const auto started = Clock::now();
+    ASSERT_EQ(sounds.Start(id, 0), 0);
+    EXPECT_TRUE(driver_.Running());
+    SoundMediaStreamSource* sound = sounds.Find(id);
+    std::this_thread::sleep_for(250ms);
+    const uint32_t halfway = sound->PositionMs();
+    EXPECT_GT(halfway, 150U) << "the device consumes it in real time";
+    EXPECT_LT(halfway, 400U);
+    ASSERT_TRUE(WaitFor([&] { return !driver_.InTable(0, id); }, 2000ms));
+    const auto took = Clock::now() - started;
+    EXPECT_GE(took, 450ms);
+    EXPECT_EQ(sound->GetPlayState(), SoundMediaStreamSource::kIdle);
+    EXPECT_TRUE(WaitFor([&] { return !driver_.Running(); }, 500ms))
+        << "the streams stop once every table is empty";
+    EXPECT_EQ(sounds.Stop(id, 0), -2) << "no longer in the table";
+    EXPECT_EQ(sounds.Start(id, 0), 0) << "and it plays again";
+    EXPECT_EQ(sounds.Remove(id), 0);
+    EXPECT_EQ(sounds.Remove(id), -2);
+    EXPECT_FALSE(driver_.InTable(0, id));
+}
+
+TEST_F(AudioDeviceDriverTest, ALoopingSoundRepeatsWithItsGapUntilStoppedAndThenPlaysOnce) {
+    StartServer(8000);
+    const std::vector<int16_t> tone = Constant(800, 5000);  // 100 ms, then 60 ms of gap
+    SoundList& sounds = driver_.Sounds();
+    const int32_t id = sounds.Add(tone.data(), 1600, 2, 8000, true, 60);
+    ASSERT_EQ(sounds.Start(id, 1), 0) << "the ring table of the same device";
+    std::this_thread::sleep_for(600ms);
+    SoundMediaStreamSource* sound = sounds.Find(id);
+    EXPECT_GT(sound->PositionMs(), 400U) << "still playing past several runs";
+    EXPECT_TRUE(driver_.InTable(1, id));
+    ASSERT_EQ(sounds.Stop(id, 1), 0);
+    EXPECT_FALSE(sound->Loops());
+    EXPECT_FALSE(driver_.InTable(1, id));
+    ASSERT_EQ(sounds.Start(id, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return !driver_.InTable(1, id); }, 1000ms))
+        << "once stopped, the next start plays one run";
+    EXPECT_EQ(sounds.Start(id, 2), -2) << "selector";
+    EXPECT_EQ(sounds.Start(id + 1000, 0), -1) << "unknown id";
+}
+
+TEST_F(AudioDeviceDriverTest, TwoSoundsAreMixedPowerWeightedIntoWhatTheDevicePlays) {
+    StartServer(8000);
+    RecordingSource heard;
+    ASSERT_EQ(driver_.Attach(2, &heard), 0);
+    // Loops the engine's JACK output port back into its input port, so the
+    // microphone table hears what the device played.
+    std::string out;
+    std::string in;
+    std::istringstream ports(Command("jack_lsp 2>/dev/null"));
+    for (std::string port; std::getline(ports, port);) {
+        if (port.rfind("system:", 0) == 0) continue;
+        if (port.find("out") != std::string::npos) out = port;
+        if (port.find("in") != std::string::npos) in = port;
+    }
+    ASSERT_FALSE(out.empty() || in.empty()) << Command("jack_lsp 2>&1");
+    ASSERT_EQ(std::system(("jack_connect '" + out + "' '" + in + "'").c_str()), 0);
+    const std::vector<int16_t> low = Constant(800, 1000);
+    const std::vector<int16_t> high = Constant(800, 3000);
+    SoundList& sounds = driver_.Sounds();
+    const int32_t a = sounds.Add(low.data(), 1600, 2, 8000, true, 0);
+    const int32_t b = sounds.Add(high.data(), 1600, 2, 8000, true, 0);
+    ASSERT_EQ(sounds.Start(a, 0), 0);
+    ASSERT_EQ(sounds.Start(b, 0), 0);
+    std::this_thread::sleep_for(500ms);
+    // (1000^2 + 3000^2) / (1000 + 3000) = 2500; JACK carries floats, and
+    // the way back to 16 bits truncates 2500 to 2499.
+    EXPECT_GT(heard.LongestRunWithin(2499, 2500), 1600U) << "at least 200 ms of the mix";
+    EXPECT_EQ(heard.LongestRunWithin(3001, 4000), 0U) << "never louder than the loudest";
+}
+
+TEST_F(AudioDeviceDriverTest, MicrophoneTableReceivesTheDeviceClockAndMuteStopsIt) {
+    StartServer(8000);
+    CaptureSource capture;
+    ASSERT_EQ(driver_.Attach(2, &capture), 0);
+    std::this_thread::sleep_for(500ms);
+    const int64_t heard = capture.samples.load();
+    EXPECT_GT(heard, 2400) << "about 4000 samples in half a second";
+    EXPECT_LT(heard, 6000);
+    driver_.MuteInput(true);
+    std::this_thread::sleep_for(100ms);
+    const int64_t muted = capture.samples.load();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(capture.samples.load(), muted) << "a muted input delivers nothing";
+    driver_.MuteInput(false);
+    driver_.SetEchoCancellation(true);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_GT(capture.samples.load(), muted) << "the canceller sits in the path";
+    ASSERT_EQ(driver_.Detach(2, capture.GetId()), 0);
+    EXPECT_FALSE(driver_.Running());
+    EXPECT_EQ(driver_.Detach(2, capture.GetId()), -2);
+}
+
+TEST_F(AudioDeviceDriverTest, AWideSourceRaisesTheRateWhereTheHostRunsAtIt) {
+    StartServer(16000);
+    CaptureSource narrow(8000);
+    EXPECT_EQ(driver_.Attach(2, &narrow), -2) << "the server refuses 8000 Hz";
+    EXPECT_FALSE(driver_.InTable(2, narrow.GetId())) << "a refused source is not kept";
+    CaptureSource wide(16000);
+    ASSERT_EQ(driver_.Attach(2, &wide), 0);
+    EXPECT_EQ(driver_.DeviceRate(), 16000U);
+    EXPECT_TRUE(driver_.Running());
+    ASSERT_EQ(driver_.Attach(2, &narrow), 0) << "now resampled to the 16 kHz device";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_GT(wide.samples.load(), 4800) << "about 8000 samples at 16 kHz in half a second";
+    EXPECT_GT(narrow.samples.load(), 2400) << "the 8 kHz source is resampled";
+}
+
+TEST_F(AudioDeviceDriverTest, AHostThatRefusesTheWideRateResamplesInstead) {
+    StartServer(8000);
+    CaptureSource wide(16000);
+    ASSERT_EQ(driver_.Attach(2, &wide), 0);
+    EXPECT_EQ(driver_.DeviceRate(), 8000U) << "JACK runs at its server's rate only";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_GT(wide.samples.load(), 4800) << "upsampled to 16 kHz for the source";
+}
+
+TEST_F(AudioDeviceDriverTest, WithoutAMixerGettersAnswerMinusOneAndSettersMinusTwo) {
+    StartServer(8000);
+    // This machine has no sound card, so ALSA offers no mixer.
+    AudioMixer& mixer = driver_.Mixer();
+    ASSERT_FALSE(mixer.Present());
+    EXPECT_EQ(mixer.InputVolume(), -1.0);
+    EXPECT_EQ(mixer.OutputVolume(), -1.0);
+    EXPECT_EQ(mixer.MicBoost(), -1);
+    EXPECT_EQ(mixer.SetInputVolume(0.5), -2);
+    EXPECT_EQ(mixer.SetOutputVolume(0.5), -2);
+    EXPECT_EQ(mixer.SetMicBoost(true), -2);
+    EXPECT_FALSE(mixer.SelectMicrophoneSource());
+    EXPECT_FALSE(mixer.Open("hw:7"));
+}
+
+TEST(AudioDeviceDriverNoDevice, OpeningWithoutAnyDeviceAnswersMinusTwo) {
+    RingovaTest::JackDummyServer::UseNoServer();
+    AudioDeviceDriver driver;
+    ASSERT_EQ(driver.start(8000), 0);
+    EXPECT_EQ(driver.DeviceCount(), 0);
+    EXPECT_EQ(driver.defaultOutputDevice(), -1);
+    EXPECT_EQ(driver.openStreams(), -2);
+    CaptureSource capture;
+    EXPECT_EQ(driver.Attach(2, &capture), -2) << "attaching answers the opening error";
+    driver.terminate();
+    EXPECT_EQ(driver.DeviceCount(), AudioDeviceDriver::kNotInitialised);
+}
+
+}  // namespace
+}  // namespace CrvMedia
