@@ -22,6 +22,8 @@ using Payload = std::vector<uint8_t>;
 
 constexpr std::size_t kMaxPacketsPerStep = 256;
 constexpr int32_t kEncodeRoomBytes = 1024;
+constexpr uint32_t kRecordingStepBytes =
+    MediaSourceRecording::kStepMs * RtpMediaStreamSource::kAudioRate / 1000 * 2;
 
 void RaiseToTimeCritical() {
     sched_param param{};
@@ -157,6 +159,9 @@ void RtpMediaStreamSource::Run() {
             if (now >= nextReceive_ && Receives()) nextReceive_ = ReceiveStep(now);
             if (now >= nextSend_ && Sends()) nextSend_ = SendStep(now);
         }
+        // One step's worth of audio per step, not one codec frame: a 10 ms
+        // codec would otherwise record at half speed.
+        if (recording_.Recording()) recording_.Step(static_cast<uint32_t>(now), kRecordingStepBytes);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -209,7 +214,9 @@ void RtpMediaStreamSource::PlayOut(int32_t now) {
 
 void RtpMediaStreamSource::WriteReceived(const int16_t* samples, int32_t count) {
     if (count <= 0) return;
-    receiveRing_->Write(reinterpret_cast<const uint8_t*>(samples), static_cast<uint32_t>(count) * 2);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
+    receiveRing_->Write(bytes, static_cast<uint32_t>(count) * 2);
+    recording_.FeedReceived(bytes, static_cast<uint32_t>(count) * 2);
 }
 
 int32_t RtpMediaStreamSource::SendStep(int32_t now) {
@@ -218,6 +225,7 @@ int32_t RtpMediaStreamSource::SendStep(int32_t now) {
     if (sendRing_->Available() >= frameBytes) {
         int16_t pcm[kDecodeRoomSamples];
         if (sendRing_->Read(reinterpret_cast<uint8_t*>(pcm), frameBytes) == frameBytes) {
+            recording_.FeedSent(reinterpret_cast<const uint8_t*>(pcm), frameBytes);
             uint8_t encoded[kEncodeRoomBytes];
             const int32_t offered = std::min(codec_->SamplesToEncodedBytes(frameSamples), kEncodeRoomBytes);
             int32_t count = frameSamples;
@@ -286,6 +294,14 @@ int RtpMediaStreamSource::SetMediaDirection(Direction direction) {
     const int opened = Open();
     if (opened != 0 || !wasStarted) return opened;
     return Start();
+}
+
+void RtpMediaStreamSource::StartRecording(FileMediaStreamSource* recorder, int32_t mode) {
+    recording_.Start(recorder, mode, static_cast<uint32_t>(MediaClockMs()));
+}
+
+void RtpMediaStreamSource::StopRecording() {
+    recording_.Stop();
 }
 
 int RtpMediaStreamSource::SetRemote(const std::string& address, uint16_t port) {

@@ -11,6 +11,7 @@
 #include "media/audio_ring_buffer.h"
 #include "media/codec_id.h"
 #include "media/jitter_buffer.h"
+#include "media/media_source_recording.h"
 #include "media/media_stream_source.h"
 #include "media/rtp/dtmf_sender.h"
 #include "media/rtp/ortp_session.h"
@@ -89,6 +90,14 @@ class RtpMediaStreamSource : public MediaStreamSource {
     // Stops, closes, reopens and restarts an open source with the new
     // direction; answers the result of reopening.
     int SetMediaDirection(Direction direction);
+    // Records into recorder (not owned; it must outlive StopRecording) the
+    // audio sent (mode 0), received (1) or both mixed (2), one codec frame
+    // every 20 ms. Starting again replaces recorder and mode.
+    void StartRecording(FileMediaStreamSource* recorder, int32_t mode);
+    // Once this returns the source no longer touches the recorder.
+    void StopRecording();
+    bool Recording() const { return recording_.Recording(); }
+
     // Where packets go from now on. -2 for an address that cannot be used.
     int SetRemote(const std::string& address, uint16_t port);
 
@@ -127,6 +136,7 @@ class RtpMediaStreamSource : public MediaStreamSource {
     std::unique_ptr<AudioRingBuffer> sendRing_;
     std::unique_ptr<JitterBuffer> jitter_;
     DtmfSender dtmf_;
+    MediaSourceRecording recording_;
     uint32_t sendTimestamp_ = 0;
     uint32_t eventTimestamp_ = 0;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appl_event_queue.h"
+#include "media/file_media_stream_source.h"
 #include "media/create_audio_codec.h"
 #include "application_handlers.h"
 #include "callback_table.h"
@@ -35,6 +36,7 @@ constexpr uint16_t kRelayPorts = 31240;
 constexpr uint16_t kConcealPorts = 31260;
 constexpr uint16_t kDirectionPorts = 31280;
 constexpr uint16_t kOpenPorts = 31300;
+constexpr uint16_t kRecordPorts = 31320;
 
 struct CodecCase {
     const char* name;
@@ -359,4 +361,37 @@ TEST(RtpMediaStreamSource, RefusesWhatItCannotDo) {
     EXPECT_EQ(first.Read(buffer, &length), 0);
     EXPECT_EQ(length, 0) << "nothing received yet: silence";
     EXPECT_EQ(first.Write(buffer, sizeof buffer), 0);
+}
+
+TEST(RtpMediaStreamSource, RecordsTwentyMillisecondsOfTheReceivedAudioEveryTwentyMilliseconds) {
+    const std::string file = std::string(RINGOVA_BINARY_DIR) + "/rtp_recording_test.wav";
+    CrvMedia::FileMediaStreamSource recorder(file);
+    ASSERT_EQ(recorder.Open(), 0);
+    ASSERT_EQ(recorder.Start(), 0);
+    // A 10 ms codec: the file still grows in real time.
+    OpenSource a(Loopback(CodecId::G729, 18, kRecordPorts, kRecordPorts + 2));
+    OpenSource b(Loopback(CodecId::G729, 18, kRecordPorts + 2, kRecordPorts));
+    PacedDevice deviceA(a.source, 1000, 8000);
+    PacedDevice deviceB(b.source, 600, 8000);
+    std::this_thread::sleep_for(300ms);
+    b.source.StartRecording(&recorder, 1);
+    EXPECT_TRUE(b.source.Recording());
+    std::this_thread::sleep_for(1000ms);
+    b.source.StopRecording();
+    EXPECT_FALSE(b.source.Recording());
+    const uint32_t samples = recorder.SamplesWritten();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(recorder.SamplesWritten(), samples) << "nothing pushed after stopping";
+    ASSERT_EQ(recorder.Close(), 0);
+
+    // 160 samples per 20 ms step, give or take a step of scheduling.
+    EXPECT_NEAR(samples, 8000, 320);
+    FILE* wav = fopen(file.c_str(), "rb");
+    ASSERT_NE(wav, nullptr);
+    std::vector<int16_t> pcm(samples);
+    fseek(wav, 44, SEEK_SET);
+    ASSERT_EQ(fread(pcm.data(), 2, samples, wav), samples);
+    fclose(wav);
+    // What A sent, as B received it.
+    EXPECT_NEAR(DominantFrequency(pcm, samples - 4000, 4000), 1000, 10);
 }
