@@ -146,14 +146,21 @@ TEST_P(RtpCodecs, SendsOneFramePerPacketTimeWithExactTimestampSteps) {
         packets.push_back(*rtp);
         arrivals.push_back(SteadyMs());
     }
+    // The timestamp follows the sampling clock: a tick at which the device
+    // had not yet delivered a whole frame sends nothing and the next packet
+    // is a whole number of steps later. A device in step skips (almost) none.
+    std::size_t exactSteps = 0;
     for (std::size_t i = 1; i < packets.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(packets[i].payloadType, c.payloadType);
         EXPECT_FALSE(packets[i].marker);
         EXPECT_EQ(packets[i].payload.size(), c.payloadBytes);
         EXPECT_EQ(static_cast<uint16_t>(packets[i].sequence - packets[i - 1].sequence), 1);
-        EXPECT_EQ(packets[i].timestamp - packets[i - 1].timestamp, c.timestampStep);
+        const uint32_t step = packets[i].timestamp - packets[i - 1].timestamp;
+        EXPECT_EQ(step % c.timestampStep, 0u);
+        exactSteps += step == c.timestampStep ? 1 : 0;
     }
+    EXPECT_GE(exactSteps, packets.size() - 4);
     // The cadence: on average one packet per packet time (the last 50 packets,
     // once the device has filled the send ring).
     const double interval = static_cast<double>(arrivals.back() - arrivals[9]) / 50.0;
