@@ -2,12 +2,18 @@
 
 #include <ortp/ortp.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace CrvMedia {
 namespace {
 
 constexpr uint8_t kMaxPayloadType = 127;
+// Header bytes read and written directly: oRTP's accessors cast the byte
+// buffer to its header struct.
+constexpr std::size_t kMarkerAndTypeOffset = 1;
+constexpr std::size_t kTimestampOffset = 4;
+constexpr uint8_t kMarkerBit = 0x80;
 // The engine's jitter buffer resynchronises on jumps of this size too.
 constexpr int kTimeJumpLimitMs = 500;
 
@@ -93,8 +99,8 @@ bool OrtpSession::Send(uint8_t payloadType, bool marker, uint32_t timestamp, con
                        std::size_t length) {
     mblk_t* packet = rtp_session_create_packet(session_, RTP_FIXED_HEADER_SIZE, payload, length);
     if (packet == nullptr) return false;
-    rtp_set_payload_type(packet, payloadType & kMaxPayloadType);
-    rtp_set_markbit(packet, marker ? 1 : 0);
+    packet->b_rptr[kMarkerAndTypeOffset] =
+        static_cast<uint8_t>((marker ? kMarkerBit : 0) | (payloadType & kMaxPayloadType));
     // oRTP takes the packet whatever happens.
     return rtp_session_sendm_with_ts(session_, packet, timestamp) >= 0;
 }
@@ -112,9 +118,11 @@ bool OrtpSession::Receive(Packet& packet) {
     if (held_ == nullptr) return false;
     unsigned char* payload = nullptr;
     const int length = rtp_get_payload(held_, &payload);
-    packet.payloadType = static_cast<uint8_t>(rtp_get_payload_type(held_));
-    packet.marker = rtp_get_markbit(held_) != 0;
-    packet.timestamp = rtp_get_timestamp(held_);
+    // oRTP has checked the header's length and turned its fields to host order.
+    const uint8_t markerAndType = held_->b_rptr[kMarkerAndTypeOffset];
+    packet.payloadType = markerAndType & kMaxPayloadType;
+    packet.marker = (markerAndType & kMarkerBit) != 0;
+    std::memcpy(&packet.timestamp, held_->b_rptr + kTimestampOffset, sizeof packet.timestamp);
     packet.payload = payload;
     packet.length = length > 0 && payload != nullptr ? static_cast<std::size_t>(length) : 0;
     return true;

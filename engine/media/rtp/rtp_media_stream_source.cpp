@@ -102,6 +102,8 @@ int RtpMediaStreamSource::Close() {
     if (IsStarted()) Stop();
     if (!opened_) return 0;
     session_.reset();
+    // An opened source that never started may still hold received frames.
+    ReleaseBufferedFrames();
     jitter_.reset();
     opened_ = false;
     return 0;
