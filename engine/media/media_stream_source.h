@@ -39,7 +39,7 @@ class MediaStreamSource {
 
     bool IsStarted() const { return started_.load(std::memory_order_acquire); }
     int32_t GetId() const { return id_; }
-    int32_t GetDirection() const { return direction_; }
+    int32_t GetDirection() const { return direction_.load(std::memory_order_acquire); }
     int32_t MillisecondsToBytes(int32_t milliseconds) const;
     int32_t BytesToMilliseconds(int32_t bytes) const;
     uint8_t GetBytesPerSample() const { return bytesPerSample_; }
@@ -48,12 +48,16 @@ class MediaStreamSource {
   protected:
     // Takes the next id of the process-wide counter (0, 1, 2, ...; never reused).
     MediaStreamSource(uint16_t sampleRate, Direction direction);
+    // For kinds whose direction changes while the device callback may read it.
+    void SetDirection(Direction direction) {
+        direction_.store(direction, std::memory_order_release);
+    }
 
   private:
     uint8_t bytesPerSample_ = 2;
     uint16_t sampleRate_;
     std::atomic<bool> started_ = false;
-    int32_t direction_;
+    std::atomic<int32_t> direction_;
     int32_t id_;
 };
 

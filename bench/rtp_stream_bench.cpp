@@ -1,0 +1,69 @@
+// CPU time of RTP media streams: two sources on loopback carry a tone both
+// ways for a few seconds of real time (each sends and receives: encode,
+// packetise, RTCP, jitter buffer, decode, playback side); the process CPU
+// time is reported per minute of one stream. The paced device threads that
+// stand in for the sound card are included; they cost little next to the
+// codecs.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <thread>
+
+#include "media/rtp/rtp_media_stream_source.h"
+#include "paced_device.h"
+
+using CrvMedia::CodecId;
+using CrvMedia::RtpMediaStreamSource;
+
+namespace {
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+RtpMediaStreamSource::Settings Side(CodecId codec, uint8_t payloadType, uint16_t local, uint16_t remote) {
+    RtpMediaStreamSource::Settings s;
+    s.codec = codec;
+    s.localAddress = "127.0.0.1";
+    s.localPort = local;
+    s.remoteAddress = "127.0.0.1";
+    s.remotePort = remote;
+    s.sendPayloadType = payloadType;
+    s.receivePayloadType = payloadType;
+    return s;
+}
+
+void BM_RtpStream(benchmark::State& state, CodecId codec, uint8_t payloadType) {
+    constexpr double kSeconds = 5.0;
+    for (auto _ : state) {
+        RtpMediaStreamSource a(Side(codec, payloadType, 31600, 31602));
+        RtpMediaStreamSource b(Side(codec, payloadType, 31602, 31600));
+        if (a.Open() != 0 || b.Open() != 0) {
+            state.SkipWithError("cannot open the sources");
+            return;
+        }
+        a.Start();
+        b.Start();
+        const double before = ProcessCpuMs();
+        {
+            RingovaTest::PacedDevice deviceA(a, 1000, 8000);
+            RingovaTest::PacedDevice deviceB(b, 600, 8000);
+            std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        }
+        const double cpuMs = ProcessCpuMs() - before;
+        // Two streams ran for kSeconds each.
+        state.counters["cpu_ms_per_stream_minute"] = cpuMs / 2.0 * (60.0 / kSeconds);
+        state.counters["cpu_percent_per_stream"] = cpuMs / 2.0 / (kSeconds * 10.0);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_RtpStream, g711_ulaw, CodecId::Ulaw, 0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RtpStream, speex_8k, CodecId::Speex, 110)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RtpStream, g729, CodecId::G729, 18)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

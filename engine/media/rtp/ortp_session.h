@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct _RtpSession;
+struct _RtpProfile;
+struct msgb;
+
+namespace CrvMedia {
+
+// One RTP session with its RTCP on oRTP, bound to a local address and an even
+// port (RTCP on port + 1). oRTP's own jitter compensation and scheduling are
+// off: the caller polls for packets and schedules playout itself. RTCP is sent
+// and received by oRTP at its default rules while packets are sent and polled.
+//
+// oRTP handles telephone events itself when the receive profile names them, so
+// the receive profile carries only the codec: every packet, events included,
+// reaches the caller, who filters by payload type.
+//
+// Threads: one thread at a time (the media source's owner between its thread's
+// runs, or its thread). Sockets are closed on destruction.
+class OrtpSession {
+  public:
+    struct Config {
+        std::string localAddress;
+        uint16_t localPort = 0;
+        uint32_t clockRate = 8000;
+        uint8_t sendPayloadType = 0;
+        uint8_t receivePayloadType = 0;
+        uint8_t sendEventPayloadType = 101;
+    };
+
+    // A received packet; payload stays valid until the next Receive or the
+    // session's end.
+    struct Packet {
+        uint8_t payloadType = 0;
+        bool marker = false;
+        uint32_t timestamp = 0;
+        const uint8_t* payload = nullptr;
+        std::size_t length = 0;
+    };
+
+    // nullptr when a payload type is not 0..127 or the address cannot be bound.
+    static std::unique_ptr<OrtpSession> Create(const Config& config);
+    ~OrtpSession();
+    OrtpSession(const OrtpSession&) = delete;
+    OrtpSession& operator=(const OrtpSession&) = delete;
+
+    // Where packets go (RTCP to rtpPort + 1). false for an address oRTP
+    // cannot resolve.
+    bool SetRemote(const std::string& address, uint16_t rtpPort);
+
+    // Sends one packet. The session's send payload type is switched to
+    // payloadType for this packet only. false when nothing could be sent.
+    bool Send(uint8_t payloadType, bool marker, uint32_t timestamp, const uint8_t* payload,
+              std::size_t length);
+
+    // Takes the next packet that arrived; false when none is waiting.
+    bool Receive(Packet& packet);
+
+    uint16_t LocalPort() const;
+
+  private:
+    OrtpSession() = default;
+    void ReleaseHeld();
+
+    _RtpSession* session_ = nullptr;
+    _RtpProfile* sendProfile_ = nullptr;
+    _RtpProfile* receiveProfile_ = nullptr;
+    msgb* held_ = nullptr;
+    uint32_t receiveCalls_ = 0;
+    bool timelineJumped_ = false;
+};
+
+}  // namespace CrvMedia

@@ -1,0 +1,321 @@
+#include "media/rtp/rtp_media_stream_source.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "appl_event_queue.h"
+#include "media/create_audio_codec.h"
+#include "media/media_clock.h"
+#include "media/payload_table.h"
+
+namespace CrvMedia {
+namespace {
+
+// A received payload as it waits in the jitter buffer.
+using Payload = std::vector<uint8_t>;
+
+constexpr std::size_t kMaxPacketsPerStep = 256;
+constexpr int32_t kEncodeRoomBytes = 1024;
+constexpr uint32_t kRecordingStepBytes =
+    MediaSourceRecording::kStepMs * RtpMediaStreamSource::kAudioRate / 1000 * 2;
+
+void RaiseToTimeCritical() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    // Without the privilege the thread keeps its normal priority; the 1 ms
+    // loop still runs, only with more scheduling jitter.
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+}  // namespace
+
+// Read's view of the receive ring in samples.
+class RtpMediaStreamSource::ReceiveRingAdapter : public PlaybackCompensator::ReceiveRing {
+  public:
+    explicit ReceiveRingAdapter(AudioRingBuffer& ring) : ring_(ring) {}
+    std::size_t Available() const override { return ring_.Available() / 2; }
+    std::size_t Read(std::int16_t* samples, std::size_t count) override {
+        return ring_.Read(reinterpret_cast<uint8_t*>(samples), static_cast<uint32_t>(count * 2)) / 2;
+    }
+
+  private:
+    AudioRingBuffer& ring_;
+};
+
+RtpMediaStreamSource::RtpMediaStreamSource(const Settings& settings)
+    : MediaStreamSource(kAudioRate, settings.direction),
+      settings_(settings),
+      dtmf_(FindPayloadEntry(settings.codec) != nullptr ? FindPayloadEntry(settings.codec)->clockRate
+                                                         : kAudioRate),
+      playback_(std::make_unique<PlaybackCompensator>(kAudioRate, settings.compensate)) {
+    const PayloadTableEntry* entry = FindPayloadEntry(settings.codec);
+    if (entry != nullptr && entry->packetTime != 0) {
+        clockRate_ = entry->clockRate;
+        packetTime_ = entry->packetTime;
+        timestampIncrement_ = packetTime_ * clockRate_ / 1000;
+        codec_ = CreateAudioCodec(settings.codec);
+    }
+}
+
+RtpMediaStreamSource::~RtpMediaStreamSource() {
+    Close();
+}
+
+int RtpMediaStreamSource::Open() {
+    if (opened_) return 0;
+    if (codec_ == nullptr) return -2;
+    if (receiveRing_ == nullptr) {
+        // Made once and kept to the end: the device callback may still hold
+        // the source while its direction changes.
+        receiveRing_ = std::make_unique<AudioRingBuffer>(kRingBytes);
+        sendRing_ = std::make_unique<AudioRingBuffer>(kRingBytes);
+        playbackRing_ = std::make_unique<ReceiveRingAdapter>(*receiveRing_);
+    }
+    jitter_ = std::make_unique<JitterBuffer>(JitterBuffer::kMediaPathSettings);
+
+    OrtpSession::Config config;
+    config.localAddress = settings_.localAddress;
+    config.localPort = settings_.localPort;
+    config.clockRate = clockRate_;
+    config.sendPayloadType = settings_.sendPayloadType;
+    config.receivePayloadType = settings_.receivePayloadType;
+    config.sendEventPayloadType = settings_.sendEventPayloadType;
+    session_ = OrtpSession::Create(config);
+    if (session_ == nullptr ||
+        (!settings_.remoteAddress.empty() &&
+         !session_->SetRemote(settings_.remoteAddress, settings_.remotePort))) {
+        session_.reset();
+        jitter_.reset();
+        return -2;
+    }
+    opened_ = true;
+    return 0;
+}
+
+int RtpMediaStreamSource::Close() {
+    if (IsStarted()) Stop();
+    if (!opened_) return 0;
+    session_.reset();
+    // An opened source that never started may still hold received frames.
+    ReleaseBufferedFrames();
+    jitter_.reset();
+    opened_ = false;
+    return 0;
+}
+
+int RtpMediaStreamSource::Start() {
+    if (!opened_) return -2;
+    if (IsStarted()) return 0;
+    // Every start, not only the first: a source resumed after a pause would
+    // otherwise send the whole pause's packets in a burst to catch up.
+    const int32_t first = MediaClockMs() + packetTime_;
+    nextReceive_ = first;
+    nextSend_ = first;
+    MediaStreamSource::Start();
+    running_.store(true, std::memory_order_release);
+    thread_ = std::thread([this] { Run(); });
+    return 0;
+}
+
+int RtpMediaStreamSource::Stop() {
+    running_.store(false, std::memory_order_release);
+    if (thread_.joinable()) thread_.join();
+    MediaStreamSource::Stop();
+    if (receiveRing_ != nullptr) {
+        receiveRing_->Flush();
+        sendRing_->Flush();
+    }
+    dtmf_.Clear();
+    ReleaseBufferedFrames();
+    return 0;
+}
+
+void RtpMediaStreamSource::ReleaseBufferedFrames() {
+    if (jitter_ == nullptr) return;
+    void* frame = nullptr;
+    while (jitter_->Pop(&frame) == JitterBuffer::kPlay) delete static_cast<Payload*>(frame);
+}
+
+bool RtpMediaStreamSource::Receives() const {
+    const int32_t direction = GetDirection();
+    return direction == kProducer || direction == kBoth;
+}
+
+bool RtpMediaStreamSource::Sends() const {
+    const int32_t direction = GetDirection();
+    return direction == kConsumer || direction == kBoth;
+}
+
+void RtpMediaStreamSource::Run() {
+    RaiseToTimeCritical();
+    while (running_.load(std::memory_order_acquire)) {
+        const int32_t now = MediaClockMs();
+        {
+            std::lock_guard lock(sessionMutex_);
+            if (now >= nextReceive_ && Receives()) nextReceive_ = ReceiveStep(now);
+            if (now >= nextSend_ && Sends()) nextSend_ = SendStep(now);
+        }
+        // One step's worth of audio per step, not one codec frame: a 10 ms
+        // codec would otherwise record at half speed.
+        if (recording_.Recording()) recording_.Step(static_cast<uint32_t>(now), kRecordingStepBytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int32_t RtpMediaStreamSource::ReceiveStep(int32_t now) {
+    OrtpSession::Packet packet;
+    for (std::size_t taken = 0; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
+        if (packet.payloadType == settings_.receivePayloadType) {
+            const int32_t duration = codec_->EncodedBytesToMilliseconds(static_cast<int32_t>(packet.length));
+            const auto timestamp = static_cast<int32_t>(packet.timestamp / (clockRate_ / 1000));
+            auto* payload = new Payload(packet.payload, packet.payload + packet.length);
+            if (jitter_->Put(payload, duration, timestamp, now) != JitterBuffer::kBuffered) delete payload;
+        } else if (packet.payloadType == settings_.receiveEventPayloadType && packet.length > 0 &&
+                   settings_.events != nullptr) {
+            auto event = std::make_unique<ApplEvent>(EventKind::CallRecvDTMF);
+            event->setNumber(0, settings_.callId).setNumber(2, packet.payload[0]);
+            settings_.events->post(std::move(event));
+        }
+    }
+    PlayOut(now);
+    return jitter_->Next();
+}
+
+void RtpMediaStreamSource::PlayOut(int32_t now) {
+    const int32_t frameTime = codec_->FrameSamples() * 1000 / kAudioRate;
+    int16_t pcm[kDecodeRoomSamples];
+    void* frame = nullptr;
+    for (;;) {
+        const int result = jitter_->Get(&frame, now, frameTime);
+        if (result == JitterBuffer::kLate) {
+            delete static_cast<Payload*>(frame);
+            continue;
+        }
+        if (result == JitterBuffer::kPlay) {
+            auto* payload = static_cast<Payload*>(frame);
+            int32_t input = static_cast<int32_t>(payload->size());
+            int32_t room = kDecodeRoomSamples;
+            if (codec_->Decode(&input, payload->data(), &room, pcm) == 0) {
+                WriteReceived(pcm, kDecodeRoomSamples - room);
+            }
+            delete payload;
+        } else if (result == JitterBuffer::kNothingToPlay) {
+            int32_t count = std::min(frameTime * kAudioRate / 1000, kDecodeRoomSamples);
+            const int32_t wanted = count;
+            if (codec_->Conceal(&count, pcm) == 0) WriteReceived(pcm, wanted - count);
+        }
+        return;
+    }
+}
+
+void RtpMediaStreamSource::WriteReceived(const int16_t* samples, int32_t count) {
+    if (count <= 0) return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples);
+    receiveRing_->Write(bytes, static_cast<uint32_t>(count) * 2);
+    recording_.FeedReceived(bytes, static_cast<uint32_t>(count) * 2);
+}
+
+int32_t RtpMediaStreamSource::SendStep(int32_t now) {
+    const int32_t frameSamples = codec_->FrameSamples();
+    const auto frameBytes = static_cast<uint32_t>(frameSamples) * 2;
+    if (sendRing_->Available() >= frameBytes) {
+        int16_t pcm[kDecodeRoomSamples];
+        if (sendRing_->Read(reinterpret_cast<uint8_t*>(pcm), frameBytes) == frameBytes) {
+            recording_.FeedSent(reinterpret_cast<const uint8_t*>(pcm), frameBytes);
+            uint8_t encoded[kEncodeRoomBytes];
+            const int32_t offered = std::min(codec_->SamplesToEncodedBytes(frameSamples), kEncodeRoomBytes);
+            int32_t count = frameSamples;
+            int32_t room = offered;
+            if (codec_->Encode(&count, pcm, &room, encoded) == 0 && room < offered) {
+                session_->Send(settings_.sendPayloadType, false, sendTimestamp_, encoded,
+                               static_cast<std::size_t>(offered - room));
+            }
+        }
+    }
+    SendDtmfPackets(now);
+    // The timestamp follows the sampling clock: a tick without audio leaves a
+    // gap the receiver conceals instead of shrinking its timeline.
+    sendTimestamp_ += timestampIncrement_;
+    return nextSend_ + packetTime_;
+}
+
+void RtpMediaStreamSource::SendDtmfPackets(int32_t now) {
+    const std::optional<DtmfSender::Packet> packet = dtmf_.Next(now);
+    if (!packet) return;
+    // Every packet of one event carries the event's start time.
+    if (packet->start) eventTimestamp_ = sendTimestamp_;
+    session_->Send(settings_.sendEventPayloadType, packet->start, eventTimestamp_, packet->payload.data(),
+                   packet->payload.size());
+}
+
+int RtpMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
+    return Read(buffer, length);
+}
+
+int RtpMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
+    return Write(buffer, length);
+}
+
+int RtpMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return -1;
+    if (!Receives() || !IsStarted() || *length <= 0 || receiveRing_ == nullptr) return -2;
+    const auto count = static_cast<std::size_t>(*length / 2);
+    const PlaybackCompensator::Result result =
+        playback_->Read(reinterpret_cast<int16_t*>(buffer), count, static_cast<uint32_t>(MediaClockMs()),
+                        *playbackRing_);
+    *length = static_cast<int32_t>(result.delivered * 2);
+    return 0;
+}
+
+int RtpMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
+    if (buffer == nullptr) return -1;
+    if (!Sends() || !IsStarted() || sendRing_ == nullptr) return -2;
+    if (length > 0) sendRing_->Write(buffer, static_cast<uint32_t>(length));
+    return 0;
+}
+
+int RtpMediaStreamSource::SendDtmf(uint8_t eventCode, int32_t durationMs) {
+    return dtmf_.Enqueue(eventCode, durationMs);
+}
+
+int RtpMediaStreamSource::SetMediaDirection(Direction direction) {
+    if (!opened_) {
+        SetDirection(direction);
+        return 0;
+    }
+    const bool wasStarted = IsStarted();
+    Stop();
+    Close();
+    SetDirection(direction);
+    const int opened = Open();
+    if (opened != 0 || !wasStarted) return opened;
+    return Start();
+}
+
+void RtpMediaStreamSource::StartRecording(FileMediaStreamSource* recorder, int32_t mode) {
+    recording_.Start(recorder, mode, static_cast<uint32_t>(MediaClockMs()));
+}
+
+void RtpMediaStreamSource::StopRecording() {
+    recording_.Stop();
+}
+
+int RtpMediaStreamSource::SetRemote(const std::string& address, uint16_t port) {
+    std::lock_guard lock(sessionMutex_);
+    settings_.remoteAddress = address;
+    settings_.remotePort = port;
+    if (session_ == nullptr) return 0;
+    return session_->SetRemote(address, port) ? 0 : -2;
+}
+
+int32_t RtpMediaStreamSource::JitterDelay() const {
+    return jitter_ != nullptr ? jitter_->GetDelay() : 0;
+}
+
+}  // namespace CrvMedia

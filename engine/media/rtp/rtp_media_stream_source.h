@@ -1,0 +1,157 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "media/audio_codec.h"
+#include "media/audio_ring_buffer.h"
+#include "media/codec_id.h"
+#include "media/jitter_buffer.h"
+#include "media/media_source_recording.h"
+#include "media/media_stream_source.h"
+#include "media/rtp/dtmf_sender.h"
+#include "media/rtp/ortp_session.h"
+#include "playback_compensator.h"
+
+class ApplEventQueue;
+
+namespace CrvMedia {
+
+// A SIP call's voice as RTP with RTCP, and its DTMF as RFC 2833 telephone
+// events, over one oRTP session.
+//
+// Read/Pull give the decoded audio received from the peer, Write/Push take
+// audio to encode and send; both are 16-bit PCM at 8000 Hz, the rate every
+// codec of the engine encodes and decodes (the RTP clock of the wide Speex
+// identifiers is 16 or 32 kHz, but their audio is narrowband). One thread per
+// started source runs a 1 ms loop: receive (payload-type filter, jitter
+// buffer, decode or conceal into the receive ring), send on a fixed cadence
+// (one codec frame per packet time, then the DTMF sender), and record.
+//
+// Ownership: the source owns its session, codec, rings and jitter buffer; the
+// event queue is the engine's and must outlive the source.
+// Threads: the owner (the SIP call, on the SIP thread) makes, opens, starts,
+// stops, closes, changes the direction and the remote address and enqueues
+// DTMF; the device callback calls Read and Write; Pull and Push may come from
+// a conference mixer. Open, Start, Stop, Close and SetMediaDirection must not
+// run concurrently with each other.
+class RtpMediaStreamSource : public MediaStreamSource {
+  public:
+    static constexpr uint32_t kRingBytes = 2048;
+    static constexpr int32_t kDecodeRoomSamples = 512;
+    // The PCM rate of every codec, and so of the source's audio.
+    static constexpr uint16_t kAudioRate = 8000;
+
+    struct Settings {
+        CodecId codec = CodecId::Ulaw;
+        // The address to bind (tests use 127.0.0.1) and the even RTP port from
+        // RtpPortManager; RTCP uses port + 1.
+        std::string localAddress = "0.0.0.0";
+        uint16_t localPort = 0;
+        // Empty: no packet leaves until SetRemote names the peer.
+        std::string remoteAddress;
+        uint16_t remotePort = 0;
+        // This side's payload types...
+        uint8_t sendPayloadType = 0;
+        uint8_t sendEventPayloadType = 101;
+        // ... and what the peer announced.
+        uint8_t receivePayloadType = 0;
+        uint8_t receiveEventPayloadType = 101;
+        Direction direction = kBoth;
+        // Where DTMF-received events go (may be null), with the call id they carry.
+        ApplEventQueue* events = nullptr;
+        int32_t callId = -1;
+        // The process-wide compensator switch as it stands when the call's media starts.
+        bool compensate = true;
+    };
+
+    explicit RtpMediaStreamSource(const Settings& settings);
+    ~RtpMediaStreamSource() override;
+
+    // -2 when the codec does not exist or is never packetised, a ring or the
+    // jitter buffer cannot be made, or the address cannot be bound.
+    int Open() override;
+    int Close() override;
+    // -2 unless open.
+    int Start() override;
+    int Stop() override;
+    int Pull(uint8_t* buffer, int32_t* length) override;
+    int Push(const uint8_t* buffer, int32_t length) override;
+    int Read(uint8_t* buffer, int32_t* length) override;
+    int Write(const uint8_t* buffer, int32_t length) override;
+
+    // Queues a digit: event code 0..15 for "0123456789*#ABCD", duration in ms.
+    // -1 for an event code or duration out of range.
+    int SendDtmf(uint8_t eventCode, int32_t durationMs);
+    // Stops, closes, reopens and restarts an open source with the new
+    // direction; answers the result of reopening.
+    int SetMediaDirection(Direction direction);
+    // Records into recorder (not owned; it must outlive StopRecording) the
+    // audio sent (mode 0), received (1) or both mixed (2), one codec frame
+    // every 20 ms. Starting again replaces recorder and mode.
+    void StartRecording(FileMediaStreamSource* recorder, int32_t mode);
+    // Once this returns the source no longer touches the recorder.
+    void StopRecording();
+    bool Recording() const { return recording_.Recording(); }
+
+    // Where packets go from now on. -2 for an address that cannot be used.
+    int SetRemote(const std::string& address, uint16_t port);
+
+    bool IsOpen() const { return opened_; }
+    CodecId Codec() const { return settings_.codec; }
+    uint32_t ClockRate() const { return clockRate_; }
+    uint16_t PacketTime() const { return packetTime_; }
+    // The jitter buffer's current delay in ms; 0 when closed.
+    int32_t JitterDelay() const;
+
+    // The media thread's steps, each answering the time of its next run.
+    // Public so that a test or fuzzer can drive an opened source that it has
+    // not started; never call them on a started source.
+    int32_t ReceiveStep(int32_t now);
+    int32_t SendStep(int32_t now);
+
+  private:
+    class ReceiveRingAdapter;
+
+    void Run();
+    void PlayOut(int32_t now);
+    void WriteReceived(const int16_t* samples, int32_t count);
+    void SendDtmfPackets(int32_t now);
+    void ReleaseBufferedFrames();
+    bool Receives() const;
+    bool Sends() const;
+
+    Settings settings_;
+    uint32_t clockRate_ = 0;
+    uint16_t packetTime_ = 0;
+    uint32_t timestampIncrement_ = 0;
+    std::unique_ptr<AudioCodec> codec_;
+
+    std::unique_ptr<OrtpSession> session_;
+    std::unique_ptr<AudioRingBuffer> receiveRing_;
+    std::unique_ptr<AudioRingBuffer> sendRing_;
+    std::unique_ptr<JitterBuffer> jitter_;
+    DtmfSender dtmf_;
+    MediaSourceRecording recording_;
+    uint32_t sendTimestamp_ = 0;
+    uint32_t eventTimestamp_ = 0;
+
+    // Read's state: the device callback's alone.
+    std::unique_ptr<PlaybackCompensator> playback_;
+    std::unique_ptr<ReceiveRingAdapter> playbackRing_;
+
+    // The oRTP session is not thread-safe: the media thread's steps and
+    // SetRemote on the owner's thread take turns.
+    std::mutex sessionMutex_;
+    bool opened_ = false;
+    int32_t nextReceive_ = 0;
+    int32_t nextSend_ = 0;
+    std::atomic<bool> running_ = false;
+    std::thread thread_;
+};
+
+}  // namespace CrvMedia
