@@ -9,7 +9,6 @@ SoundMediaStreamSource::SoundMediaStreamSource(const uint8_t* data, uint32_t siz
                                                uint8_t bytesPerSample, uint16_t sampleRate,
                                                bool loop, uint16_t gapMs)
     : MediaStreamSource(sampleRate, kProducer),
-      dataSize_(size),
       loop_(loop),
       gapMs_(loop ? gapMs : 0),
       bytesPerMs_(sampleRate / 1000U * bytesPerSample),

@@ -47,7 +47,6 @@ class SoundMediaStreamSource final : public MediaStreamSource {
   private:
     mutable std::mutex mutex_;
     int32_t playState_ = kIdle;
-    uint32_t dataSize_;
     std::vector<uint8_t> samples_;
     bool loop_;
     uint16_t gapMs_;
