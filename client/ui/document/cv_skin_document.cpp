@@ -81,39 +81,42 @@ std::optional<TCvTemplateSpec> TCvSkinDocument::FindTemplate(std::string_view na
     static constexpr std::array<const char*, 4> kStates = {"normal", "hover", "pressed",
                                                            "disabled"};
     static constexpr std::array<const char*, 3> kPieces = {"left", "right", "middle"};
-    TCvTemplateSpec spec;
+    TCvTemplateSpec definition;
     for (size_t s = 0; s < kStates.size(); ++s) {
         for (size_t p = 0; p < kPieces.size(); ++p) {
             const std::string key = std::string(kStates[s]) + "_" + kPieces[p];
-            spec.images[s][p] = ChildText(node, key.c_str());
+            definition.images[s][p] = ChildText(node, key.c_str());
         }
     }
-    spec.fontName = ChildText(node, "font_name");
-    spec.fontSize = TCvSkinValues::ReadInt(ChildText(node, "font_size"), spec.fontSize);
-    spec.fontCharset = TCvSkinValues::ReadInt(ChildText(node, "font_charset"), spec.fontCharset);
-    spec.fontColor = TCvSkinValues::ReadColor(ChildText(node, "font_color"), spec.fontColor);
-    spec.cropPaint = ChildText(node, "paint_mode") != "normal";
-    return spec;
+    definition.fontName = ChildText(node, "font_name");
+    definition.fontSize = TCvSkinValues::ReadInt(ChildText(node, "font_size"), definition.fontSize);
+    definition.fontCharset =
+        TCvSkinValues::ReadInt(ChildText(node, "font_charset"), definition.fontCharset);
+    definition.fontColor =
+        TCvSkinValues::ReadColor(ChildText(node, "font_color"), definition.fontColor);
+    definition.cropPaint = ChildText(node, "paint_mode") != "normal";
+    return definition;
 }
 
 std::optional<TCvButtonSpec> TCvSkinDocument::FindButton(std::string_view name) const {
     const pugi::xml_node node = Section("buttons").child(std::string(name).c_str());
     if (!node) return std::nullopt;
     const std::string_view type = TCvSkinValues::Trim(node.attribute("type").value());
-    TCvButtonSpec spec;
+    TCvButtonSpec definition;
     if (type == "images") {
-        spec.kind = TCvButtonSpec::Kind::Images;
+        definition.kind = TCvButtonSpec::Kind::Images;
         static constexpr std::array<const char*, 4> kStates = {"normal", "hover", "pressed",
                                                                "disabled"};
-        for (size_t s = 0; s < kStates.size(); ++s) spec.images[s] = ChildText(node, kStates[s]);
+        for (size_t s = 0; s < kStates.size(); ++s)
+            definition.images[s] = ChildText(node, kStates[s]);
     } else if (type == "template") {
-        spec.kind = TCvButtonSpec::Kind::Template;
-        spec.templateName = ChildText(node, "template");
-        spec.captionKey = ChildText(node, "caption");
+        definition.kind = TCvButtonSpec::Kind::Template;
+        definition.templateName = ChildText(node, "template");
+        definition.captionKey = ChildText(node, "caption");
     } else {
         return std::nullopt;
     }
-    return spec;
+    return definition;
 }
 
 std::vector<std::string> TCvSkinDocument::FormNames() const {

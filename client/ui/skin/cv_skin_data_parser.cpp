@@ -129,19 +129,19 @@ void TCvSkinDataParser::LoadListImages() {
 
 void TCvSkinDataParser::BuildTemplates() {
     for (const std::string& name : skin_.TemplateNames()) {
-        const std::optional<TCvTemplateSpec> spec = skin_.FindTemplate(name);
-        if (!spec) continue;
+        const std::optional<TCvTemplateSpec> definition = skin_.FindTemplate(name);
+        if (!definition) continue;
         TCvTemplateTypeButton look;
-        for (size_t s = 0; s < spec->images.size(); ++s) {
-            for (size_t p = 0; p < spec->images[s].size(); ++p) {
-                look.images[s][p] = GetImage(Q(spec->images[s][p]));
+        for (size_t s = 0; s < definition->images.size(); ++s) {
+            for (size_t p = 0; p < definition->images[s].size(); ++p) {
+                look.images[s][p] = GetImage(Q(definition->images[s][p]));
             }
         }
-        look.fontName = Q(spec->fontName);
-        look.fontSize = spec->fontSize;
-        look.fontCharset = spec->fontCharset;
-        look.fontColor = TCvColor::FromRef(spec->fontColor);
-        look.paintMode = spec->cropPaint ? pmCrop : pmNormal;
+        look.fontName = Q(definition->fontName);
+        look.fontSize = definition->fontSize;
+        look.fontCharset = definition->fontCharset;
+        look.fontColor = TCvColor::FromRef(definition->fontColor);
+        look.paintMode = definition->cropPaint ? pmCrop : pmNormal;
         templates_[Q(name)] = look;
     }
 }
@@ -186,20 +186,20 @@ QImage TCvSkinDataParser::GetStoredImage(const QString& name) const {
 }
 
 std::optional<std::array<QImage, 4>> TCvSkinDataParser::GetButtonImages(const QString& button) {
-    const std::optional<TCvButtonSpec> spec = skin_.FindButton(Std(button));
-    if (!spec || spec->kind != TCvButtonSpec::Kind::Images) return std::nullopt;
+    const std::optional<TCvButtonSpec> definition = skin_.FindButton(Std(button));
+    if (!definition || definition->kind != TCvButtonSpec::Kind::Images) return std::nullopt;
     std::array<QImage, 4> images;
-    for (size_t s = 0; s < images.size(); ++s) images[s] = GetImage(Q(spec->images[s]));
+    for (size_t s = 0; s < images.size(); ++s) images[s] = GetImage(Q(definition->images[s]));
     return images;
 }
 
 std::optional<std::pair<TCvTemplateTypeButton, QString>> TCvSkinDataParser::GetTemplateButton(
     const QString& button) const {
-    const std::optional<TCvButtonSpec> spec = skin_.FindButton(Std(button));
-    if (!spec || spec->kind != TCvButtonSpec::Kind::Template) return std::nullopt;
-    const auto look = templates_.find(Q(spec->templateName));
+    const std::optional<TCvButtonSpec> definition = skin_.FindButton(Std(button));
+    if (!definition || definition->kind != TCvButtonSpec::Kind::Template) return std::nullopt;
+    const auto look = templates_.find(Q(definition->templateName));
     if (look == templates_.end()) return std::nullopt;
-    return std::make_pair(look->second, GetText(Q(spec->captionKey)));
+    return std::make_pair(look->second, GetText(Q(definition->captionKey)));
 }
 
 void TCvSkinDataParser::ApplyButtonImages(TCvBitmapButton& button,
