@@ -13,6 +13,7 @@
 #include "sdp_builder.h"
 #include "sdp_payloads.h"
 #include "sip_cause_table.h"
+#include "sofia_log_redirect.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settin
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       sipPort_(settings.requestedPort),
       stack_(*this) {
+    SofiaLogRedirect::Attach();
     const SipStack::StartResult started = stack_.Start(settings);
     if (started.started) {
         sipPort_ = started.port;
@@ -55,6 +57,7 @@ SipCallManager::~SipCallManager() {
     // Stopping lets queued commands run and the stack end its transactions
     // (the un-REGISTERs above among them) before the thread ends.
     stack_.Stop();
+    SofiaLogRedirect::Detach();
     registrations_.clear();
     registrationOfUser_.clear();
     sessions_.clear();

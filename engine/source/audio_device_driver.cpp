@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "appl_event_queue.h"
+#include "engine_log.h"
 #include "resampling_converter.h"
 
 namespace CrvMedia {
@@ -30,6 +31,16 @@ constexpr StreamConfiguration kConfigurations[] = {
 
 PaStreamParameters Parameters(std::int32_t device, int channels, double latency) {
     return PaStreamParameters{device, channels, paInt16, latency, nullptr};
+}
+
+void LogStreamRate(const char* direction, const char* streamName, const PaStreamInfo* info,
+                   std::uint32_t requested) {
+    if (info == nullptr) {
+        EngineLog::Write("OpenStream: unable to obtain %s info\n", streamName);
+    } else if (info->sampleRate != static_cast<double>(requested)) {
+        EngineLog::Write("OpenStream: %s stream sample rate (%g) differs the requested one (%u)\n",
+                         direction, info->sampleRate, requested);
+    }
 }
 
 }  // namespace
@@ -73,6 +84,7 @@ int AudioDeviceDriver::start(std::int32_t sampleRate) {
     output_ = defaultOutputDevice();
     ring_ = output_;
     latency_ = kSuggestedLatency;
+    EngineLog::Write("Using latency of %g seconds\n", latency_);
     echo_.Configure(latency_, latency_, sampleRate);
     micCompensator_.Reset(sampleRate);
     mixer_.Open();
@@ -163,8 +175,12 @@ int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     PaStream* anyOutput = duplex_ != nullptr ? duplex_ : output_stream_;
     const PaStreamInfo* inInfo = Pa_GetStreamInfo(anyInput);
     const PaStreamInfo* outInfo = Pa_GetStreamInfo(anyOutput);
+    LogStreamRate("input", "InStream", inInfo, rate);
+    LogStreamRate("output", "OutStream", outInfo, rate);
     if (inInfo != nullptr && outInfo != nullptr && inInfo->inputLatency > kReportedLatencyFloor &&
         outInfo->outputLatency > kReportedLatencyFloor) {
+        EngineLog::Write("Updating actual latency, input: %g output: %g\n", inInfo->inputLatency,
+                         outInfo->outputLatency);
         echo_.Configure(inInfo->inputLatency, outInfo->outputLatency, static_cast<int>(rate));
     } else {
         // JACK, for one, reports no input latency: keep the suggested one.

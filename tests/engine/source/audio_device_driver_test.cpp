@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine_log.h"
 #include "jack_dummy_server.h"
 #include "media/sound_media_stream_source.h"
 
@@ -126,6 +128,20 @@ TEST_F(AudioDeviceDriverTest, DevicesOfTheDefaultHostAndTheFirstConfiguration) {
     EXPECT_EQ(driver_.SetInputDevice(-1), -2);
     EXPECT_EQ(driver_.SetOutputDevice(0), 0) << "reselecting reopens";
     EXPECT_TRUE(driver_.StreamsOpen());
+}
+
+TEST_F(AudioDeviceDriverTest, StartAndOpenWriteTheirLinesToTheEngineLog) {
+    const std::string path = ::testing::TempDir() + "audio-" + std::to_string(getpid()) + ".log";
+    std::remove(path.c_str());
+    ASSERT_TRUE(EngineLog::Open(path, "Ringova"));
+    StartServer(8000);
+    EngineLog::Close();
+    std::stringstream log;
+    log << std::ifstream(path).rdbuf();
+    EXPECT_NE(log.str().find("Using latency of 0.05 seconds\n"), std::string::npos) << log.str();
+    // The stream runs at the rate asked for and both stream records exist.
+    EXPECT_EQ(log.str().find("OpenStream:"), std::string::npos) << log.str();
+    std::remove(path.c_str());
 }
 
 TEST_F(AudioDeviceDriverTest, AOneShotSoundPlaysAtTheDevicePaceAndEndsByItself) {
