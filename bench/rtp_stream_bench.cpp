@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "media/rtp/rtp_media_stream_source.h"
+#include "loopback_settings.h"
 #include "paced_device.h"
 
 using CrvMedia::CodecId;
@@ -24,23 +25,11 @@ double ProcessCpuMs() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-RtpMediaStreamSource::Settings Side(CodecId codec, uint8_t payloadType, uint16_t local, uint16_t remote) {
-    RtpMediaStreamSource::Settings s;
-    s.codec = codec;
-    s.localAddress = "127.0.0.1";
-    s.localPort = local;
-    s.remoteAddress = "127.0.0.1";
-    s.remotePort = remote;
-    s.sendPayloadType = payloadType;
-    s.receivePayloadType = payloadType;
-    return s;
-}
-
 void BM_RtpStream(benchmark::State& state, CodecId codec, uint8_t payloadType) {
     constexpr double kSeconds = 5.0;
     for (auto _ : state) {
-        RtpMediaStreamSource a(Side(codec, payloadType, 31600, 31602));
-        RtpMediaStreamSource b(Side(codec, payloadType, 31602, 31600));
+        RtpMediaStreamSource a(Loopback(codec, payloadType, 31600, 31602));
+        RtpMediaStreamSource b(Loopback(codec, payloadType, 31602, 31600));
         if (a.Open() != 0 || b.Open() != 0) {
             state.SkipWithError("cannot open the sources");
             return;

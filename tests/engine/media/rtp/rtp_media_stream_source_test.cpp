@@ -14,6 +14,7 @@
 #include "media/create_audio_codec.h"
 #include "application_handlers.h"
 #include "callback_table.h"
+#include "loopback_settings.h"
 #include "paced_device.h"
 #include "udp_peer.h"
 #include "udp_relay.h"
@@ -58,18 +59,6 @@ const CodecCase kCodecs[] = {
     {"SpeexWide", CodecId::SpeexWide, 111, 39, 320, 20, 3.0},
     {"SpeexUltra", CodecId::SpeexUltra, 112, 63, 640, 20, 3.0},
 };
-
-RtpMediaStreamSource::Settings Loopback(CodecId codec, uint8_t payloadType, uint16_t local, uint16_t remote) {
-    RtpMediaStreamSource::Settings s;
-    s.codec = codec;
-    s.localAddress = "127.0.0.1";
-    s.localPort = local;
-    s.remoteAddress = "127.0.0.1";
-    s.remotePort = remote;
-    s.sendPayloadType = payloadType;
-    s.receivePayloadType = payloadType;
-    return s;
-}
 
 struct OpenSource {
     explicit OpenSource(const RtpMediaStreamSource::Settings& settings) : source(settings) {
