@@ -68,6 +68,9 @@ bool IsPlainText(std::string_view text) {
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.empty()) continue;
+        // Every line is <type>=<value>; the library's parser would otherwise
+        // skip leading blanks and read an m= line that the check below never saw.
+        if (line.size() < 2 || line[0] < 'a' || line[0] > 'z' || line[1] != '=') return false;
         const bool freeText = line[0] == 's' || line[0] == 'i';
         for (char c : line) {
             const auto byte = static_cast<unsigned char>(c);

@@ -157,6 +157,10 @@ TEST(SdpDescriptionTest, MalformedTextIsRejected) {
         head + "m=audio 6000 x \xb2\r\n",
         head + "m=audio 6000 x :101\r\n",
         head + "m=audio 6000 RT9P /6VPA 97\r\n",
+        // A line that does not open with its type letter hides the m= line
+        // from the format check.
+        head + "\tm=audio 6000 VTAPRP /96 97\r\n",
+        head + " a=rtpmap:0 PCMU/8000\r\n",
         head + std::string(kEmbeddedNul, sizeof kEmbeddedNul - 1),
     };
     for (const auto& text : cases) EXPECT_EQ(SdpDescription::Parse(text), nullptr) << text;
