@@ -5,7 +5,12 @@
 
 class ApplEventQueue;
 
-// The sound layer as the engine's lifecycle drives it. Client thread.
+namespace CrvMedia {
+class MediaStreamSource;
+}
+
+// The sound layer as the engine's lifecycle and the calls' media drive it.
+// Client thread, except Attach and Detach.
 class AudioLayer {
   public:
     virtual ~AudioLayer() = default;
@@ -20,4 +25,12 @@ class AudioLayer {
     virtual void terminate() = 0;
     // Where the device callback's level reports go; null detaches.
     virtual void setLevelQueue(std::shared_ptr<ApplEventQueue> queue) = 0;
+
+    // The device's source tables, as the calls' media uses them: 0 speaker,
+    // 1 ring, 2 microphone. A source is referred to, not owned, and must be
+    // detached before it goes. Attach: 0, -1 no source, -2 full, no such
+    // table, or the devices would not start; Detach: 0, or -2 when the table
+    // does not hold it. Any thread; the layer serialises them.
+    virtual int Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) = 0;
+    virtual int Detach(std::int32_t table, std::int32_t sourceId) = 0;
 };

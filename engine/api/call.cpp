@@ -51,6 +51,15 @@ void Call::ensureMediaStream() {
     }
 }
 
+void Call::reopenMediaStream() {
+    if (!mediaStream_) {
+        return;
+    }
+    mediaStream_.reset();
+    ensureMediaStream();
+    setDirections(sendEnabled_, receiveEnabled_);
+}
+
 std::unique_ptr<CallMediaStream> Call::openMediaStream(std::int32_t /*codec*/) {
     return nullptr;
 }

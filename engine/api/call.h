@@ -92,6 +92,9 @@ class Call {
     // Makes the stream for a codec; the base call has no media and answers
     // null. Technologies override it to start their media source.
     virtual std::unique_ptr<CallMediaStream> openMediaStream(std::int32_t codec);
+    // Replaces an open media stream with a new one for the current codec in
+    // the same directions (the peer moved its media or changed the codec).
+    void reopenMediaStream();
 
   private:
     void enter(CallState next);

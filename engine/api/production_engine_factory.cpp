@@ -20,6 +20,7 @@ std::unique_ptr<SipManager> ProductionEngineFactory::makeSipManager(ApplEventHan
     EngineLog::Open("logfile.txt", "Ringova");
     SipCallManager::Settings settings;
     settings.requestedPort = sipPort;
+    settings.audio = audio_;
     // Any interface unless told otherwise; tests and multi-homed hosts name one.
     if (const char* address = std::getenv("RINGOVA_SIP_ADDRESS"); address && *address) {
         settings.bindAddress = address;

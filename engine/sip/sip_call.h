@@ -5,19 +5,39 @@
 #include <string>
 
 #include "call.h"
+#include "media/rtp/rtp_port_manager.h"
 #include "sdp_description.h"
 #include "sdp_negotiation.h"
 
+class ApplEventQueue;
+class AudioLayer;
+class RtpCallMediaStream;
+
 // One SIP call: its INVITE session (reached through the manager's handle
-// map on the SIP thread), its local RTP port, the last SDP it sent and what
-// negotiation settled. Lives in the manager's calls registry and is used
-// under that registry's lock.
+// map on the SIP thread), its local RTP port, the last SDP it sent, what
+// negotiation settled, and its media. Lives in the manager's calls registry
+// and is used under that registry's lock.
+//
+// The call holds its RTP port from the pool until it is destroyed, whatever
+// way it ends, and closes its media before giving the port back.
 class SipCall : public Call {
   public:
     static constexpr std::uint8_t kNoPayload = 255;
+    static constexpr std::int32_t kDtmfMilliseconds = 250;
 
-    SipCall(std::int32_t callId, std::int32_t userId, User* user, std::uint16_t rtpPort)
-        : Call(callId, userId, user), rtpPort_(rtpPort) {}
+    // Where the call's media runs; the manager's, shared by all its calls.
+    struct MediaSettings {
+        // Null: the media runs on the network without a sound device.
+        AudioLayer* audio = nullptr;
+        // DTMF received goes there.
+        ApplEventQueue* events = nullptr;
+        // The address the RTP sockets bind.
+        std::string localAddress = "0.0.0.0";
+    };
+
+    SipCall(std::int32_t callId, std::int32_t userId, User* user, std::uint16_t rtpPort,
+            CrvAudio::RtpPortManager& ports, const MediaSettings& media);
+    ~SipCall() override;
 
     std::uint16_t rtpPort() const { return rtpPort_; }
 
@@ -28,8 +48,13 @@ class SipCall : public Call {
     bool sdpReady() const { return sdp_ != nullptr; }
 
     // Negotiates the peer's SDP against ours; on agreement takes the codec,
-    // the four payload types and the peer's RTP address.
+    // the four payload types and the peer's RTP address, reopening running
+    // media when any of them changed.
     SdpNegotiation::Result ApplyPeerSdp(const std::string& peerText);
+
+    // Queues a digit 0..15 as a telephone event. -2 outside early media and
+    // a connected call, or without media; -1 for a digit out of range.
+    int SendDtmf(std::int32_t digit);
 
     std::uint8_t localPayloadType() const { return localPayloadType_; }
     std::uint8_t localEventPayloadType() const { return localEventPayloadType_; }
@@ -37,8 +62,13 @@ class SipCall : public Call {
     std::uint8_t remoteEventPayloadType() const { return remoteEventPayloadType_; }
     const PeerTransportParam& peer() const { return peer_; }
 
+  protected:
+    std::unique_ptr<CallMediaStream> openMediaStream(std::int32_t codec) override;
+
   private:
     std::uint16_t rtpPort_;
+    CrvAudio::RtpPortManager& ports_;
+    MediaSettings media_;
     std::string sdpText_;
     std::unique_ptr<SdpDescription> sdp_;
     PeerTransportParam peer_;

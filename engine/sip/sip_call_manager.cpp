@@ -33,6 +33,9 @@ SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settin
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       sipPort_(settings.requestedPort),
       stack_(*this) {
+    media_.audio = settings.audio;
+    media_.events = eventQueue_.get();
+    media_.localAddress = settings.bindAddress;
     SofiaLogRedirect::Attach();
     const SipStack::StartResult started = stack_.Start(settings);
     if (started.started) {
@@ -152,7 +155,8 @@ int SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
     });
 }
 
-std::string SipCallManager::BuildSdp(std::uint16_t port, std::vector<std::int32_t> codecs) {
+std::string SipCallManager::BuildSdp(std::uint16_t port, std::vector<std::int32_t> codecs,
+                                     bool hold) {
     if (codecs.empty()) {
         std::lock_guard lock(codecsMutex_);
         codecs = globalCodecs_;
@@ -163,7 +167,7 @@ std::string SipCallManager::BuildSdp(std::uint16_t port, std::vector<std::int32_
         input.userName = sdp_.userName;
         input.sessionName = sdp_.sessionName;
         input.originAddress = sdp_.originAddress;
-        input.connectionAddress = sdp_.connectionAddress;
+        input.connectionAddress = hold ? 0 : sdp_.connectionAddress;
     }
     input.port = port;
     input.codecs = std::move(codecs);
@@ -171,6 +175,16 @@ std::string SipCallManager::BuildSdp(std::uint16_t port, std::vector<std::int32_
     input.sessionId = numbers.sessionId;
     input.version = numbers.version;
     return SdpBuilder::Build(input);
+}
+
+std::unique_ptr<SipCall> SipCallManager::MakeCall(std::int32_t userId, User* owner) {
+    const std::uint16_t port = rtpPorts_.Allocate();
+    if (port == 0) {
+        EngineLog::Write("sip: every RTP port is in use\n");
+        return nullptr;
+    }
+    return std::make_unique<SipCall>(NextObjectId().take(), userId, owner, port, rtpPorts_,
+                                     media_);
 }
 
 int SipCallManager::callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) {
@@ -189,11 +203,10 @@ int SipCallManager::callCreate(std::int32_t userId, const char* destination, std
         return 0;
     });
     if (answer != 0) return answer;
-    const std::uint16_t port = nextRtpPort_.fetch_add(2);
-    const std::string sdp = BuildSdp(port, codecs);
-
-    const std::int32_t id = NextObjectId().take();
-    auto call = std::make_unique<SipCall>(id, userId, owner, port);
+    auto call = MakeCall(userId, owner);
+    if (!call) return kNotAvailable;
+    const std::int32_t id = call->callId();
+    const std::string sdp = BuildSdp(call->rtpPort(), codecs);
     call->SetLocalSdp(sdp);
     call->Dial(destination);
     calls_.insert(id, std::move(call));
@@ -257,14 +270,41 @@ int SipCallManager::callReject(std::int32_t callId) {
     RemoveCall(callId);
     return 0;
 }
-int SipCallManager::callHold(std::int32_t) {
-    return kNotAvailable;
+int SipCallManager::callHold(std::int32_t callId) {
+    return ChangeHold(callId, true);
 }
-int SipCallManager::callUnhold(std::int32_t) {
-    return kNotAvailable;
+
+int SipCallManager::callUnhold(std::int32_t callId) {
+    return ChangeHold(callId, false);
 }
-int SipCallManager::callSendDtmf(std::int32_t, std::int32_t) {
-    return kNotAvailable;
+
+int SipCallManager::ChangeHold(std::int32_t callId, bool hold) {
+    if (!running_) return kNotAvailable;
+    std::string sdp;
+    const int answer = calls_.with(callId, [&](SipCall& call) {
+        const int applied = hold ? call.Hold() : call.Unhold();
+        if (applied != 0) return applied;
+        std::vector<std::int32_t> codecs;
+        if (!hold) {
+            codecs = {call.codec(), SdpPayloads::kTelephoneEvent};
+        } else {
+            users_.with(call.userId(), [&codecs](SipUser& user) {
+                codecs = user.codecs();
+                return 0;
+            });
+        }
+        sdp = BuildSdp(call.rtpPort(), codecs, hold);
+        call.SetLocalSdp(sdp);
+        return 0;
+    });
+    if (answer != 0) return answer;
+    stack_.Post([this, callId, sdp](nua_t*) { Reinvite(callId, sdp); });
+    return 0;
+}
+
+int SipCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
+    if (!running_) return kNotAvailable;
+    return calls_.with(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
 }
 int SipCallManager::unattendedTransfer(std::int32_t, const char*) {
     return kNotAvailable;
@@ -272,17 +312,25 @@ int SipCallManager::unattendedTransfer(std::int32_t, const char*) {
 int SipCallManager::attendedTransfer(std::int32_t, std::int32_t) {
     return kNotAvailable;
 }
-int SipCallManager::callOpenFile(std::int32_t, const char*, std::int32_t) {
-    return kNotAvailable;
+int SipCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
+    if (!running_) return kNotAvailable;
+    return calls_.with(callId,
+                       [fileName, mode](SipCall& call) { return call.OpenFile(fileName, mode); });
 }
-int SipCallManager::callStartRecord(std::int32_t) {
-    return kNotAvailable;
+
+int SipCallManager::callStartRecord(std::int32_t callId) {
+    if (!running_) return kNotAvailable;
+    return calls_.with(callId, [](SipCall& call) { return call.StartRecord(); });
 }
-int SipCallManager::callStopRecord(std::int32_t) {
-    return kNotAvailable;
+
+int SipCallManager::callStopRecord(std::int32_t callId) {
+    if (!running_) return kNotAvailable;
+    return calls_.with(callId, [](SipCall& call) { return call.StopRecord(); });
 }
-int SipCallManager::callCloseFile(std::int32_t) {
-    return kNotAvailable;
+
+int SipCallManager::callCloseFile(std::int32_t callId) {
+    if (!running_) return kNotAvailable;
+    return calls_.with(callId, [](SipCall& call) { return call.CloseFile(); });
 }
 
 void SipCallManager::addCodec(std::int32_t codec) {
@@ -452,23 +500,41 @@ void SipCallManager::RemoveCall(std::int32_t callId) {
     call.reset();
 }
 
+namespace {
+
+std::string PayloadOf(sip_t const* sip) {
+    return sip && sip->sip_payload && sip->sip_payload->pl_data
+               ? std::string(sip->sip_payload->pl_data, sip->sip_payload->pl_len)
+               : std::string();
+}
+
+}  // namespace
+
 void SipCallManager::OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip) {
     auto it = sessions_.find(handle);
     if (it == sessions_.end()) return;
     CallSession& session = it->second;
     const std::int32_t callId = session.callId;
 
+    if ((status == 401 || status == 407) && !session.challengeAnswered) {
+        session.challengeAnswered = true;
+        nua_authenticate(handle, NUTAG_AUTH(session.credential.c_str()), TAG_END());
+        return;
+    }
+    if (status >= 200) session.challengeAnswered = false;
+    if (session.reinviting) {
+        OnReinviteResponse(status, session, handle, sip);
+        return;
+    }
     if (status < 200) {
         if (status == 180 || status == 183) {
             if (calls_.with(callId, [](SipCall& call) { return call.RemoteRinging(); }) == 0) {
                 Post(Event(EventKind::CallRinging, callId));
             }
         }
-        return;
-    }
-    if ((status == 401 || status == 407) && !session.challengeAnswered) {
-        session.challengeAnswered = true;
-        nua_authenticate(handle, NUTAG_AUTH(session.credential.c_str()), TAG_END());
+        if (const std::string sdp = PayloadOf(sip); status > 100 && !sdp.empty()) {
+            OnEarlyMedia(callId, handle, sdp);
+        }
         return;
     }
     if (status >= 300) {
@@ -489,20 +555,54 @@ void SipCallManager::OnInviteResponse(int status, nua_handle_t* handle, sip_t co
         return;
     }
 
-    const std::string answer =
-        sip && sip->sip_payload && sip->sip_payload->pl_data
-            ? std::string(sip->sip_payload->pl_data, sip->sip_payload->pl_len)
-            : std::string();
+    // The answer may have come with early media already; a 200 without SDP
+    // keeps what that settled.
+    const std::string answer = PayloadOf(sip);
     SdpNegotiation::Result result;
-    const bool known = calls_.with(callId, [&](SipCall& call) {
-        result = call.ApplyPeerSdp(answer);
-        return 0;
-    }) == 0;
-    if (!known) return;
+    bool settledEarly = false;
+    if (calls_.with(callId, [&](SipCall& call) {
+            settledEarly = answer.empty() && call.state() == CallState::EarlyMedia;
+            if (!settledEarly) result = call.ApplyPeerSdp(answer);
+            return 0;
+        }) != 0) {
+        return;
+    }
+    if (!settledEarly) {
+        if (result.outcome != SdpNegotiation::Outcome::Agreed) {
+            // The stack has acknowledged the 200 already; the session ends
+            // with BYE and the client learns why.
+            AbandonCall(callId, handle, EventKind::CallFailure,
+                        SdpNegotiation::RejectStatus(result.outcome));
+            return;
+        }
+        auto negotiated = Event(EventKind::CallCodecNegotiated, callId);
+        negotiated->setNumber(2, result.codec);
+        Post(std::move(negotiated));
+    }
+    if (calls_.with(callId, [](SipCall& call) { return call.Answered(); }) == 0) {
+        auto accepted = Event(EventKind::CallAccept, callId);
+        accepted->setNumber(2, 1);
+        Post(std::move(accepted));
+    }
+}
+
+void SipCallManager::OnEarlyMedia(std::int32_t callId, nua_handle_t* handle,
+                                  const std::string& sdp) {
+    SdpNegotiation::Result result;
+    const int applied = calls_.with(callId, [&](SipCall& call) {
+        // A repeated 183 of the same early media changes nothing.
+        if (call.state() == CallState::EarlyMedia) return kNotAvailable;
+        if (call.state() != CallState::Dialling && call.state() != CallState::RemoteRinging) {
+            return kNotAvailable;
+        }
+        result = call.ApplyPeerSdp(sdp);
+        if (result.outcome != SdpNegotiation::Outcome::Agreed) return 0;
+        return call.EarlyMedia();
+    });
+    if (applied != 0) return;
     if (result.outcome != SdpNegotiation::Outcome::Agreed) {
-        // The stack has acknowledged the 200 already; the session ends with
-        // BYE and the client learns why.
-        nua_bye(handle, TAG_END());
+        // A provisional answer cannot be refused: the INVITE is cancelled.
+        nua_cancel(handle, TAG_END());
         auto failure = Event(EventKind::CallFailure, callId);
         failure->setNumber(2,
                            SipCauseTable::CauseFor(SdpNegotiation::RejectStatus(result.outcome)));
@@ -514,11 +614,134 @@ void SipCallManager::OnInviteResponse(int status, nua_handle_t* handle, sip_t co
     auto negotiated = Event(EventKind::CallCodecNegotiated, callId);
     negotiated->setNumber(2, result.codec);
     Post(std::move(negotiated));
-    if (calls_.with(callId, [](SipCall& call) { return call.Answered(); }) == 0) {
-        auto accepted = Event(EventKind::CallAccept, callId);
-        accepted->setNumber(2, 1);
-        Post(std::move(accepted));
+    auto early = Event(EventKind::EarlyMedia, callId);
+    early->setNumber(2, result.codec);
+    Post(std::move(early));
+}
+
+void SipCallManager::OnReinviteResponse(int status, CallSession& session, nua_handle_t* handle,
+                                        sip_t const* sip) {
+    if (status < 200) return;
+    session.reinviting = false;
+    const std::int32_t callId = session.callId;
+    if (status >= 300) {
+        // The session goes on as it was (a 481 or 408 ends it, and the stack
+        // reports that as the session's end).
+        EngineLog::Write("sip: re-INVITE of call %d answered %d\n", callId, status);
+        return;
     }
+    const std::string answer = PayloadOf(sip);
+    if (answer.empty()) return;
+    std::int32_t codecBefore = Call::kNoCodec;
+    SdpNegotiation::Result result;
+    // The answer to a hold offer says nothing the held call uses.
+    if (calls_.with(callId, [&](SipCall& call) {
+            if (call.state() != CallState::Connected) return kNotAvailable;
+            codecBefore = call.codec();
+            result = call.ApplyPeerSdp(answer);
+            return 0;
+        }) != 0) {
+        return;
+    }
+    if (result.outcome != SdpNegotiation::Outcome::Agreed) {
+        AbandonCall(callId, handle, EventKind::CallHangup, 0);
+        return;
+    }
+    if (result.codec != codecBefore) {
+        auto changed = Event(EventKind::CallCodecChanged, callId);
+        changed->setNumber(2, result.codec);
+        Post(std::move(changed));
+    }
+}
+
+void SipCallManager::OnReoffer(CallSession& session, nua_handle_t* handle, sip_t const* sip) {
+    const std::int32_t callId = session.callId;
+    const std::string offerText = PayloadOf(sip);
+    const auto offer = SdpDescription::Parse(offerText);
+    std::string answer;
+    std::int32_t codecBefore = Call::kNoCodec;
+    SdpNegotiation::Result result;
+    bool established = false;
+    bool held = false;
+    const int known = calls_.with(callId, [&](SipCall& call) {
+        const CallState state = call.state();
+        established = state == CallState::Connected || state == CallState::Transferring;
+        if (!offer) {
+            // No offer (the peer wants ours) or one we cannot read: answer
+            // with what we sent last and leave the media as it is.
+            answer = call.sdpText();
+            return 0;
+        }
+        if (established && offer->IsHoldAddress()) {
+            held = call.Hold() == 0;
+            answer = call.sdpText();
+            return 0;
+        }
+        codecBefore = call.codec();
+        result = call.ApplyPeerSdp(offerText);
+        if (result.outcome != SdpNegotiation::Outcome::Agreed) return 0;
+        call.SetLocalSdp(BuildSdp(call.rtpPort(), {result.codec, SdpPayloads::kTelephoneEvent}));
+        answer = call.sdpText();
+        // The peer takes its call off hold: the media runs again.
+        if (state == CallState::OnHold && session.heldByPeer) call.Unhold();
+        return 0;
+    });
+    if (known != 0) {
+        nua_respond(handle, SIP_481_NO_TRANSACTION, TAG_END());
+        return;
+    }
+    if (held) session.heldByPeer = true;
+    if (!offer || held || result.outcome == SdpNegotiation::Outcome::Agreed) {
+        if (!held && offer) session.heldByPeer = false;
+        nua_respond(handle, SIP_200_OK, SIPTAG_CONTENT_TYPE_STR("application/sdp"),
+                    SIPTAG_PAYLOAD_STR(answer.c_str()), TAG_END());
+        if (!offer || held) return;
+        if (!established) {
+            auto negotiated = Event(EventKind::CallCodecNegotiated, callId);
+            negotiated->setNumber(2, result.codec);
+            Post(std::move(negotiated));
+        } else if (result.codec != codecBefore) {
+            auto changed = Event(EventKind::CallCodecChanged, callId);
+            changed->setNumber(2, result.codec);
+            Post(std::move(changed));
+        }
+        return;
+    }
+    if (established) {
+        nua_respond(handle, SIP_484_ADDRESS_INCOMPLETE, TAG_END());
+        AbandonCall(callId, handle, EventKind::CallHangup, 0);
+        return;
+    }
+    const int status = SdpNegotiation::RejectStatus(result.outcome);
+    nua_respond(handle, status, sip_status_phrase(status), TAG_END());
+    auto rejected = Event(EventKind::CallReject, callId);
+    rejected->setNumber(2, SipCauseTable::CauseFor(415));
+    Post(std::move(rejected));
+    nua_bye(handle, TAG_END());
+    calls_.with(callId, [](SipCall& call) { return call.Hangup(); });
+    RemoveCall(callId);
+}
+
+void SipCallManager::AbandonCall(std::int32_t callId, nua_handle_t* handle, EventKind kind,
+                                 int status) {
+    nua_bye(handle, TAG_END());
+    auto event = Event(kind, callId);
+    event->setNumber(2, kind == EventKind::CallHangup ? kNormalClearing
+                                                      : SipCauseTable::CauseFor(status));
+    if (calls_.with(callId, [](SipCall& call) { return call.Hangup(); }) == 0) {
+        Post(std::move(event));
+    }
+    RemoveCall(callId);
+}
+
+void SipCallManager::Reinvite(std::int32_t callId, const std::string& sdp) {
+    auto it = sessionOfCall_.find(callId);
+    if (it == sessionOfCall_.end()) return;
+    CallSession& session = sessions_[it->second];
+    session.reinviting = true;
+    session.heldByPeer = false;
+    nua_invite(it->second, SIPTAG_CONTENT_TYPE_STR("application/sdp"),
+               SIPTAG_PAYLOAD_STR(sdp.c_str()), TAG_END());
 }
 
 void SipCallManager::OnCallState(nua_handle_t* handle, tagi_t tags[]) {
@@ -581,13 +804,16 @@ bool SipCallManager::OfferIncomingCall(nua_handle_t* handle, sip_t const* sip) {
         }) != 0) {
         return false;
     }
-    const std::uint16_t port = nextRtpPort_.fetch_add(2);
+    auto call = MakeCall(userId, owner);
+    if (!call) {
+        nua_respond(handle, SIP_503_SERVICE_UNAVAILABLE, TAG_END());
+        nua_handle_destroy(handle);
+        return true;
+    }
+    const std::int32_t id = call->callId();
+    const std::uint16_t port = call->rtpPort();
     const std::string from = sip->sip_from ? SipUser::AddressOfRecord(*sip->sip_from->a_url) : "";
-    const std::string offer = sip->sip_payload && sip->sip_payload->pl_data
-                                  ? std::string(sip->sip_payload->pl_data, sip->sip_payload->pl_len)
-                                  : std::string();
-    const std::int32_t id = NextObjectId().take();
-    auto call = std::make_unique<SipCall>(id, userId, owner, port);
+    const std::string offer = PayloadOf(sip);
     call->SetLocalSdp(BuildSdp(port, codecs));
     call->Offer(from.c_str());
     const SdpNegotiation::Result result = call->ApplyPeerSdp(offer);
@@ -646,6 +872,12 @@ void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_
         case nua_i_state:
             OnCallState(handle, tags);
             return;
+        case nua_i_invite:
+            if (auto it = sessions_.find(handle); it != sessions_.end()) {
+                OnReoffer(it->second, handle, sip);
+                return;
+            }
+            break;
         default:
             break;
     }

@@ -10,6 +10,7 @@
 
 #include "appl_event_queue.h"
 #include "call.h"
+#include "media/rtp/rtp_port_manager.h"
 #include "registry.h"
 #include "sip_call.h"
 #include "sip_manager.h"
@@ -17,6 +18,7 @@
 #include "sip_user.h"
 
 class ApplEventHandler;
+class AudioLayer;
 
 // Everything SIP in the engine: the sofia-sip stack on its SIP thread, the
 // SIP users and calls, and the queue that carries their events to the
@@ -29,7 +31,15 @@ class ApplEventHandler;
 // maps from sofia-sip handles to users and calls belong to that thread alone.
 class SipCallManager final : public SipManager, private SipStack::Listener {
   public:
-    using Settings = SipStack::Settings;
+    struct Settings : SipStack::Settings {
+        // The sound device the calls' media plays to and records from; null
+        // runs the media on the network only. Must outlive the manager.
+        AudioLayer* audio = nullptr;
+    };
+
+    // The pool the calls' RTP ports come from: 8000, 8002, ... 8254.
+    static constexpr std::uint16_t kRtpPortBase = 8000;
+    static constexpr std::uint16_t kRtpPortCount = 128;
 
     // Starts the stack. A failing start leaves the manager in place but not
     // running: one GeneralFailure event is queued and every operation answers
@@ -87,6 +97,10 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
         std::string credential;
         bool challengeAnswered = false;
         bool incoming = false;
+        // A re-INVITE of ours waits for its final response.
+        bool reinviting = false;
+        // The peer, not the client, put the call on hold.
+        bool heldByPeer = false;
     };
 
     struct SdpSettings {
@@ -103,12 +117,23 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void StartCall(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
                    const std::string& target, const std::string& sdp);
     void EndCall(std::int32_t callId, bool established);
+    void Reinvite(std::int32_t callId, const std::string& sdp);
+    // Client thread: Hold or Unhold applied to the call, and the re-INVITE
+    // that tells the peer.
+    int ChangeHold(std::int32_t callId, bool hold);
     void Respond(std::int32_t callId, int status, const char* phrase, const std::string& sdp);
     // Takes an INVITE for one of our users as a new call; false when no user
     // has its To or request URI.
     bool OfferIncomingCall(nua_handle_t* handle, sip_t const* sip);
     std::int32_t FindUser(const url_t* uri);
     void OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip);
+    void OnEarlyMedia(std::int32_t callId, nua_handle_t* handle, const std::string& sdp);
+    void OnReinviteResponse(int status, CallSession& session, nua_handle_t* handle,
+                            sip_t const* sip);
+    // An offer inside an existing session (re-INVITE).
+    void OnReoffer(CallSession& session, nua_handle_t* handle, sip_t const* sip);
+    // Ends a session this side cannot go on with: BYE, then the call goes.
+    void AbandonCall(std::int32_t callId, nua_handle_t* handle, EventKind kind, int status);
     void OnCallState(nua_handle_t* handle, tagi_t tags[]);
     // Takes the call out of the registry and destroys it outside the lock.
     void RemoveCall(std::int32_t callId);
@@ -118,13 +143,19 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void OnPoll() override;
 
     // The SDP text for a call's port and codec list (the global list when
-    // the given one is empty). Any thread.
-    std::string BuildSdp(std::uint16_t port, std::vector<std::int32_t> codecs);
+    // the given one is empty); a held call announces connection address
+    // 0.0.0.0. Any thread.
+    std::string BuildSdp(std::uint16_t port, std::vector<std::int32_t> codecs, bool hold = false);
+    // A new call on a port from the pool; null when the pool is empty.
+    std::unique_ptr<SipCall> MakeCall(std::int32_t userId, User* owner);
     void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
     // Client thread: unregisters a registered user, else drops its usage.
     void ReleaseRegistration(std::int32_t userId, bool registered, bool remove);
 
     std::shared_ptr<ApplEventQueue> eventQueue_;
+    // Before the calls: each gives its port back when it goes.
+    CrvAudio::RtpPortManager rtpPorts_{kRtpPortBase, kRtpPortCount};
+    SipCall::MediaSettings media_;
     Registry<SipUser> users_;
     Registry<std::unique_ptr<SipCall>> calls_;
 
@@ -134,8 +165,6 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SdpSettings sdp_;
 
     std::int32_t sipPort_ = 0;
-    // Until the engine's RTP port pool exists, calls take even ports from here.
-    std::atomic<std::uint16_t> nextRtpPort_{16384};
     std::atomic<bool> running_{false};
     SipStack stack_;
 

@@ -79,10 +79,10 @@ class AudioDeviceDriver final : public AudioLayer {
 
     // Table 0 speaker, 1 ring, 2 microphone. 0, -1 no source, -2 full or no
     // such table, or the error of opening or starting the streams.
-    int Attach(std::int32_t table, MediaStreamSource* source);
+    int Attach(std::int32_t table, MediaStreamSource* source) override;
     // 0, or -2 when the table holds no such source. Stops the streams once
     // every table is empty.
-    int Detach(std::int32_t table, std::int32_t sourceId);
+    int Detach(std::int32_t table, std::int32_t sourceId) override;
     bool InTable(std::int32_t table, std::int32_t sourceId);
 
     void MuteInput(bool muted) { inputMuted_.store(muted); }

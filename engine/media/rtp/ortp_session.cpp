@@ -52,8 +52,11 @@ std::unique_ptr<OrtpSession> OrtpSession::Create(const Config& config) {
     std::unique_ptr<OrtpSession> made(new OrtpSession());
     made->sendProfile_ = rtp_profile_new("ringova-send");
     made->receiveProfile_ = rtp_profile_new("ringova-receive");
+    // Not under the name "telephone-event": oRTP would then take every
+    // received packet of that number for itself, and the engine would never
+    // see the peer's digits.
     rtp_profile_set_payload(made->sendProfile_, config.sendEventPayloadType,
-                            MakePayload(payload_type_telephone_event, config.clockRate));
+                            MakePayload(payload_type_pcmu8000, config.clockRate));
     // After the event entry, so that a codec sharing its number wins.
     rtp_profile_set_payload(made->sendProfile_, config.sendPayloadType,
                             MakePayload(payload_type_pcmu8000, config.clockRate));

@@ -160,6 +160,8 @@ class TestAudio final : public AudioLayer {
     int32_t defaultOutputDevice() const override { return 2; }
     void stopStreams() override { journal_.push_back("audio streams stopped"); }
     void terminate() override { journal_.push_back("audio terminated"); }
+    int Attach(int32_t, CrvMedia::MediaStreamSource*) override { return -2; }
+    int Detach(int32_t, int32_t) override { return -2; }
 
   private:
     Journal& journal_;

@@ -57,7 +57,7 @@ TEST_F(SipIncomingCallTest, RingAcceptAndThePeersBye) {
     // Our answer lists the chosen codec and telephone-event only.
     const std::string messages = caller.Messages();
     EXPECT_NE(messages.find("SIP/2.0 180"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("m=audio 16384 RTP/AVP 8 101"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("m=audio 8000 RTP/AVP 8 101"), std::string::npos) << messages;
 }
 
 TEST_F(SipIncomingCallTest, RejectAnswersBusy) {

@@ -204,16 +204,17 @@ TEST(RtpMediaStreamSource, EveryTelephoneEventPacketIsOneDtmfEvent) {
     ApplEventQueue queue(handlers);
     UdpPeer peer(kDtmfPorts + 12);
     auto settings = Loopback(CodecId::Ulaw, 0, kDtmfPorts + 10, kDtmfPorts + 12);
-    settings.receiveEventPayloadType = 96;
+    // The number nearly every peer uses, and this side's own for sending.
+    settings.receiveEventPayloadType = 101;
     settings.events = &queue;
     settings.callId = 42;
     OpenSource a(settings);
 
     const std::vector<uint8_t> digit = {7, 0x0A, 0x03, 0x20};
-    for (uint16_t i = 0; i < 3; ++i) peer.SendTo(kDtmfPorts + 10, MakeRtp(96, i, 1000, digit));
-    // An event at the codec's own number of another peer, and an empty event.
-    peer.SendTo(kDtmfPorts + 10, MakeRtp(101, 3, 1000, digit));
-    peer.SendTo(kDtmfPorts + 10, MakeRtp(96, 4, 1000, {}));
+    for (uint16_t i = 0; i < 3; ++i) peer.SendTo(kDtmfPorts + 10, MakeRtp(101, i, 1000, digit));
+    // An event at a number the peer did not announce, and an empty event.
+    peer.SendTo(kDtmfPorts + 10, MakeRtp(96, 3, 1000, digit));
+    peer.SendTo(kDtmfPorts + 10, MakeRtp(101, 4, 1000, {}));
     for (int i = 0; i < 100 && queue.size() < 3; ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(100ms);
     queue.dispatch();

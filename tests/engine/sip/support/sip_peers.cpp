@@ -31,7 +31,7 @@ KamailioPeer::KamailioPeer(const std::string& name, int maxExpires) {
 }
 
 SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort,
-                   const std::string& service) {
+                   const std::string& service, const std::vector<std::string>& extraArguments) {
     const std::string directory = TestDirectory(name + "-sipp");
     port_ = FreeUdpPort();
     messagesPath_ = directory + "/messages.log";
@@ -54,6 +54,7 @@ SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::ui
     if (remotePort != 0) {
         argv.insert(argv.end(), {"-s", service, "127.0.0.1:" + std::to_string(remotePort)});
     }
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     process_ = std::make_unique<PeerProcess>(argv, directory + "/sipp.log");
     // A UAS answers nothing before its scenario's first message, so
     // readiness is its socket being bound.

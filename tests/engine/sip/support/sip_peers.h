@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "peer_process.h"
 
@@ -28,8 +29,10 @@ class KamailioPeer {
 // given a remote port, a UAC calling `service` there.
 class SippPeer {
   public:
+    // extraArguments go last, so they may also override the defaults (-m 1).
     SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort = 0,
-             const std::string& service = "");
+             const std::string& service = "",
+             const std::vector<std::string>& extraArguments = {});
 
     std::uint16_t port() const { return port_; }
     // sipp's exit code (0: every call passed) once it ended within timeout.

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/manager_harness.h"
+#include "support/rtp_probe.h"
+#include "support/sip_peers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kEventPayloadType = 101;
+// The pool's first port: every test runs its own engine, so its first call gets it.
+constexpr std::uint16_t kFirstRtpPort = 8000;
+
+// Calls whose far end is sipp for the signalling and an RtpProbe for the
+// media. There is no sound device here, so the media seen on the wire is the
+// telephone events the engine sends and receives.
+class SipCallMediaTest : public ::testing::Test {
+  protected:
+    std::string Name() const {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    std::vector<std::string> ProbePortKey() const {
+        return {"-key", "probe_port", std::to_string(probe_.port())};
+    }
+
+    // A user whose outbound proxy is `proxyPort` (the sipp callee, or
+    // nothing for calls to us), offering PCMU, PCMA and telephone-event.
+    std::int32_t AddUser(ManagerHarness& engine, std::uint16_t proxyPort = 9) {
+        engine.manager().setSdpText(SipManager::SdpText::Username, "ringova");
+        engine.manager().setSdpText(SipManager::SdpText::SessionName, "call");
+        engine.manager().setSdpAddress(SipManager::SdpAddress::Origin, 0x7f000001);
+        engine.manager().setSdpAddress(SipManager::SdpAddress::Connection, 0x7f000001);
+        const auto user =
+            engine.AddUser("alice", "alice-secret", "127.0.0.1:" + std::to_string(proxyPort));
+        for (const std::int32_t codec : {0, 6, 29}) engine.manager().addUserCodec(user, codec);
+        return user;
+    }
+
+    // Sends digit on the call and expects its telephone event on the probe,
+    // sent from the call's RTP port.
+    void ExpectDigitOnTheWire(ManagerHarness& engine, std::int32_t call, std::uint8_t digit) {
+        ASSERT_EQ(engine.manager().callSendDtmf(call, digit), 0);
+        const auto packet = probe_.AwaitPayload(kEventPayloadType, digit, 3s);
+        ASSERT_TRUE(packet) << "no telephone event " << int(digit);
+        EXPECT_EQ(packet->sourcePort, kFirstRtpPort);
+    }
+
+    // Polls until callSendDtmf answers `wanted`: the call's state as the
+    // peer's re-INVITEs change it.
+    static bool DtmfAnswerBecomes(ManagerHarness& engine, std::int32_t call, int wanted) {
+        for (int i = 0; i < 500; ++i) {
+            if (engine.manager().callSendDtmf(call, 1) == wanted) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    RtpProbe probe_;
+};
+
+TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
+    SippPeer callee(Name(), "uas-early-media.xml", 0, "", ProbePortKey());
+    ManagerHarness engine;
+    const auto user = AddUser(engine, callee.port());
+    std::int32_t call = -1;
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+
+    ASSERT_TRUE(engine.WaitFor("CallRinging", 5s));
+    const auto negotiated = engine.WaitFor("CallCodecNegotiated", 1s);
+    ASSERT_TRUE(negotiated);
+    EXPECT_EQ(negotiated->numbers, (std::vector<std::int64_t>{call, 0}));
+    const auto early = engine.WaitFor("EarlyMedia", 1s);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->numbers, (std::vector<std::int64_t>{call, 0}));
+    EXPECT_EQ(engine.manager().callSendDtmf(call, 4), 0) << "digits are taken in early media";
+
+    const auto accepted = engine.WaitFor("CallAccept", 5s);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->numbers.at(1), 1) << "the far end answered";
+    ExpectDigitOnTheWire(engine, call, 7);
+    EXPECT_EQ(engine.manager().callSendDtmf(call, 16), -1) << "no such digit";
+
+    probe_.SendTelephoneEvent(kFirstRtpPort, kEventPayloadType, 3);
+    const auto received = engine.WaitFor("CallRecvDTMF", 2s);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->numbers, (std::vector<std::int64_t>{call, 3}));
+
+    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+}
+
+TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
+    // The scenario checks both offers: 0.0.0.0 on the same port with the whole
+    // codec list, then the real address with PCMU and telephone-event only.
+    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", ProbePortKey());
+    ManagerHarness engine;
+    const auto user = AddUser(engine, callee.port());
+    std::int32_t call = -1;
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+
+    EXPECT_EQ(engine.manager().callHold(call), 0);
+    EXPECT_EQ(engine.manager().callHold(call), -2) << "already held";
+    EXPECT_EQ(engine.manager().callSendDtmf(call, 2), -2) << "no digits on a held call";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(engine.manager().callUnhold(call), 0);
+    EXPECT_EQ(engine.manager().callUnhold(call), -2) << "not held any more";
+    ExpectDigitOnTheWire(engine, call, 9);
+    EXPECT_FALSE(engine.WaitFor("CallCodecChanged", 300ms)) << "the codec stayed";
+
+    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+}
+
+TEST_F(SipCallMediaTest, PeerHoldsAndResumesAnIncomingCall) {
+    ManagerHarness engine;
+    AddUser(engine);
+    SippPeer caller(Name(), "uac-hold-offer.xml",
+                    static_cast<std::uint16_t>(engine.manager().sipPort()), "alice",
+                    ProbePortKey());
+    const auto created = engine.WaitFor("CallCreated", 5s);
+    ASSERT_TRUE(created);
+    const auto call = static_cast<std::int32_t>(created->numbers.at(1));
+    ASSERT_EQ(engine.manager().callAccept(call), 0);
+
+    EXPECT_TRUE(DtmfAnswerBecomes(engine, call, -2)) << "the peer's hold stops the media";
+    EXPECT_TRUE(DtmfAnswerBecomes(engine, call, 0)) << "its resume starts it again";
+    ExpectDigitOnTheWire(engine, call, 8);
+
+    const auto hangup = engine.WaitFor("CallHangup", 10s);
+    ASSERT_TRUE(hangup);
+    EXPECT_EQ(hangup->numbers, (std::vector<std::int64_t>{call, 16}));
+    EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
+}
+
+TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
+    // More calls than the pool has ports, one after another.
+    constexpr int kCalls = 130;
+    ManagerHarness engine;
+    AddUser(engine);
+    const auto sipPort = static_cast<std::uint16_t>(engine.manager().sipPort());
+    {
+        SippPeer caller(Name(), "uac-invite-busy.xml", sipPort, "alice",
+                        {"-m", std::to_string(kCalls), "-l", "1", "-r", "100"});
+        for (int i = 0; i < kCalls; ++i) {
+            const auto created = engine.WaitFor("CallCreated", 5s);
+            ASSERT_TRUE(created) << "call " << i;
+            ASSERT_EQ(engine.manager().callReject(static_cast<std::int32_t>(created->numbers.at(1))),
+                      0);
+        }
+        EXPECT_EQ(caller.Wait(30s), 0) << caller.Messages();
+    }
+    SippPeer caller(Name() + "-answered", "uac-call.xml", sipPort, "alice");
+    const auto created = engine.WaitFor("CallCreated", 5s);
+    ASSERT_TRUE(created);
+    ASSERT_EQ(engine.manager().callAccept(static_cast<std::int32_t>(created->numbers.at(1))), 0);
+    EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
+    EXPECT_NE(caller.Messages().find("m=audio 8000 RTP/AVP"), std::string::npos)
+        << "the first port is free again";
+}
+
+TEST_F(SipCallMediaTest, HangingUpBeforeTheAnswerCancelsTheInvite) {
+    for (const bool waitForRinging : {false, true}) {
+        SCOPED_TRACE(waitForRinging ? "after ringing" : "at once");
+        SippPeer callee(Name() + (waitForRinging ? "-ringing" : "-at-once"),
+                        "uas-ring-cancelled.xml");
+        ManagerHarness engine;
+        const auto user = AddUser(engine, callee.port());
+        std::int32_t call = -1;
+        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        if (waitForRinging) {
+            ASSERT_TRUE(engine.WaitFor("CallRinging", 5s));
+        }
+        EXPECT_EQ(engine.manager().callHangup(call), 0);
+        EXPECT_EQ(callee.Wait(10s), 0) << "the callee stops ringing\n" << callee.Messages();
+    }
+}
+
+}  // namespace
