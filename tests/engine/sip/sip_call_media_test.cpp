@@ -5,6 +5,7 @@
 #include "support/manager_harness.h"
 #include "support/rtp_probe.h"
 #include "support/sip_peers.h"
+#include "tshark_capture.h"
 
 namespace {
 
@@ -114,6 +115,33 @@ TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
 
     EXPECT_EQ(engine.manager().callHangup(call), 0);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+}
+
+TEST_F(SipCallMediaTest, ThirdPartyDissectsTheSignallingAsWellFormed) {
+    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", ProbePortKey());
+    ManagerHarness engine;
+    const std::string ports = "udp port " + std::to_string(callee.port()) + " or udp port " +
+                              std::to_string(engine.manager().sipPort());
+    RingovaTest::TsharkCapture capture(ports, TestDirectory(Name()) + "/sip.pcapng");
+    const auto user = AddUser(engine, callee.port());
+    std::int32_t call = -1;
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+    ASSERT_EQ(engine.manager().callHold(call), 0);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(engine.manager().callUnhold(call), 0);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+    capture.Stop();
+
+    EXPECT_EQ(capture.Dissect("-Y _ws.malformed"), std::vector<std::string>{});
+    EXPECT_EQ(capture.Dissect("-Y \"_ws.expert.severity >= 8388608\""), std::vector<std::string>{})
+        << "dissector errors";
+    const auto offers = capture.Dissect(
+        "-Y \"sip.Method == INVITE\" -T fields -e sdp.connection_info.address -e sdp.media.port");
+    EXPECT_EQ(offers, (std::vector<std::string>{"127.0.0.1\t8000\n", "0.0.0.0\t8000\n",
+                                                 "127.0.0.1\t8000\n"}));
 }
 
 TEST_F(SipCallMediaTest, PeerHoldsAndResumesAnIncomingCall) {

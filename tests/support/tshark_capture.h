@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace RingovaTest {
+
+// tshark capturing on lo into a file, for tests that check the wire as a
+// third party dissects it. Started and stopped by its PID.
+class TsharkCapture {
+  public:
+    // filter: a capture filter naming the test's own ports. Returns once
+    // tshark captures; throws when it cannot be started.
+    TsharkCapture(const std::string& filter, std::string path);
+    ~TsharkCapture() { Stop(); }
+    TsharkCapture(const TsharkCapture&) = delete;
+    TsharkCapture& operator=(const TsharkCapture&) = delete;
+
+    // Lets the last packets reach the file, then ends tshark.
+    void Stop();
+
+    // The lines tshark prints reading the capture with these options (for
+    // instance "-Y _ws.malformed").
+    std::vector<std::string> Dissect(const std::string& options) const;
+
+  private:
+    std::string path_;
+    pid_t pid_ = -1;
+    int errors_ = -1;
+};
+
+}  // namespace RingovaTest
