@@ -41,6 +41,14 @@ class SipCallMediaTest : public ::testing::Test {
         return user;
     }
 
+    // A call from a new user to the sipp callee; -1 when it was refused.
+    std::int32_t Dial(ManagerHarness& engine, const SippPeer& callee) {
+        const auto user = AddUser(engine, callee.port());
+        std::int32_t call = -1;
+        EXPECT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        return call;
+    }
+
     // Sends digit on the call and expects its telephone event on the probe,
     // sent from the call's RTP port.
     void ExpectDigitOnTheWire(ManagerHarness& engine, std::int32_t call, std::uint8_t digit) {
@@ -66,9 +74,8 @@ class SipCallMediaTest : public ::testing::Test {
 TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
     SippPeer callee(Name(), "uas-early-media.xml", 0, "", ProbePortKey());
     ManagerHarness engine;
-    const auto user = AddUser(engine, callee.port());
-    std::int32_t call = -1;
-    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    const std::int32_t call = Dial(engine, callee);
+    ASSERT_GE(call, 0);
 
     ASSERT_TRUE(engine.WaitFor("CallRinging", 5s));
     const auto negotiated = engine.WaitFor("CallCodecNegotiated", 1s);
@@ -99,9 +106,8 @@ TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
     // codec list, then the real address with PCMU and telephone-event only.
     SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", ProbePortKey());
     ManagerHarness engine;
-    const auto user = AddUser(engine, callee.port());
-    std::int32_t call = -1;
-    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    const std::int32_t call = Dial(engine, callee);
+    ASSERT_GE(call, 0);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
 
     EXPECT_EQ(engine.manager().callHold(call), 0);
@@ -123,9 +129,8 @@ TEST_F(SipCallMediaTest, ThirdPartyDissectsTheSignallingAsWellFormed) {
     const std::string ports = "udp port " + std::to_string(callee.port()) + " or udp port " +
                               std::to_string(engine.manager().sipPort());
     RingovaTest::TsharkCapture capture(ports, TestDirectory(Name()) + "/sip.pcapng");
-    const auto user = AddUser(engine, callee.port());
-    std::int32_t call = -1;
-    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    const std::int32_t call = Dial(engine, callee);
+    ASSERT_GE(call, 0);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
     ASSERT_EQ(engine.manager().callHold(call), 0);
     std::this_thread::sleep_for(300ms);
@@ -197,9 +202,8 @@ TEST_F(SipCallMediaTest, HangingUpBeforeTheAnswerCancelsTheInvite) {
         SippPeer callee(Name() + (waitForRinging ? "-ringing" : "-at-once"),
                         "uas-ring-cancelled.xml");
         ManagerHarness engine;
-        const auto user = AddUser(engine, callee.port());
-        std::int32_t call = -1;
-        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        const std::int32_t call = Dial(engine, callee);
+        ASSERT_GE(call, 0);
         if (waitForRinging) {
             ASSERT_TRUE(engine.WaitFor("CallRinging", 5s));
         }
