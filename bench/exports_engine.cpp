@@ -54,9 +54,8 @@ ExportsEngine::~ExportsEngine() {
 
 std::int32_t ExportsEngine::AddCaller(std::uint16_t calleePort) {
     const std::string proxy = "127.0.0.1:" + std::to_string(calleePort);
-    const std::int32_t user =
-        AddUser(RINGOVA_TECH_SIP, "alice", "alice-secret", proxy.c_str(), "ringova.test", "Alice",
-                nullptr);
+    const std::int32_t user = AddUser(RINGOVA_TECH_SIP, "alice", "alice-secret", proxy.c_str(),
+                                      "ringova.test", "Alice", nullptr);
     if (user < 0) throw std::runtime_error("AddUser failed");
     AddUserCodec(user, 0);   // PCMU
     AddUserCodec(user, 29);  // telephone-event

@@ -37,10 +37,9 @@ std::vector<std::vector<std::string>> LoopbackCapture::Rows(const std::string& d
     Stop();
     // The frame number leads each row, so that tshark's own notices in the
     // same output (it warns when run as root) are told apart from packets.
-    std::vector<std::string> argv{"tshark", "-n", "-r", file_,
-                                  "-d", "udp.port==" + std::to_string(sipPort) + ",sip",
-                                  "-Y", displayFilter, "-T", "fields", "-E", "separator=|",
-                                  "-e", "frame.number"};
+    std::vector<std::string> argv{"tshark", "-n", "-r", file_, "-Y", displayFilter};
+    argv.insert(argv.end(), {"-d", "udp.port==" + std::to_string(sipPort) + ",sip"});
+    argv.insert(argv.end(), {"-T", "fields", "-E", "separator=|", "-e", "frame.number"});
     for (const auto& field : fields) argv.insert(argv.end(), {"-e", field});
     const std::string output = directory_ + "/rows.txt";
     PeerProcess tshark(argv, output);

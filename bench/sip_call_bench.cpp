@@ -72,17 +72,17 @@ double Ms(ExportsEngine::Clock::duration d) {
 std::vector<double> WireSetupMs(LoopbackCapture& wire, std::uint16_t sipPort) {
     std::map<std::string, double> invite;
     std::map<std::string, double> ok;
-    for (const auto& row :
-         wire.Rows("sip.CSeq.method == \"INVITE\"",
-                   {"frame.time_relative", "sip.Call-ID", "sip.Method", "sip.Status-Code"},
-                   sipPort)) {
+    for (const auto& row : wire.Rows(
+             "sip.CSeq.method == \"INVITE\"",
+             {"frame.time_relative", "sip.Call-ID", "sip.Method", "sip.Status-Code"}, sipPort)) {
         const double seconds = std::stod(row[0]);
         if (row[2] == "INVITE") invite.emplace(row[1], seconds);
         if (row[3] == "200") ok.emplace(row[1], seconds);
     }
     std::vector<double> ms;
     for (const auto& [callId, sent] : invite) {
-        if (const auto it = ok.find(callId); it != ok.end()) ms.push_back((it->second - sent) * 1e3);
+        if (const auto it = ok.find(callId); it != ok.end())
+            ms.push_back((it->second - sent) * 1e3);
     }
     return ms;
 }
@@ -100,15 +100,18 @@ void BM_CallSetup(benchmark::State& state) {
             for (int i = 0; i < kSetupCalls; ++i) {
                 std::int32_t call = -1;
                 const auto placed = ExportsEngine::Clock::now();
-                if (CallCreate(user, "bob", &call) != 0) throw std::runtime_error("CallCreate failed");
+                if (CallCreate(user, "bob", &call) != 0)
+                    throw std::runtime_error("CallCreate failed");
                 const auto answered = engine.WaitForAnswer(call, 5s);
-                if (!answered) throw std::runtime_error("a call was not answered: " + callee.Messages());
+                if (!answered)
+                    throw std::runtime_error("a call was not answered: " + callee.Messages());
                 apiMs.push_back(Ms(*answered - placed));
                 CallHangup(call);
                 // Lets the BYE and its 200 pass before the next INVITE.
                 engine.PollFor(200ms, 1ms);
             }
-            if (callee.Wait(30s) != 0) throw std::runtime_error("sipp failed: " + callee.Messages());
+            if (callee.Wait(30s) != 0)
+                throw std::runtime_error("sipp failed: " + callee.Messages());
             const auto wireMs = WireSetupMs(wire, callee.port());
             if (wireMs.size() != static_cast<std::size_t>(kSetupCalls)) {
                 throw std::runtime_error("the capture holds " + std::to_string(wireMs.size()) +
@@ -117,7 +120,8 @@ void BM_CallSetup(benchmark::State& state) {
             Spread(state, "wire_ms", wireMs);
             Spread(state, "api_ms", apiMs);
             state.counters["calls"] = kSetupCalls;
-            state.SetLabel("wire: INVITE to 200 OK frame times on lo; api: CallCreate to CallAccept");
+            state.SetLabel(
+                "wire: INVITE to 200 OK frame times on lo; api: CallCreate to CallAccept");
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -157,7 +161,8 @@ void BM_ConnectedCallCpu(benchmark::State& state) {
             wire.Stop();
             CallHangup(call);
             engine.PollFor(500ms, kClientPoll);
-            if (callee.Wait(10s) != 0) throw std::runtime_error("sipp failed: " + callee.Messages());
+            if (callee.Wait(10s) != 0)
+                throw std::runtime_error("sipp failed: " + callee.Messages());
 
             double toEngine = 0;
             double fromEngine = 0;

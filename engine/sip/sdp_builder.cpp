@@ -8,8 +8,8 @@ std::string SdpBuilder::Build(const Input& input) {
     std::string text;
     text.reserve(256 + input.codecs.size() * 32);
     text += "v=0\r\n";
-    text += "o=" + OriginUserName(input.userName) + " " + FormatOriginNumber(input.sessionId) + " " +
-            FormatOriginNumber(input.version) + " IN IP4 " + DottedQuad(input.originAddress) +
+    text += "o=" + OriginUserName(input.userName) + " " + FormatOriginNumber(input.sessionId) +
+            " " + FormatOriginNumber(input.version) + " IN IP4 " + DottedQuad(input.originAddress) +
             "\r\n";
     text += "s=" + input.sessionName + "\r\n";
     text += "c=IN IP4 " + DottedQuad(input.connectionAddress) + "\r\n";

@@ -1,7 +1,8 @@
 #include "sdp_builder.h"
-#include "sdp_description.h"
 
 #include <gtest/gtest.h>
+
+#include "sdp_description.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(SdpBuilderTest, UserNameThatWouldBreakTheOriginLine) {
         std::string originUser;
     };
     const Case cases[] = {
-        {"", "-"},                        // never set: the engine's default
+        {"", "-"},  // never set: the engine's default
         {" \t ", "-"},
         {"Ringova user", "Ringovauser"},  // as the client saves it
         {"Ringova_user", "Ringova_user"},

@@ -31,8 +31,7 @@ KamailioPeer::KamailioPeer(const std::string& name, int maxExpires) {
 }
 
 SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort,
-                   const std::string& service, int calls,
-                   const std::vector<std::string>& options) {
+                   const std::string& service, int calls, const std::vector<std::string>& options) {
     const std::string directory = TestDirectory(name + "-sipp");
     port_ = FreeUdpPort();
     messagesPath_ = directory + "/messages.log";
