@@ -35,8 +35,8 @@ using namespace std::chrono_literals;
 constexpr int kSetupCalls = 20;
 constexpr auto kHold = 20s;
 constexpr auto kIdle = 10s;
-// The engine's start (device streams opening, first registrations of its
-// threads) is no part of its idle cost.
+// The engine's start-up work (opening the device streams) is no part of its
+// idle cost.
 constexpr auto kSettle = 2s;
 // The client drains the engine's events on a 50 ms timer.
 constexpr auto kClientPoll = 50ms;
