@@ -5,7 +5,6 @@
 // stand in for the sound card are included; they cost little next to the
 // codecs.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <chrono>
 #include <thread>
@@ -13,17 +12,12 @@
 #include "media/rtp/rtp_media_stream_source.h"
 #include "loopback_settings.h"
 #include "paced_device.h"
+#include "process_cpu_time.h"
 
 using CrvMedia::CodecId;
 using CrvMedia::RtpMediaStreamSource;
 
 namespace {
-
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 void BM_RtpStream(benchmark::State& state, CodecId codec, uint8_t payloadType) {
     constexpr double kSeconds = 5.0;

@@ -8,8 +8,8 @@ std::string SdpBuilder::Build(const Input& input) {
     std::string text;
     text.reserve(256 + input.codecs.size() * 32);
     text += "v=0\r\n";
-    text += "o=" + input.userName + " " + FormatOriginNumber(input.sessionId) + " " +
-            FormatOriginNumber(input.version) + " IN IP4 " + DottedQuad(input.originAddress) +
+    text += "o=" + OriginUserName(input.userName) + " " + FormatOriginNumber(input.sessionId) +
+            " " + FormatOriginNumber(input.version) + " IN IP4 " + DottedQuad(input.originAddress) +
             "\r\n";
     text += "s=" + input.sessionName + "\r\n";
     text += "c=IN IP4 " + DottedQuad(input.connectionAddress) + "\r\n";
@@ -33,6 +33,17 @@ std::string SdpBuilder::Build(const Input& input) {
         if (payload.encodingName == "telephone-event") text += "a=fmtp:" + pt + "  0-15\r\n";
     }
     return text;
+}
+
+std::string SdpBuilder::OriginUserName(const std::string& configured) {
+    // The o= fields are split at blanks, and an empty one leaves the line
+    // short: either way no parser, ours included, reads the SDP, and every
+    // call would fail once answered. "-" is RFC 4566's "no user id".
+    std::string name;
+    for (char c : configured) {
+        if (c != ' ' && c != '\t') name += c;
+    }
+    return name.empty() ? "-" : name;
 }
 
 SdpBuilder::OriginNumbers SdpBuilder::DrawOriginNumbers(std::time_t now) {

@@ -12,7 +12,7 @@
 class SdpBuilder {
   public:
     struct Input {
-        std::string userName;             // o= user name
+        std::string userName;             // o= user name, see OriginUserName
         std::string sessionName;          // s= line
         std::uint32_t originAddress = 0;  // IPv4, first octet most significant
         std::uint32_t connectionAddress = 0;
@@ -39,4 +39,8 @@ class SdpBuilder {
     static std::string FormatOriginNumber(std::int32_t value);
 
     static std::string DottedQuad(std::uint32_t address);
+
+    // The user name as the o= line carries it: without blanks, "-" when
+    // nothing is left.
+    static std::string OriginUserName(const std::string& configured);
 };

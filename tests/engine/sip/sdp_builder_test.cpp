@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sdp_description.h"
+
 namespace {
 
 SdpBuilder::Input Input(std::vector<int> codecs) {
@@ -29,6 +31,27 @@ TEST(SdpBuilderTest, WritesTheTemplateLineByLine) {
               "a=rtpmap:8 PCMA/8000\r\n"
               "a=rtpmap:101 telephone-event/8000\r\n"
               "a=fmtp:101  0-15\r\n");
+}
+
+TEST(SdpBuilderTest, UserNameThatWouldBreakTheOriginLine) {
+    struct Case {
+        std::string configured;
+        std::string originUser;
+    };
+    const Case cases[] = {
+        {"", "-"},  // never set: the engine's default
+        {" \t ", "-"},
+        {"Ringova user", "Ringovauser"},  // as the client saves it
+        {"Ringova_user", "Ringova_user"},
+    };
+    for (const auto& c : cases) {
+        auto input = Input({0, 29});
+        input.userName = c.configured;
+        const std::string text = SdpBuilder::Build(input);
+        EXPECT_NE(text.find("o=" + c.originUser + " 012345 "), std::string::npos) << text;
+        // The call keeps its own SDP parsed to negotiate the answer against it.
+        EXPECT_NE(SdpDescription::Parse(text), nullptr) << text;
+    }
 }
 
 TEST(SdpBuilderTest, CodecListShapesTheMediaLine) {

@@ -72,7 +72,7 @@ class SipCallMediaTest : public ::testing::Test {
 };
 
 TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
-    SippPeer callee(Name(), "uas-early-media.xml", 0, "", ProbePortKey());
+    SippPeer callee(Name(), "uas-early-media.xml", 0, "", 1, ProbePortKey());
     ManagerHarness engine;
     const std::int32_t call = Dial(engine, callee);
     ASSERT_GE(call, 0);
@@ -104,7 +104,7 @@ TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
 TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
     // The scenario checks both offers: 0.0.0.0 on the same port with the whole
     // codec list, then the real address with PCMU and telephone-event only.
-    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", ProbePortKey());
+    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", 1, ProbePortKey());
     ManagerHarness engine;
     const std::int32_t call = Dial(engine, callee);
     ASSERT_GE(call, 0);
@@ -124,7 +124,7 @@ TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
 }
 
 TEST_F(SipCallMediaTest, ThirdPartyDissectsTheSignallingAsWellFormed) {
-    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", ProbePortKey());
+    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", 1, ProbePortKey());
     ManagerHarness engine;
     const std::string ports = "udp port " + std::to_string(callee.port()) + " or udp port " +
                               std::to_string(engine.manager().sipPort());
@@ -153,7 +153,7 @@ TEST_F(SipCallMediaTest, PeerHoldsAndResumesAnIncomingCall) {
     ManagerHarness engine;
     AddUser(engine);
     SippPeer caller(Name(), "uac-hold-offer.xml",
-                    static_cast<std::uint16_t>(engine.manager().sipPort()), "alice",
+                    static_cast<std::uint16_t>(engine.manager().sipPort()), "alice", 1,
                     ProbePortKey());
     const auto created = engine.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(created);
@@ -178,7 +178,7 @@ TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
     const auto sipPort = static_cast<std::uint16_t>(engine.manager().sipPort());
     {
         SippPeer caller(Name(), "uac-invite-busy.xml", sipPort, "alice",
-                        {"-m", std::to_string(kCalls), "-l", "1", "-r", "100"});
+                        kCalls, {"-l", "1", "-r", "100"});
         for (int i = 0; i < kCalls; ++i) {
             const auto created = engine.WaitFor("CallCreated", 5s);
             ASSERT_TRUE(created) << "call " << i;

@@ -31,7 +31,7 @@ KamailioPeer::KamailioPeer(const std::string& name, int maxExpires) {
 }
 
 SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort,
-                   const std::string& service, const std::vector<std::string>& extraArguments) {
+                   const std::string& service, int calls, const std::vector<std::string>& options) {
     const std::string directory = TestDirectory(name + "-sipp");
     port_ = FreeUdpPort();
     messagesPath_ = directory + "/messages.log";
@@ -43,7 +43,7 @@ SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::ui
                                   "-p",
                                   std::to_string(port_),
                                   "-m",
-                                  "1",
+                                  std::to_string(calls),
                                   "-nostdin",
                                   "-trace_msg",
                                   "-message_file",
@@ -51,10 +51,10 @@ SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::ui
                                   "-timeout",
                                   "60s",
                                   "-timeout_error"};
+    argv.insert(argv.end(), options.begin(), options.end());
     if (remotePort != 0) {
         argv.insert(argv.end(), {"-s", service, "127.0.0.1:" + std::to_string(remotePort)});
     }
-    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     process_ = std::make_unique<PeerProcess>(argv, directory + "/sipp.log");
     // A UAS answers nothing before its scenario's first message, so
     // readiness is its socket being bound.

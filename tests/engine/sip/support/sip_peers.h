@@ -26,13 +26,13 @@ class KamailioPeer {
 
 // One sipp run of a scenario under scripts/peers/sipp on its own port of
 // 127.0.0.1, with every message it sends and receives logged: a UAS, or,
-// given a remote port, a UAC calling `service` there.
+// given a remote port, a UAC calling `service` there. It ends after `calls`
+// calls; `options` go to sipp as they are (media port, RTP echo, ...).
 class SippPeer {
   public:
-    // extraArguments go last, so they may also override the defaults (-m 1).
     SippPeer(const std::string& name, const std::string& scenario, std::uint16_t remotePort = 0,
-             const std::string& service = "",
-             const std::vector<std::string>& extraArguments = {});
+             const std::string& service = "", int calls = 1,
+             const std::vector<std::string>& options = {});
 
     std::uint16_t port() const { return port_; }
     // sipp's exit code (0: every call passed) once it ended within timeout.
