@@ -115,7 +115,7 @@ BaresipPeer::BaresipPeer(const std::string& name, int toneHz, const std::string&
         WriteFile(directory_ + "/accounts",
                   Fill(Fill(accounts, "SIP_PORT", std::to_string(port_)), "USER", user_));
         process_ = std::make_unique<PeerProcess>(
-            std::vector<std::string>{"baresip", "-f", directory_}, directory_ + "/baresip.log");
+            std::vector<std::string>{"baresip", "-s", "-f", directory_}, directory_ + "/baresip.log");
         // Ready once both sockets answer; an OPTIONS without a user part gets
         // a 404, which shows the SIP side as well as a 200.
         for (int probe = 0; probe < 100 && process_->Running(); ++probe) {
