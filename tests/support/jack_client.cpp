@@ -12,10 +12,9 @@ JackClient::JackClient(const std::string& server, const std::string& name, Direc
                                static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                &status, server.c_str());
     if (client_ == nullptr) throw std::runtime_error("JACK server " + server + " not reachable");
-    port_ = jack_port_register(client_, direction == Direction::Input ? "in" : "out",
-                               JACK_DEFAULT_AUDIO_TYPE,
-                               direction == Direction::Input ? JackPortIsInput : JackPortIsOutput,
-                               0);
+    port_ = jack_port_register(
+        client_, direction == Direction::Input ? "in" : "out", JACK_DEFAULT_AUDIO_TYPE,
+        direction == Direction::Input ? JackPortIsInput : JackPortIsOutput, 0);
     if (port_ == nullptr) {
         jack_client_close(client_);
         throw std::runtime_error("JACK client " + name + " got no port");

@@ -9,7 +9,9 @@ namespace RingovaTest {
 JackToneProbe::JackToneProbe(const std::string& server, std::chrono::milliseconds keep,
                              const std::string& name)
     : client_(server, name, JackClient::Direction::Input) {
-    ring_.resize(static_cast<std::size_t>(client_.rate() * static_cast<double>(keep.count()) / 1000));
+    const auto kept =
+        static_cast<std::size_t>(client_.rate() * static_cast<double>(keep.count()) / 1000);
+    ring_.resize(std::max<std::size_t>(kept, 1));
     client_.Activate([this](float* buffer, jack_nframes_t frames) { Store(buffer, frames); });
 }
 
@@ -23,10 +25,13 @@ void JackToneProbe::Store(const float* buffer, std::size_t frames) {
 
 std::vector<float> JackToneProbe::Recent(std::chrono::milliseconds span) const {
     std::lock_guard lock(mutex_);
-    const auto wanted = static_cast<std::uint64_t>(client_.rate() * static_cast<double>(span.count()) / 1000);
-    const std::uint64_t count = std::min({wanted, written_, static_cast<std::uint64_t>(ring_.size())});
+    const auto wanted =
+        static_cast<std::uint64_t>(client_.rate() * static_cast<double>(span.count()) / 1000);
+    const std::uint64_t count =
+        std::min({wanted, written_, static_cast<std::uint64_t>(ring_.size())});
     std::vector<float> recent(count);
-    for (std::uint64_t i = 0; i < count; ++i) recent[i] = ring_[(written_ - count + i) % ring_.size()];
+    for (std::uint64_t i = 0; i < count; ++i)
+        recent[i] = ring_[(written_ - count + i) % ring_.size()];
     return recent;
 }
 

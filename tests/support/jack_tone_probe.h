@@ -37,7 +37,7 @@ class JackToneProbe {
     void Store(const float* buffer, std::size_t frames);
 
     mutable std::mutex mutex_;
-    std::vector<float> ring_;  // guarded by mutex_
+    std::vector<float> ring_;    // guarded by mutex_
     std::uint64_t written_ = 0;  // guarded by mutex_
     JackClient client_;
 };

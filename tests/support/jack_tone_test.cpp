@@ -3,12 +3,11 @@
 // in what it plays.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <numbers>
 #include <thread>
-
-#include <unistd.h>
 
 #include "jack_dummy_server.h"
 #include "jack_tone_probe.h"
@@ -36,7 +35,7 @@ TEST(JackToneTest, ProbeFindsTheSourcesToneAndLevel) {
 
 TEST(JackToneTest, ProbeOfAnUnconnectedPortHearsSilence) {
     RingovaTest::JackDummyServer server;
-    ASSERT_TRUE(server.Start("rgs" + std::to_string(getpid()), 8000, 128));
+    ASSERT_TRUE(server.Start("rgu" + std::to_string(getpid()), 8000, 128));
     RingovaTest::JackToneProbe probe(server.Name(), 1s);
     RingovaTest::JackToneSource source(server.Name(), 1000, 0.25);
     std::this_thread::sleep_for(500ms);

@@ -2,11 +2,12 @@
 // control socket, and each one's recording holds the other's tone. The call
 // tests with the engine rely on exactly this.
 
+#include "support/baresip_peer.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "support/baresip_peer.h"
 #include "tone_analysis.h"
 #include "wave_file.h"
 

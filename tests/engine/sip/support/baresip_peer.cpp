@@ -60,15 +60,17 @@ std::uint16_t FreeTcpPort() {
 // A SIP port whose UDP and TCP sockets are free, and TCP port + 1 too: baresip
 // 1.0.0 always listens there as well and gives up when it cannot.
 std::uint16_t FreeSipPort() {
-    for (;;) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const std::uint16_t port = FreeUdpPort();
         if (port < 65535 && TcpPortFree(port) && TcpPortFree(port + 1)) return port;
     }
+    throw std::runtime_error("no free SIP port for baresip on 127.0.0.1");
 }
 
 std::string Fill(std::string text, const std::string& name, const std::string& value) {
     const std::string key = "@" + name + "@";
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+    for (auto at = text.find(key); at != std::string::npos;
+         at = text.find(key, at + value.size())) {
         text.replace(at, key.size(), value);
     }
     return text;
@@ -100,7 +102,8 @@ BaresipPeer::BaresipPeer(const std::string& name, int toneHz, const std::string&
     : directory_(TestDirectory(name + "-baresip")), user_(user) {
     const std::string config = ReadFile(kTemplates + "/config.in");
     const std::string accounts = ReadFile(kTemplates + "/accounts.in");
-    if (config.empty() || accounts.empty()) throw std::runtime_error("no templates in " + kTemplates);
+    if (config.empty() || accounts.empty())
+        throw std::runtime_error("no templates in " + kTemplates);
     const std::string recordings = directory_ + "/received";
     std::filesystem::create_directories(recordings);
     // Ports are picked before baresip binds them: another test may take one
@@ -115,7 +118,8 @@ BaresipPeer::BaresipPeer(const std::string& name, int toneHz, const std::string&
         WriteFile(directory_ + "/accounts",
                   Fill(Fill(accounts, "SIP_PORT", std::to_string(port_)), "USER", user_));
         process_ = std::make_unique<PeerProcess>(
-            std::vector<std::string>{"baresip", "-s", "-f", directory_}, directory_ + "/baresip.log");
+            std::vector<std::string>{"baresip", "-s", "-f", directory_},
+            directory_ + "/baresip.log");
         // Ready once both sockets answer; an OPTIONS without a user part gets
         // a 404, which shows the SIP side as well as a 200.
         for (int probe = 0; probe < 100 && process_->Running(); ++probe) {
