@@ -33,7 +33,8 @@ struct WaveFile {
     std::vector<int16_t> Samples() const {
         if (bytes.size() < 44) return {};
         std::vector<int16_t> samples((bytes.size() - 44) / 2);
-        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+        // An empty vector's data() may be null, which memcpy must never get.
+        if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
         return samples;
     }
     // Every fixed field of a mono 16-bit PCM header at `rate`, and the two

@@ -9,7 +9,9 @@
 #include <vector>
 
 // A real peer program started by a test: kamailio, sipp. It runs as our
-// child, its output goes to a log file, and it is stopped by its PID.
+// child, its output goes to a log file, and it is stopped by its PID. It is
+// killed when the thread that started it ends (a test's main thread, so also
+// when the test dies before it could stop the peer).
 class PeerProcess {
   public:
     // Throws std::runtime_error when the program cannot be started.

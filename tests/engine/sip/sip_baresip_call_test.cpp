@@ -1,0 +1,208 @@
+// A call between the engine, driven through the library's exports, and a real
+// baresip that answers at once: audio must flow both ways. The engine's sound
+// device is a JACK dummy server, where a tone source feeds the engine's
+// capture port and a probe listens to its playback port; baresip sends its
+// own tone and records what it receives.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jack_dummy_server.h"
+#include "jack_tone_probe.h"
+#include "jack_tone_source.h"
+#include "ringova_engine.h"
+#include "support/baresip_peer.h"
+#include "support/peer_process.h"
+#include "tone_analysis.h"
+#include "wave_file.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kEngineTone = 1000;  // into the engine's microphone
+constexpr int kBaresipTone = 440;
+// What PortAudio's JACK host API calls the engine's ports.
+const std::string kCapturePorts = "^PortAudio:in_";
+const std::string kPlaybackPorts = "^PortAudio:out_";
+
+struct Event {
+    std::string what;
+    int32_t call;
+    int32_t value;
+};
+std::vector<Event> events;
+
+void OnCreated(int32_t, int32_t call, const char*) {
+    events.push_back({"CallCreated", call, 0});
+}
+void OnAccept(int32_t call, int32_t, int32_t farEnd) {
+    events.push_back({"CallAccept", call, farEnd});
+}
+void OnHangup(int32_t call, int32_t cause) {
+    events.push_back({"CallHangup", call, cause});
+}
+void OnFailure(int32_t call, int32_t cause) {
+    events.push_back({"CallFailure", call, cause});
+}
+
+struct Direction {
+    const char* name;
+    bool engineDials;
+};
+void PrintTo(const Direction& direction, std::ostream* out) {
+    *out << direction.name;
+}
+
+class SipBaresipCallTest : public ::testing::TestWithParam<Direction> {
+  protected:
+    void SetUp() override {
+        events.clear();
+        // Never the machine's external address, also when run by hand.
+        setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
+        ASSERT_TRUE(sound_.Start("rgb" + std::to_string(getpid()), 8000, 128));
+        InitializeApplicationHandler();
+        SetCallCreatedCbk(OnCreated);
+        SetCallAcceptCbk(OnAccept);
+        SetCallHangupCbk(OnHangup);
+        SetCallFailureCbk(OnFailure);
+        const int32_t sipPort = FreeUdpPort();
+        ASSERT_EQ(RingovaTest::WithoutLeakChecks(
+                      [&] { return InitCallManager(GetCurrentApplicationHandler(), sipPort, 0); }),
+                  0);
+        started_ = true;
+        SetRTPUsername("ringova");
+        SetRTPSessionName("call");
+        SetRTPOriginAddress(0x7f000001);
+        SetRTPConnectionAddress(0x7f000001);
+        SetRTPAudioPort(FreeUdpPort() & ~1);
+    }
+
+    void TearDown() override {
+        if (started_) {
+            EXPECT_EQ(DestroyCallManager(), 0);
+        }
+    }
+
+    // Polls the engine's events until one named `what` arrives.
+    std::optional<Event> WaitFor(const std::string& what, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            PollEvents();
+            for (const auto& event : events) {
+                if (event.what == what) return event;
+            }
+            std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::nullopt;
+    }
+
+    // Lets the call run for `span`, delivering its events meanwhile.
+    static void Talk(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            PollEvents();
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // PortAudio's ports exist only while the engine has its device open,
+    // which may wait for the call's media.
+    template <typename Connect>
+    static bool ConnectWithin(Connect connect, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (connect() == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    // baresip's recording of the call, once the call's end has closed it
+    // (only then does its header carry the sizes).
+    static std::vector<float> Recording(const BaresipPeer& peer) {
+        RingovaTest::WaveFile wave;
+        for (int i = 0; i < 100; ++i) {
+            wave = RingovaTest::WaveFile::Load(peer.ReceivedAudioPath());
+            if (wave.ValidPcmHeader(8000)) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(wave.ValidPcmHeader(8000)) << "no complete recording; see " << peer.logPath();
+        return RingovaTest::ToFullScale(wave.Samples());
+    }
+
+    RingovaTest::JackDummyServer sound_;
+    bool started_ = false;
+};
+
+TEST_P(SipBaresipCallTest, ToneEachWay) {
+    const bool engineDials = GetParam().engineDials;
+    BaresipPeer peer(GetParam().name, kBaresipTone, "bob");
+    const std::string host = "127.0.0.1:" + std::to_string(peer.port());
+    // The user's domain is the engine's own address: baresip calls
+    // sip:alice@127.0.0.1, and the engine finds alice by that.
+    const int32_t alice =
+        AddUser(0, "alice", "alice-secret", host.c_str(), "127.0.0.1", "Alice", nullptr);
+    ASSERT_GE(alice, 0);
+    for (const int32_t codec : {0, 6, 29}) ASSERT_EQ(AddUserCodec(alice, codec), 0);
+    RingovaTest::JackToneSource microphone(sound_.Name(), kEngineTone, 0.3);
+    RingovaTest::JackToneProbe speaker(sound_.Name(), 3s);
+
+    int32_t call = -1;
+    if (engineDials) {
+        ASSERT_EQ(CallCreate(alice, "bob", &call), 0);
+        const auto accepted = WaitFor("CallAccept", 10s);
+        ASSERT_TRUE(accepted) << "see " << peer.logPath();
+        EXPECT_EQ(accepted->call, call);
+        EXPECT_EQ(accepted->value, 1) << "the far end answered";
+    } else {
+        ASSERT_TRUE(peer.Dial("sip:alice@127.0.0.1:" + std::to_string(GetSipPort())));
+        const auto created = WaitFor("CallCreated", 10s);
+        ASSERT_TRUE(created) << "see " << peer.logPath();
+        call = created->call;
+        ASSERT_EQ(CallAccept(call), 0);
+        const auto accepted = WaitFor("CallAccept", 5s);
+        ASSERT_TRUE(accepted);
+        EXPECT_EQ(accepted->value, 0) << "the local user answered";
+    }
+    ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
+    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    Talk(2500ms);
+
+    // The last second the engine played: baresip's tone alone.
+    EXPECT_EQ(speaker.DominantFrequency(1s), kBaresipTone);
+    EXPECT_GT(speaker.ToneAmplitude(kBaresipTone, 1s), 0.05);
+    EXPECT_LT(speaker.ToneAmplitude(kEngineTone, 1s), 0.01) << "the engine's own tone came back";
+
+    if (engineDials) {
+        ASSERT_TRUE(peer.Hangup());
+        const auto hangup = WaitFor("CallHangup", 5s);
+        ASSERT_TRUE(hangup);
+        EXPECT_EQ(hangup->call, call);
+        EXPECT_EQ(hangup->value, 16);
+    } else {
+        EXPECT_EQ(CallHangup(call), 0);
+    }
+    EXPECT_FALSE(WaitFor("CallFailure", 200ms));
+
+    const auto received = Recording(peer);
+    ASSERT_GE(received.size(), 16000u) << "less than 2 s of call audio reached baresip";
+    const std::span<const float> lastSecond(received.end() - 8000, received.end());
+    EXPECT_EQ(RingovaTest::DominantFrequency(lastSecond, 8000), kEngineTone);
+    EXPECT_GT(RingovaTest::ToneAmplitude(lastSecond, 8000, kEngineTone), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SipBaresipCallTest,
+                         ::testing::Values(Direction{"EngineCallsBaresip", true},
+                                           Direction{"BaresipCallsEngine", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
