@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <thread>
+
+#include "media/codec_id.h"
+#include "media/create_audio_codec.h"
 
 #include "support/manager_harness.h"
 #include "support/rtp_probe.h"
 #include "support/sip_peers.h"
+#include "tone_analysis.h"
 #include "tshark_capture.h"
+#include "wave_file.h"
 
 namespace {
 
@@ -99,6 +106,45 @@ TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
 
     EXPECT_EQ(engine.manager().callHangup(call), 0);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+}
+
+TEST_F(SipCallMediaTest, RecordingHoldsWhatThePeerSends) {
+    constexpr double kTone = 440;
+    SippPeer callee(Name(), "uas-early-media.xml", 0, "", 1, ProbePortKey());
+    ManagerHarness engine;
+    const std::int32_t call = Dial(engine, callee);
+    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+    const std::string path = TestDirectory(Name()) + "/call.wav";
+    ASSERT_EQ(engine.manager().callOpenFile(call, path.c_str(), 1), 0);
+    ASSERT_EQ(engine.manager().callStartRecord(call), 0);
+
+    // A second of the tone as PCMU packets, paced like a phone sends them.
+    const auto encoder = CrvMedia::CreateAudioCodec(CrvMedia::CodecId::Ulaw);
+    for (int packet = 0; packet < 50; ++packet) {
+        std::int16_t pcm[160];
+        for (int i = 0; i < 160; ++i) {
+            pcm[i] = static_cast<std::int16_t>(
+                8000 * std::sin(2 * std::numbers::pi * kTone * (packet * 160 + i) / 8000));
+        }
+        std::vector<std::uint8_t> encoded(160);
+        std::int32_t samples = 160;
+        std::int32_t room = 160;
+        ASSERT_EQ(encoder->Encode(&samples, pcm, &room, encoded.data()), 0);
+        probe_.SendAudio(kFirstRtpPort, 0, encoded);
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(engine.manager().callStopRecord(call), 0);
+    EXPECT_EQ(engine.manager().callCloseFile(call), 0);
+    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
+
+    const auto wave = RingovaTest::WaveFile::Load(path);
+    ASSERT_TRUE(wave.ValidPcmHeader(8000));
+    const auto recorded = RingovaTest::ToFullScale(wave.Samples());
+    ASSERT_GE(recorded.size(), 6000u) << "most of the second is recorded";
+    EXPECT_EQ(RingovaTest::DominantFrequency(recorded, 8000), kTone);
+    EXPECT_GT(RingovaTest::ToneAmplitude(recorded, 8000, kTone), 0.1);
 }
 
 TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {

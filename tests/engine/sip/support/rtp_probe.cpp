@@ -66,19 +66,30 @@ std::optional<RtpProbe::Packet> RtpProbe::AwaitPayload(std::uint8_t payloadType,
 
 void RtpProbe::SendTelephoneEvent(std::uint16_t port, std::uint8_t payloadType,
                                   std::uint8_t event) {
+    // End bit, volume 10, 800 samples.
+    Send(port, payloadType, true, {event, 0x8a, 0x03, 0x20});
+}
+
+void RtpProbe::SendAudio(std::uint16_t port, std::uint8_t payloadType,
+                         const std::vector<std::uint8_t>& payload) {
+    Send(port, payloadType, false, payload);
+}
+
+void RtpProbe::Send(std::uint16_t port, std::uint8_t payloadType, bool marker,
+                    const std::vector<std::uint8_t>& payload) {
     const std::uint16_t sequence = sequence_++;
     const std::uint32_t timestamp = 160u * sequence;
-    const std::uint8_t packet[] = {
-        0x80, static_cast<std::uint8_t>(0x80 | payloadType),
+    std::vector<std::uint8_t> packet = {
+        0x80, static_cast<std::uint8_t>((marker ? 0x80 : 0) | payloadType),
         static_cast<std::uint8_t>(sequence >> 8), static_cast<std::uint8_t>(sequence),
         static_cast<std::uint8_t>(timestamp >> 24), static_cast<std::uint8_t>(timestamp >> 16),
         static_cast<std::uint8_t>(timestamp >> 8), static_cast<std::uint8_t>(timestamp),
-        0x12, 0x34, 0x56, 0x78,  // SSRC
-        event, 0x8a, 0x03, 0x20};  // end bit, volume 10, 800 samples
+        0x12, 0x34, 0x56, 0x78};  // SSRC
+    packet.insert(packet.end(), payload.begin(), payload.end());
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    ::sendto(socket_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&address),
+    ::sendto(socket_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&address),
              sizeof address);
 }

@@ -31,8 +31,14 @@ class RtpProbe {
                                        std::chrono::milliseconds timeout);
     // One telephone-event packet (end bit set) to 127.0.0.1:port.
     void SendTelephoneEvent(std::uint16_t port, std::uint8_t payloadType, std::uint8_t event);
+    // One packet of encoded audio, 20 ms (160 timestamp units) after the last one.
+    void SendAudio(std::uint16_t port, std::uint8_t payloadType,
+                   const std::vector<std::uint8_t>& payload);
 
   private:
+    void Send(std::uint16_t port, std::uint8_t payloadType, bool marker,
+              const std::vector<std::uint8_t>& payload);
+
     int socket_ = -1;
     std::uint16_t port_ = 0;
     std::uint16_t sequence_ = 1;
