@@ -35,6 +35,11 @@ class SipCallMediaTest : public ::testing::Test {
         return {"-key", "probe_port", std::to_string(probe_.port())};
     }
 
+    // A sipp callee running scenario, whose SDP puts its media at the probe.
+    SippPeer ProbedCallee(const std::string& scenario) const {
+        return SippPeer(Name(), scenario, 0, "", 1, ProbePortKey());
+    }
+
     // A user whose outbound proxy is `proxyPort` (the sipp callee, or
     // nothing for calls to us), offering PCMU, PCMA and telephone-event.
     std::int32_t AddUser(ManagerHarness& engine, std::uint16_t proxyPort = 9) {
@@ -79,7 +84,7 @@ class SipCallMediaTest : public ::testing::Test {
 };
 
 TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
-    SippPeer callee(Name(), "uas-early-media.xml", 0, "", 1, ProbePortKey());
+    SippPeer callee = ProbedCallee("uas-early-media.xml");
     ManagerHarness engine;
     const std::int32_t call = Dial(engine, callee);
     ASSERT_GE(call, 0);
@@ -110,7 +115,7 @@ TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
 
 TEST_F(SipCallMediaTest, RecordingHoldsWhatThePeerSends) {
     constexpr double kTone = 440;
-    SippPeer callee(Name(), "uas-early-media.xml", 0, "", 1, ProbePortKey());
+    SippPeer callee = ProbedCallee("uas-early-media.xml");
     ManagerHarness engine;
     const std::int32_t call = Dial(engine, callee);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
@@ -150,7 +155,7 @@ TEST_F(SipCallMediaTest, RecordingHoldsWhatThePeerSends) {
 TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
     // The scenario checks both offers: 0.0.0.0 on the same port with the whole
     // codec list, then the real address with PCMU and telephone-event only.
-    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", 1, ProbePortKey());
+    SippPeer callee = ProbedCallee("uas-hold-resume.xml");
     ManagerHarness engine;
     const std::int32_t call = Dial(engine, callee);
     ASSERT_GE(call, 0);
@@ -170,7 +175,7 @@ TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
 }
 
 TEST_F(SipCallMediaTest, ThirdPartyDissectsTheSignallingAsWellFormed) {
-    SippPeer callee(Name(), "uas-hold-resume.xml", 0, "", 1, ProbePortKey());
+    SippPeer callee = ProbedCallee("uas-hold-resume.xml");
     ManagerHarness engine;
     const std::string ports = "udp port " + std::to_string(callee.port()) + " or udp port " +
                               std::to_string(engine.manager().sipPort());

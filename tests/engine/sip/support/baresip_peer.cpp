@@ -34,23 +34,15 @@ class Socket {
     int fd_;
 };
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 bool TcpPortFree(std::uint16_t port) {
     Socket s(SOCK_STREAM);
-    const sockaddr_in address = Loopback(port);
+    const sockaddr_in address = LoopbackAddress(port);
     return ::bind(s.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
 std::uint16_t FreeTcpPort() {
     Socket s(SOCK_STREAM);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = LoopbackAddress(0);
     ::bind(s.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&address), &length);
@@ -92,7 +84,7 @@ std::string JsonString(const std::string& text) {
 }
 
 bool Connect(const Socket& s, std::uint16_t port) {
-    const sockaddr_in address = Loopback(port);
+    const sockaddr_in address = LoopbackAddress(port);
     return ::connect(s.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 

@@ -1,5 +1,7 @@
 #include "rtp_probe.h"
 
+#include "sip_wire.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,9 +11,7 @@
 #include <stdexcept>
 
 RtpProbe::RtpProbe() : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -86,10 +86,7 @@ void RtpProbe::Send(std::uint16_t port, std::uint8_t payloadType, bool marker,
         static_cast<std::uint8_t>(timestamp >> 8), static_cast<std::uint8_t>(timestamp),
         0x12, 0x34, 0x56, 0x78};  // SSRC
     packet.insert(packet.end(), payload.begin(), payload.end());
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::sendto(socket_, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&address),
+    const sockaddr_in address = LoopbackAddress(port);
+    ::sendto(socket_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&address),
              sizeof address);
 }

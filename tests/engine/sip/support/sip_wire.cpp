@@ -7,9 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-sockaddr_in Loopback(std::uint16_t port) {
+sockaddr_in LoopbackAddress(std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -17,11 +15,9 @@ sockaddr_in Loopback(std::uint16_t port) {
     return address;
 }
 
-}  // namespace
-
 std::string OptionsReply(std::uint16_t port, std::chrono::milliseconds timeout) {
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local = Loopback(0);
+    sockaddr_in local = LoopbackAddress(0);
     ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
     socklen_t length = sizeof local;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length);
@@ -40,7 +36,7 @@ std::string OptionsReply(std::uint16_t port, std::chrono::milliseconds timeout) 
                                 tag +
                                 "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\n"
                                 "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
-    const sockaddr_in peer = Loopback(port);
+    const sockaddr_in peer = LoopbackAddress(port);
     ::sendto(s, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&peer),
              sizeof peer);
     pollfd wait{s, POLLIN, 0};
@@ -72,7 +68,7 @@ std::string HeaderValue(const std::string& message, const std::string& name) {
 
 void SendUdp(std::uint16_t port, const std::string& datagram) {
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in peer = Loopback(port);
+    const sockaddr_in peer = LoopbackAddress(port);
     ::sendto(s, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&peer),
              sizeof peer);
     ::close(s);
