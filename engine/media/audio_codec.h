@@ -42,6 +42,24 @@ class AudioCodec {
   protected:
     AudioCodec(CodecId id, int32_t frameSamples);
 
+    // The frame loop of Encode and Decode: step(in, out) turns one frame of
+    // inStep input units into outStep output units, and is run while both a
+    // whole input frame and room for its output are left, advancing the
+    // counts as the contract above says. A step that answers false stops the
+    // loop with -1.
+    template <typename In, typename Out, typename Step>
+    static int ForEachFrame(int32_t* inCount, const In* in, int32_t inStep, int32_t* room, Out* out,
+                            int32_t outStep, Step step) {
+        while (*inCount >= inStep && *room >= outStep) {
+            if (!step(in, out)) return -1;
+            in += inStep;
+            out += outStep;
+            *inCount -= inStep;
+            *room -= outStep;
+        }
+        return 0;
+    }
+
   private:
     char name_[kNameCapacity] = {};
     CodecId id_;

@@ -39,29 +39,23 @@ CodecG729AB::CodecG729AB()
 int CodecG729AB::Encode(int32_t* pcmCount, const int16_t* pcm, int32_t* room, uint8_t* out) {
     if (pcmCount == nullptr || pcm == nullptr || room == nullptr || out == nullptr) return -1;
     if (*pcmCount < kFrameSamples || *room < kFrameBytes) return -1;
-    while (*pcmCount >= kFrameSamples && *room >= kFrameBytes) {
-        uint8_t length = 0;
-        bcg729Encoder(encoder_.get(), pcm, out, &length);
-        pcm += kFrameSamples;
-        out += kFrameBytes;
-        *pcmCount -= kFrameSamples;
-        *room -= kFrameBytes;
-    }
-    return 0;
+    return ForEachFrame(pcmCount, pcm, kFrameSamples, room, out, kFrameBytes,
+                        [this](const int16_t* samples, uint8_t* bytes) {
+                            uint8_t length = 0;
+                            bcg729Encoder(encoder_.get(), samples, bytes, &length);
+                            return true;
+                        });
 }
 
 int CodecG729AB::Decode(int32_t* inputLength, const uint8_t* input, int32_t* room, int16_t* pcm) {
     if (inputLength == nullptr || input == nullptr || room == nullptr || pcm == nullptr) return -1;
     if (*inputLength < kFrameBytes || *room < kFrameSamples) return -1;
-    while (*inputLength >= kFrameBytes && *room >= kFrameSamples) {
-        bcg729Decoder(decoder_.get(), input, kFrameBytes, 0, 0, 0, pcm);
-        concealer_.Receive(pcm, kFrameSamples);
-        input += kFrameBytes;
-        pcm += kFrameSamples;
-        *inputLength -= kFrameBytes;
-        *room -= kFrameSamples;
-    }
-    return 0;
+    return ForEachFrame(inputLength, input, kFrameBytes, room, pcm, kFrameSamples,
+                        [this](const uint8_t* bytes, int16_t* samples) {
+                            bcg729Decoder(decoder_.get(), bytes, kFrameBytes, 0, 0, 0, samples);
+                            concealer_.Receive(samples, kFrameSamples);
+                            return true;
+                        });
 }
 
 int CodecG729AB::Conceal(int32_t* count, int16_t* pcm) {

@@ -27,32 +27,27 @@ CodecGsm::CodecGsm()
 
 int CodecGsm::Encode(int32_t* pcmCount, const int16_t* pcm, int32_t* room, uint8_t* out) {
     if (pcmCount == nullptr || pcm == nullptr || room == nullptr || out == nullptr) return -1;
-    // libgsm takes non-const buffers; it only reads them, but a copy keeps that its business.
-    gsm_signal frame[kFrameSamples];
-    while (*pcmCount >= kFrameSamples && *room >= kFrameBytes) {
-        std::memcpy(frame, pcm, sizeof frame);
-        gsm_encode(encoder_.get(), frame, out);
-        pcm += kFrameSamples;
-        out += kFrameBytes;
-        *pcmCount -= kFrameSamples;
-        *room -= kFrameBytes;
-    }
-    return 0;
+    return ForEachFrame(pcmCount, pcm, kFrameSamples, room, out, kFrameBytes,
+                        [this](const int16_t* samples, uint8_t* bytes) {
+                            // libgsm takes non-const buffers; it only reads them, but a copy
+                            // keeps that its business.
+                            gsm_signal frame[kFrameSamples];
+                            std::memcpy(frame, samples, sizeof frame);
+                            gsm_encode(encoder_.get(), frame, bytes);
+                            return true;
+                        });
 }
 
 int CodecGsm::Decode(int32_t* inputLength, const uint8_t* input, int32_t* room, int16_t* pcm) {
     if (inputLength == nullptr || input == nullptr || room == nullptr || pcm == nullptr) return -1;
-    gsm_byte frame[kFrameBytes];
-    while (*inputLength >= kFrameBytes && *room >= kFrameSamples) {
-        std::memcpy(frame, input, sizeof frame);
-        if (gsm_decode(decoder_.get(), frame, pcm) != 0) return -1;
-        concealer_.Receive(pcm, kFrameSamples);
-        input += kFrameBytes;
-        pcm += kFrameSamples;
-        *inputLength -= kFrameBytes;
-        *room -= kFrameSamples;
-    }
-    return 0;
+    return ForEachFrame(inputLength, input, kFrameBytes, room, pcm, kFrameSamples,
+                        [this](const uint8_t* bytes, int16_t* samples) {
+                            gsm_byte frame[kFrameBytes];
+                            std::memcpy(frame, bytes, sizeof frame);
+                            if (gsm_decode(decoder_.get(), frame, samples) != 0) return false;
+                            concealer_.Receive(samples, kFrameSamples);
+                            return true;
+                        });
 }
 
 int CodecGsm::Conceal(int32_t* count, int16_t* pcm) {
