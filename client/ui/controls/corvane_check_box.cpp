@@ -16,7 +16,7 @@ constexpr QRgb kInnerLight = 0xFFC0C0C0;
 }  // namespace
 
 TCorvaneCheckBox::TCorvaneCheckBox(QWidget* parent)
-    : TCvTransparentControl(parent), fontColor_(palette().color(QPalette::WindowText)) {
+    : TCvCaptionedControl(parent) {
     resize(kDefaultSize);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -26,15 +26,6 @@ void TCorvaneCheckBox::SetState(TCheckBoxState state) {
     state_ = state;
     update();
     emit Click();
-}
-
-void TCorvaneCheckBox::SetCaption(const QString& caption) {
-    caption_ = caption;
-    update();
-}
-void TCorvaneCheckBox::SetFontColor(const QColor& color) {
-    fontColor_ = color;
-    update();
 }
 
 void TCorvaneCheckBox::Toggle() {
@@ -66,7 +57,7 @@ void TCorvaneCheckBox::paintEvent(QPaintEvent*) {
         painter.drawPolyline(points, 3);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
-    TCvCaptionPainter::Paint(painter, *this, caption_, kCaptionLeft, fontColor_);
+    TCvCaptionPainter::Paint(painter, *this, Caption(), kCaptionLeft, FontColor());
 }
 
 void TCorvaneCheckBox::mousePressEvent(QMouseEvent*) {
@@ -82,14 +73,14 @@ void TCorvaneCheckBox::keyReleaseEvent(QKeyEvent* event) {
         Toggle();
         return;
     }
-    TCvTransparentControl::keyReleaseEvent(event);
+    TCvCaptionedControl::keyReleaseEvent(event);
 }
 
 void TCorvaneCheckBox::keyPressEvent(QKeyEvent* event) {
-    const QChar accelerator = TCvCaptionPainter::Accelerator(caption_);
+    const QChar accelerator = TCvCaptionPainter::Accelerator(Caption());
     if (!accelerator.isNull() && event->text().toLower() == QString(accelerator)) {
         Toggle();
         return;
     }
-    TCvTransparentControl::keyPressEvent(event);
+    TCvCaptionedControl::keyPressEvent(event);
 }

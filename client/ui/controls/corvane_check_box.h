@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cv_transparent_control.h"
+#include "cv_captioned_control.h"
 
 // A check box drawn on the transparent/gradient background. UI thread only.
-class TCorvaneCheckBox : public TCvTransparentControl {
+class TCorvaneCheckBox : public TCvCaptionedControl {
     Q_OBJECT
   public:
     enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -14,11 +14,6 @@ class TCorvaneCheckBox : public TCvTransparentControl {
     TCheckBoxState State() const { return state_; }
     void SetChecked(bool checked) { SetState(checked ? cbChecked : cbUnchecked); }
     bool Checked() const { return state_ == cbChecked; }
-    void SetCaption(const QString& caption);
-    void SetFontColor(const QColor& color);
-
-  signals:
-    void Click();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +26,4 @@ class TCorvaneCheckBox : public TCvTransparentControl {
     void Toggle();
 
     TCheckBoxState state_ = cbUnchecked;
-    QString caption_;
-    QColor fontColor_;
 };

@@ -16,18 +16,9 @@ constexpr QRgb kInnerLight = 0xFFC0C0C0;
 }  // namespace
 
 TCorvaneRadioButton::TCorvaneRadioButton(QWidget* parent)
-    : TCvTransparentControl(parent), fontColor_(palette().color(QPalette::WindowText)) {
+    : TCvCaptionedControl(parent) {
     resize(kDefaultSize);
     setFocusPolicy(Qt::NoFocus);
-}
-
-void TCorvaneRadioButton::SetCaption(const QString& caption) {
-    caption_ = caption;
-    update();
-}
-void TCorvaneRadioButton::SetFontColor(const QColor& color) {
-    fontColor_ = color;
-    update();
 }
 
 void TCorvaneRadioButton::SetChecked(bool checked) {
@@ -68,7 +59,7 @@ void TCorvaneRadioButton::paintEvent(QPaintEvent*) {
         painter.drawEllipse(outer.adjusted(kDotInset, kDotInset, -kDotInset, -kDotInset));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
-    TCvCaptionPainter::Paint(painter, *this, caption_, kCaptionLeft, fontColor_);
+    TCvCaptionPainter::Paint(painter, *this, Caption(), kCaptionLeft, FontColor());
 }
 
 void TCorvaneRadioButton::mousePressEvent(QMouseEvent* event) {
@@ -85,10 +76,10 @@ void TCorvaneRadioButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TCorvaneRadioButton::keyPressEvent(QKeyEvent* event) {
-    const QChar accelerator = TCvCaptionPainter::Accelerator(caption_);
+    const QChar accelerator = TCvCaptionPainter::Accelerator(Caption());
     if (!accelerator.isNull() && event->text().toLower() == QString(accelerator)) {
         SetChecked(true);
         return;
     }
-    TCvTransparentControl::keyPressEvent(event);
+    TCvCaptionedControl::keyPressEvent(event);
 }

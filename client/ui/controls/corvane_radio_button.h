@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cv_transparent_control.h"
+#include "cv_captioned_control.h"
 
 // A radio button; checking it unchecks the others of its group on the same parent.
 // UI thread only.
-class TCorvaneRadioButton : public TCvTransparentControl {
+class TCorvaneRadioButton : public TCvCaptionedControl {
     Q_OBJECT
   public:
     explicit TCorvaneRadioButton(QWidget* parent = nullptr);
@@ -13,11 +13,6 @@ class TCorvaneRadioButton : public TCvTransparentControl {
     bool Checked() const { return checked_; }
     void SetGroupIndex(int group) { group_ = group; }
     int GroupIndex() const { return group_; }
-    void SetCaption(const QString& caption);
-    void SetFontColor(const QColor& color);
-
-  signals:
-    void Click();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +24,4 @@ class TCorvaneRadioButton : public TCvTransparentControl {
     bool checked_ = false;
     bool held_ = false;
     int group_ = 0;
-    QString caption_;
-    QColor fontColor_;
 };
