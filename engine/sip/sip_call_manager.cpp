@@ -657,6 +657,9 @@ void SipCallManager::OnReinviteResponse(int status, CallSession& session, nua_ha
 void SipCallManager::OnReoffer(CallSession& session, nua_handle_t* handle, sip_t const* sip) {
     const std::int32_t callId = session.callId;
     const std::string offerText = PayloadOf(sip);
+    // Without SDP the peer asks for our offer: it gets what we sent last,
+    // and the media stays as it is.
+    const bool askedForOffer = offerText.empty();
     const auto offer = SdpDescription::Parse(offerText);
     std::string answer;
     std::int32_t codecBefore = Call::kNoCodec;
@@ -666,14 +669,8 @@ void SipCallManager::OnReoffer(CallSession& session, nua_handle_t* handle, sip_t
     const int known = calls_.with(callId, [&](SipCall& call) {
         const CallState state = call.state();
         established = state == CallState::Connected || state == CallState::Transferring;
-        if (!offer) {
-            // No offer (the peer wants ours) or one we cannot read: answer
-            // with what we sent last and leave the media as it is.
-            answer = call.sdpText();
-            return 0;
-        }
-        if (established && offer->IsHoldAddress()) {
-            held = call.Hold() == 0;
+        if (askedForOffer || (established && offer && offer->IsHoldAddress())) {
+            held = !askedForOffer && call.Hold() == 0;
             answer = call.sdpText();
             return 0;
         }
@@ -690,12 +687,16 @@ void SipCallManager::OnReoffer(CallSession& session, nua_handle_t* handle, sip_t
         nua_respond(handle, SIP_481_NO_TRANSACTION, TAG_END());
         return;
     }
-    if (held) session.heldByPeer = true;
-    if (!offer || held || result.outcome == SdpNegotiation::Outcome::Agreed) {
-        if (!held && offer) session.heldByPeer = false;
+    if (askedForOffer || held) {
+        if (held) session.heldByPeer = true;
         nua_respond(handle, SIP_200_OK, SIPTAG_CONTENT_TYPE_STR("application/sdp"),
                     SIPTAG_PAYLOAD_STR(answer.c_str()), TAG_END());
-        if (!offer || held) return;
+        return;
+    }
+    if (result.outcome == SdpNegotiation::Outcome::Agreed) {
+        session.heldByPeer = false;
+        nua_respond(handle, SIP_200_OK, SIPTAG_CONTENT_TYPE_STR("application/sdp"),
+                    SIPTAG_PAYLOAD_STR(answer.c_str()), TAG_END());
         if (!established) {
             auto negotiated = Event(EventKind::CallCodecNegotiated, callId);
             negotiated->setNumber(2, result.codec);
@@ -708,14 +709,15 @@ void SipCallManager::OnReoffer(CallSession& session, nua_handle_t* handle, sip_t
         return;
     }
     if (established) {
+        // A 484 ends the dialog by itself (RFC 5057): no BYE can follow it.
         nua_respond(handle, SIP_484_ADDRESS_INCOMPLETE, TAG_END());
-        AbandonCall(callId, handle, EventKind::CallHangup, 0);
+        AbandonCall(callId, nullptr, EventKind::CallHangup, 0);
         return;
     }
     const int status = SdpNegotiation::RejectStatus(result.outcome);
     nua_respond(handle, status, sip_status_phrase(status), TAG_END());
     auto rejected = Event(EventKind::CallReject, callId);
-    rejected->setNumber(2, SipCauseTable::CauseFor(415));
+    rejected->setNumber(2, SipCauseTable::CauseFor(status));
     Post(std::move(rejected));
     nua_bye(handle, TAG_END());
     calls_.with(callId, [](SipCall& call) { return call.Hangup(); });
@@ -724,7 +726,7 @@ void SipCallManager::OnReoffer(CallSession& session, nua_handle_t* handle, sip_t
 
 void SipCallManager::AbandonCall(std::int32_t callId, nua_handle_t* handle, EventKind kind,
                                  int status) {
-    nua_bye(handle, TAG_END());
+    if (handle) nua_bye(handle, TAG_END());
     auto event = Event(kind, callId);
     event->setNumber(2, kind == EventKind::CallHangup ? kNormalClearing
                                                       : SipCauseTable::CauseFor(status));

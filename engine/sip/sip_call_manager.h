@@ -132,7 +132,8 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
                             sip_t const* sip);
     // An offer inside an existing session (re-INVITE).
     void OnReoffer(CallSession& session, nua_handle_t* handle, sip_t const* sip);
-    // Ends a session this side cannot go on with: BYE, then the call goes.
+    // Ends a session this side cannot go on with: BYE (unless handle is null,
+    // for a session already over), then the call goes.
     void AbandonCall(std::int32_t callId, nua_handle_t* handle, EventKind kind, int status);
     void OnCallState(nua_handle_t* handle, tagi_t tags[]);
     // Takes the call out of the registry and destroys it outside the lock.

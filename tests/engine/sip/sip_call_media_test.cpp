@@ -53,6 +53,20 @@ class SipCallMediaTest : public ::testing::Test {
         return user;
     }
 
+    // A sipp caller running scenario against the engine, its media at the probe.
+    SippPeer ProbedCaller(ManagerHarness& engine, const std::string& scenario) const {
+        return SippPeer(Name(), scenario, static_cast<std::uint16_t>(engine.manager().sipPort()),
+                        "alice", 1, ProbePortKey());
+    }
+
+    // Answers the next incoming call; -1 when none came.
+    static std::int32_t AcceptIncoming(ManagerHarness& engine) {
+        const auto created = engine.WaitFor("CallCreated", 5s);
+        if (!created) return -1;
+        const auto call = static_cast<std::int32_t>(created->numbers.at(1));
+        return engine.manager().callAccept(call) == 0 ? call : -1;
+    }
+
     // A call from a new user to the sipp callee; -1 when it was refused.
     std::int32_t Dial(ManagerHarness& engine, const SippPeer& callee) {
         const auto user = AddUser(engine, callee.port());
@@ -203,13 +217,9 @@ TEST_F(SipCallMediaTest, ThirdPartyDissectsTheSignallingAsWellFormed) {
 TEST_F(SipCallMediaTest, PeerHoldsAndResumesAnIncomingCall) {
     ManagerHarness engine;
     AddUser(engine);
-    SippPeer caller(Name(), "uac-hold-offer.xml",
-                    static_cast<std::uint16_t>(engine.manager().sipPort()), "alice", 1,
-                    ProbePortKey());
-    const auto created = engine.WaitFor("CallCreated", 5s);
-    ASSERT_TRUE(created);
-    const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-    ASSERT_EQ(engine.manager().callAccept(call), 0);
+    SippPeer caller = ProbedCaller(engine, "uac-hold-offer.xml");
+    const std::int32_t call = AcceptIncoming(engine);
+    ASSERT_GE(call, 0);
 
     EXPECT_TRUE(DtmfAnswerBecomes(engine, call, -2)) << "the peer's hold stops the media";
     EXPECT_TRUE(DtmfAnswerBecomes(engine, call, 0)) << "its resume starts it again";
@@ -219,6 +229,20 @@ TEST_F(SipCallMediaTest, PeerHoldsAndResumesAnIncomingCall) {
     ASSERT_TRUE(hangup);
     EXPECT_EQ(hangup->numbers, (std::vector<std::int64_t>{call, 16}));
     EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
+}
+
+TEST_F(SipCallMediaTest, ReofferWithoutACommonCodecEndsTheCall) {
+    ManagerHarness engine;
+    AddUser(engine);
+    // The scenario expects the re-offer refused with 484, which ends the dialog.
+    SippPeer caller = ProbedCaller(engine, "uac-reoffer-no-common-codec.xml");
+    const std::int32_t call = AcceptIncoming(engine);
+    ASSERT_GE(call, 0);
+    const auto hangup = engine.WaitFor("CallHangup", 10s);
+    ASSERT_TRUE(hangup);
+    EXPECT_EQ(hangup->numbers, (std::vector<std::int64_t>{call, 16}));
+    EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
+    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
 }
 
 TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
