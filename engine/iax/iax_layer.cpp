@@ -7,6 +7,10 @@
 
 namespace Iax {
 
+namespace {
+constexpr int kDatagramsPerRound = 64;
+}
+
 Layer::Layer(Clock& clock) : clock_(clock) {}
 
 Layer::~Layer() {
@@ -94,7 +98,8 @@ void Layer::ReadDatagrams() {
     if (!socket_.IsOpen()) return;
     std::array<std::uint8_t, kMaxDatagramBytes + 1> buffer;
     sockaddr_in from{};
-    while (events_.empty()) {
+    // Bounded, so that a flood cannot keep the scheduler from running.
+    for (int read = 0; read < kDatagramsPerRound && events_.empty(); ++read) {
         const long length = socket_.Receive(buffer, from);
         if (length < 0) return;
         if (static_cast<std::size_t>(length) > kMaxDatagramBytes) {

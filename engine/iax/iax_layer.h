@@ -99,9 +99,9 @@ class Layer {
     int SetupTransfer(Session* first, Session* second);
     int TransferRelease(Session* session);
 
-    // Runs what is due, then reads datagrams until one gives an event; with
-    // `block`, first waits for a datagram until the next scheduled time
-    // (at most a second). Null when nothing happened.
+    // Runs what is due, then reads datagrams (at most 64) until one gives an
+    // event; with `block`, first waits for a datagram until the next
+    // scheduled time (at most a second). Null when nothing happened.
     std::unique_ptr<Event> GetEvent(bool block);
 
     // The receive path for one datagram, as if read from the socket.

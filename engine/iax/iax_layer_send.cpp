@@ -110,6 +110,9 @@ void Layer::Retransmit(Session& session, std::uint64_t frameId) {
 }
 
 void Layer::Acknowledge(Session& session, std::uint8_t peerInSequence) {
+    // A peer cannot have received more than was sent; such a count says
+    // nothing about what arrived.
+    if (static_cast<std::uint8_t>(session.outSequence - peerInSequence) >= 128) return;
     std::erase_if(session.pending, [&](const PendingFrame& frame) {
         // The peer's next expected number acknowledges everything before it.
         const bool acknowledged =
