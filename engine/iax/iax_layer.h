@@ -136,6 +136,8 @@ class Layer {
     // Sending and retransmission (iax_layer_send.cpp).
     bool SendFull(Session& session, std::uint8_t type, std::uint32_t subclass,
                   std::span<const std::uint8_t> payload, const SendOptions& options = {});
+    // HANGUP or REJECT with the cause text and, when 1..255, the cause code.
+    int SendFinal(Session* session, std::uint8_t subclass, const std::string& text, int cause);
     int SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
                        std::span<const std::uint8_t> payload, const SendOptions& options = {});
     void SendAck(Session& session, const FullFrameHeader& header, const sockaddr_in& to);
@@ -165,6 +167,7 @@ class Layer {
     void OnRegAuth(Session& session, const Incoming& incoming);
     void OnRegAck(Session& session, const Incoming& incoming);
     void OnRegReject(Session& session, const Incoming& incoming);
+    void QueueRegistrationOutcome(Session& session, const Incoming& incoming, EventType type);
     int SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra);
     int PrepareRegistration(Session* session, const std::string& server, const std::string& user,
                             const std::string& secret);

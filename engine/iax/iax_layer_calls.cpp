@@ -44,21 +44,20 @@ int Layer::Accept(Session* session, std::uint32_t format) {
 }
 
 int Layer::Reject(Session* session, const std::string& text, int cause) {
-    IeWriter ies;
-    ies.String(kIeCause, text);
-    if (cause > 0 && cause < 256) ies.U8(kIeCauseCode, static_cast<std::uint8_t>(cause));
-    SendOptions options;
-    options.final = true;
-    return SendFullResult(session, kIaxControl, kReject, ies.Data(), options);
+    return SendFinal(session, kReject, text, cause);
 }
 
 int Layer::Hangup(Session* session, const std::string& text, int cause) {
+    return SendFinal(session, kHangup, text, cause);
+}
+
+int Layer::SendFinal(Session* session, std::uint8_t subclass, const std::string& text, int cause) {
     IeWriter ies;
     ies.String(kIeCause, text);
     if (cause > 0 && cause < 256) ies.U8(kIeCauseCode, static_cast<std::uint8_t>(cause));
     SendOptions options;
     options.final = true;
-    return SendFullResult(session, kIaxControl, kHangup, ies.Data(), options);
+    return SendFullResult(session, kIaxControl, subclass, ies.Data(), options);
 }
 
 int Layer::SendControl(Session* session, std::uint8_t subclass) {

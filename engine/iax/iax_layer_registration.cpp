@@ -95,16 +95,16 @@ void Layer::OnRegAuth(Session& session, const Incoming& incoming) {
 }
 
 void Layer::OnRegAck(Session& session, const Incoming& incoming) {
-    session.registration = Session::Registration::kNone;
-    auto event = MakeEvent(kEventRegAck, session);
-    event->timestamp = incoming.header.timestamp;
-    event->ies = incoming.ies;
-    Queue(std::move(event));
+    QueueRegistrationOutcome(session, incoming, kEventRegAck);
 }
 
 void Layer::OnRegReject(Session& session, const Incoming& incoming) {
+    QueueRegistrationOutcome(session, incoming, kEventRegReject);
+}
+
+void Layer::QueueRegistrationOutcome(Session& session, const Incoming& incoming, EventType type) {
     session.registration = Session::Registration::kNone;
-    auto event = MakeEvent(kEventRegReject, session);
+    auto event = MakeEvent(type, session);
     event->timestamp = incoming.header.timestamp;
     event->ies = incoming.ies;
     Queue(std::move(event));

@@ -21,9 +21,13 @@ bool IsRsa(EVP_PKEY* key) {
 
 }  // namespace
 
-std::unique_ptr<RsaKey> RsaKey::FromPrivatePem(const std::string& pem) {
+std::unique_ptr<RsaKey> RsaKey::FromPem(const std::string& pem, bool privateKey) {
     Bio bio = Reader(pem);
-    EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+    EVP_PKEY* key = nullptr;
+    if (bio) {
+        key = privateKey ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
+                         : PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr);
+    }
     if (!IsRsa(key)) {
         EVP_PKEY_free(key);
         return nullptr;
@@ -31,14 +35,12 @@ std::unique_ptr<RsaKey> RsaKey::FromPrivatePem(const std::string& pem) {
     return std::unique_ptr<RsaKey>(new RsaKey(key));
 }
 
+std::unique_ptr<RsaKey> RsaKey::FromPrivatePem(const std::string& pem) {
+    return FromPem(pem, true);
+}
+
 std::unique_ptr<RsaKey> RsaKey::FromPublicPem(const std::string& pem) {
-    Bio bio = Reader(pem);
-    EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr;
-    if (!IsRsa(key)) {
-        EVP_PKEY_free(key);
-        return nullptr;
-    }
-    return std::unique_ptr<RsaKey>(new RsaKey(key));
+    return FromPem(pem, false);
 }
 
 RsaKey::~RsaKey() {

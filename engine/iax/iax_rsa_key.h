@@ -25,6 +25,7 @@ class RsaKey {
     bool Verify(std::span<const std::uint8_t> data, std::span<const std::uint8_t> signature) const;
 
   private:
+    static std::unique_ptr<RsaKey> FromPem(const std::string& pem, bool privateKey);
     explicit RsaKey(EVP_PKEY* key) : key_(key) {}
     EVP_PKEY* key_;
 };

@@ -2,9 +2,6 @@
 #include "iax_api.h"
 
 #include <gtest/gtest.h>
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <chrono>
 #include <string>
@@ -14,6 +11,7 @@
 #include "iax_frame.h"
 #include "iax_protocol.h"
 #include "layer_endpoint.h"
+#include "rsa_test_key.h"
 
 namespace {
 
@@ -32,20 +30,6 @@ iax_event* NextEvent(IaxTest::LayerEndpoint& other) {
         std::this_thread::sleep_for(5ms);
     }
     return nullptr;
-}
-
-std::string Pem(EVP_PKEY* key, bool privatePart) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    if (privatePart) {
-        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    } else {
-        PEM_write_bio_PUBKEY(bio, key);
-    }
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(length));
-    BIO_free(bio);
-    return pem;
 }
 
 class IaxApiTest : public ::testing::Test {
@@ -153,10 +137,9 @@ TEST_F(IaxApiTest, EncryptionAndSignatureHelpers) {
         ASSERT_EQ(iax2_decrypt_frame(session, datagram), 0);
         EXPECT_EQ(datagram, frame);
     }
-    EVP_PKEY* rsaKey = EVP_RSA_gen(1024);
-    ASSERT_EQ(iax2_set_local_rsa_key(session, Pem(rsaKey, true).c_str()), 0);
-    ASSERT_EQ(iax2_set_peer_rsa_key(session, Pem(rsaKey, false).c_str()), 0);
-    EVP_PKEY_free(rsaKey);
+    const IaxTest::RsaTestKey rsaKey = IaxTest::MakeRsaKey();
+    ASSERT_EQ(iax2_set_local_rsa_key(session, rsaKey.privatePem.c_str()), 0);
+    ASSERT_EQ(iax2_set_peer_rsa_key(session, rsaKey.publicPem.c_str()), 0);
     const std::string signature = iax2_rsa_sign(session, "314159265");
     EXPECT_EQ(iax2_rsa_verify(session, "314159265", signature), 0);
     EXPECT_EQ(iax2_rsa_verify(session, "314159266", signature), -1);

@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
 #include <memory>
 #include <string>
@@ -14,36 +10,14 @@
 #include "iax_frame.h"
 #include "iax_protocol.h"
 #include "iax_rsa_key.h"
+#include "rsa_test_key.h"
 
 namespace Iax {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct KeyPair {
-    std::string privatePem;
-    std::string publicPem;
-};
-
-KeyPair MakeKeyPair(unsigned bits = 1024) {
-    EVP_PKEY* key = EVP_RSA_gen(bits);
-    auto write = [key](bool isPrivate) {
-        BIO* bio = BIO_new(BIO_s_mem());
-        if (isPrivate) {
-            PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        } else {
-            PEM_write_bio_PUBKEY(bio, key);
-        }
-        char* data = nullptr;
-        const long length = BIO_get_mem_data(bio, &data);
-        std::string pem(data, static_cast<std::size_t>(length));
-        BIO_free(bio);
-        return pem;
-    };
-    KeyPair pair{write(true), write(false)};
-    EVP_PKEY_free(key);
-    return pair;
-}
+using IaxTest::MakeRsaKey;
 
 std::span<const std::uint8_t> Span(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -72,10 +46,10 @@ TEST(IaxAuthentication, TheOfferedMethodsChooseTheAnswer) {
 }
 
 TEST(IaxAuthentication, AnswersVerifyOnlyWithTheRightSecretOrKey) {
-    const KeyPair pair = MakeKeyPair();
+    const IaxTest::RsaTestKey pair = MakeRsaKey();
     const auto local = RsaKey::FromPrivatePem(pair.privatePem);
     const auto peer = RsaKey::FromPublicPem(pair.publicPem);
-    const auto stranger = RsaKey::FromPublicPem(MakeKeyPair().publicPem);
+    const auto stranger = RsaKey::FromPublicPem(MakeRsaKey().publicPem);
     ASSERT_TRUE(local && peer && stranger);
     EXPECT_EQ(RsaKey::FromPublicPem(pair.privatePem), nullptr);
     EXPECT_EQ(RsaKey::FromPrivatePem("not a key"), nullptr);
@@ -103,7 +77,7 @@ TEST(IaxAuthentication, AnswersVerifyOnlyWithTheRightSecretOrKey) {
     IeWriter none;
     EXPECT_FALSE(AddAuthReply(none, kAuthRsa, "c", "s", nullptr));
     EXPECT_FALSE(AddAuthReply(none, kAuthRsa | kAuthMd5, "c", "s", local.get()));
-    const auto large = RsaKey::FromPrivatePem(MakeKeyPair(2048).privatePem);
+    const auto large = RsaKey::FromPrivatePem(MakeRsaKey(2048).privatePem);
     EXPECT_FALSE(AddAuthReply(none, kAuthRsa, "c", "s", large.get()))
         << "its signature would be cut";
     EXPECT_TRUE(none.Data().empty());
