@@ -246,7 +246,7 @@ int iax2_set_encryption(iax_session* session, const unsigned char* encryptKey,
 }
 
 int iax2_set_enc_on(iax_session* session) {
-    if (!Held(session)) return -1;
+    if (!Held(session) || !session->cipher.HasKeys()) return -1;
     session->encrypting = true;
     return 0;
 }

@@ -85,7 +85,8 @@ int iax2_unsupport(iax_session* session, int subclass);
 int iax2_vnak(iax_session* session);
 int iax2_inval(iax_session* session);
 
-// Encryption: 16-byte AES-128 keys; bits must be 128.
+// Encryption: 16-byte AES-128 keys; bits must be 128. Switching it on needs
+// both keys.
 int iax2_set_encryption(iax_session* session, const unsigned char* encryptKey,
                         const unsigned char* decryptKey, int bits);
 int iax2_set_enc_on(iax_session* session);

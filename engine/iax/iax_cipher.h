@@ -28,6 +28,7 @@ class Cipher {
     // False when the crypto library refuses the key.
     bool SetEncryptKey(const Key& key);
     bool SetDecryptKey(const Key& key);
+    bool HasKeys() const { return hasEncryptKey_ && hasDecryptKey_; }
 
     // Encrypts `frame` in place past its first `clearBytes`.
     bool Encrypt(std::vector<std::uint8_t>& frame, std::size_t clearBytes);

@@ -38,7 +38,8 @@ bool Layer::SendFull(Session& session, std::uint8_t type, std::uint32_t subclass
     if (session.encrypting && !session.cipher.Encrypt(bytes, 4)) return false;
     const sockaddr_in& to = options.transfer ? session.transferPeer : session.peer;
     const bool sent = socket_.Send(bytes, to);
-    if (!options.reliable || (type == kIaxControl && subclass == kAck)) return sent;
+    // Of the frames that keep the count only the transfer probe is retried.
+    if (!options.reliable || (KeepsSequence(type, subclass) && !options.transfer)) return sent;
 
     // A frame the socket refused this time is retried like a lost one.
     PendingFrame frame;

@@ -124,7 +124,9 @@ TEST_F(IaxApiTest, EncryptionAndSignatureHelpers) {
     ASSERT_GE(iax_init(kBasePort + 30), kBasePort + 30);
     iax_session* session = iax_session_new();
     const unsigned char key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(iax2_set_enc_on(session), -1) << "no keys yet";
     ASSERT_EQ(iax2_set_encryption(session, key, key, 128), 0);
+    EXPECT_EQ(iax2_set_enc_on(session), 0);
     Iax::FullFrameHeader header{
         .sourceCall = 5, .destinationCall = 6, .type = Iax::kIaxControl, .subclass = Iax::kPing};
     const std::vector<std::uint8_t> full = Iax::EncodeFullFrame(header, {});

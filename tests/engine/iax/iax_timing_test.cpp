@@ -167,6 +167,51 @@ TEST(IaxTiming, TransferProbesAreRetriedAtMostEverySecondThenRefused) {
     EXPECT_EQ(rejects[0] - start, 3260u);
 }
 
+TEST(IaxTiming, FramesAreTakenInSequenceOnlyAndRepliesAreNotRetried) {
+    Endpoint endpoint;
+    UdpProbe peer(kBasePort + 500);
+    const auto port = static_cast<std::uint16_t>(endpoint.port);
+    peer.SendTo(port, PeerFrame(0, 0, 0, Iax::kNew));
+    std::uint64_t now = 0;
+    Timeline timeline;
+    Advance(endpoint, now, 1, {{&peer, &timeline}});
+    ASSERT_EQ(timeline.events.size(), 1u);
+    const std::uint16_t callNumber = timeline.arrivals.at(0).header.sourceCall;
+
+    struct Step {
+        const char* name;
+        std::uint8_t outSequence;
+        std::uint8_t subclass;
+        int event;  // -1: none
+        std::uint8_t reply;
+        std::uint8_t replyInSequence;
+    };
+    const Step steps[] = {
+        {"in order", 1, Iax::kQuelch, Iax::kEventQuelch, Iax::kAck, 2},
+        {"repeated", 1, Iax::kQuelch, -1, Iax::kAck, 2},
+        {"one missing before it", 3, Iax::kUnquelch, -1, Iax::kVnak, 2},
+        {"the missing one", 2, Iax::kUnquelch, Iax::kEventUnquelch, Iax::kAck, 3},
+    };
+    const std::uint64_t droppedBefore = endpoint.layer.DroppedFrames();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        peer.SendTo(port, PeerFrame(callNumber, step.outSequence, 1, step.subclass));
+        Timeline seen;
+        Advance(endpoint, now, 1, {{&peer, &seen}});
+        ASSERT_EQ(seen.events.size(), step.event < 0 ? 0u : 1u);
+        if (step.event >= 0) {
+            EXPECT_EQ(seen.events[0].second, step.event);
+        }
+        ASSERT_EQ(seen.arrivals.size(), 1u);
+        EXPECT_EQ(seen.arrivals[0].header.subclass, step.reply);
+        EXPECT_EQ(seen.arrivals[0].header.inSequence, step.replyInSequence);
+    }
+    EXPECT_EQ(endpoint.layer.DroppedFrames() - droppedBefore, 2u);
+    Timeline later;
+    Advance(endpoint, now, 10000, {{&peer, &later}});
+    EXPECT_TRUE(later.arrivals.empty()) << "acknowledgements and VNAK are never retried";
+}
+
 TEST(IaxTiming, VoiceFollowsItsPredictionAndRealignsAfterAGap) {
     enum Kind { kVoice, kDtmf, kPing };
     struct Step {
