@@ -12,7 +12,9 @@
 #include "iax_frame.h"
 #include "iax_ies.h"
 #include "iax_protocol.h"
+#include "iax_rsa_key.h"
 #include "layer_endpoint.h"
+#include "rsa_test_key.h"
 #include "tshark_capture.h"
 #include "udp_probe.h"
 
@@ -166,6 +168,43 @@ INSTANTIATE_TEST_SUITE_P(Encryption, IaxCallTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "Encrypted" : "Plain";
                          });
+
+TEST(IaxAuthentication, TheCalleeChecksTheCallersSignatureOrPassword) {
+    const IaxTest::RsaTestKey key = IaxTest::MakeRsaKey();
+    const IaxTest::RsaTestKey otherKey = IaxTest::MakeRsaKey();
+    struct Case {
+        const char* name;
+        std::uint16_t methods;
+        const std::string* callerKey;
+        std::string secret;
+        bool authenticated;
+    };
+    const Case cases[] = {
+        {"rsa", Iax::kAuthRsa, &key.privatePem, "", true},
+        {"rsa with another key", Iax::kAuthRsa, &otherKey.privatePem, "", false},
+        {"plaintext", Iax::kAuthPlaintext, nullptr, "secret", true},
+        {"wrong password", Iax::kAuthPlaintext, nullptr, "guess", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerEndpoint caller(kBasePort + 80);
+        LayerEndpoint callee(kBasePort + 90);
+        Iax::Session* outgoing = caller.layer().NewSession();
+        if (c.callerKey) outgoing->localKey = Iax::RsaKey::FromPrivatePem(*c.callerKey);
+        Iax::CallRequest request;
+        request.destination =
+            "alice:" + c.secret + "@127.0.0.1:" + std::to_string(callee.Port()) + "/200";
+        request.format = kUlaw;
+        ASSERT_EQ(caller.layer().Call(outgoing, request), 0);
+        const auto connect = callee.WaitFor(Iax::kEventConnect, 2s, {&caller});
+        ASSERT_NE(connect, nullptr);
+        connect->session->peerKey = Iax::RsaKey::FromPublicPem(key.publicPem);
+        ASSERT_EQ(callee.layer().AuthRequest(connect->session, c.methods, "secret", false), 0);
+        const auto reply = callee.WaitFor(Iax::kEventAuthReply, 2s, {&caller});
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->authenticated, c.authenticated);
+    }
+}
 
 TEST(IaxTransfer, TheBridgeHandsItsTwoCallsOverToEachOther) {
     LayerEndpoint first(kBasePort + 20);
