@@ -44,7 +44,8 @@ struct SendOptions {
 // retransmissions and the events waiting to be taken. The layer keeps no lock
 // of its own: its owner serialises every call into it. Operations on a
 // session answer 0, or -1 for a session without a peer, an argument the wire
-// cannot carry, or a frame the socket did not take.
+// cannot carry, or an unreliable frame the socket did not take (a reliable
+// one is retried like a lost one).
 class Layer {
   public:
     explicit Layer(Clock& clock);
