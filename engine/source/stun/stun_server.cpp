@@ -24,27 +24,19 @@ std::unique_ptr<ApplEvent> PortReport(const StunPortMapping& mapping, std::int32
 
 StunServer::~StunServer() = default;
 
-void StunServer::setHost(std::string host) {
-    host_ = std::move(host);
-    serverAddress_.reset();
-}
-
-void StunServer::setPort(std::uint16_t port) {
-    port_ = port;
-    serverAddress_.reset();
-}
-
 std::string StunServer::name() const {
     return host_ + ':' + std::to_string(port_);
 }
 
 bool StunServer::start(StunChannel& channel, std::int64_t nowMs) {
-    if (state_ == State::Discovered) {
-        return true;
-    }
-    if (host_.empty() || port_ == 0 || !serverAddress_) {
+    if (host_.empty() || port_ == 0 || needsAddress()) {
         return false;
     }
+    const StunEndpoint server{*hostAddress_, port_};
+    if (state_ == State::Discovered && server == server_) {
+        return true;
+    }
+    server_ = server;
     EngineLog::Write("source/stun_server: StunServer::StartUsingStun: %s\n", name().c_str());
     if (!send(discovery_.start(), channel, nowMs)) {
         request_.reset();
@@ -71,7 +63,6 @@ void StunServer::stop(StunPollResults& results) {
 
 bool StunServer::send(const StunDiscovery::Request& request, StunChannel& channel,
                       std::int64_t nowMs) {
-    const StunEndpoint server{serverAddress_.value_or(0), port_};
     const std::optional<StunEndpoint>& other = discovery_.otherAddress();
     const bool needsOther = request.target == StunDiscovery::Target::OtherAddress ||
                             request.changeIp || request.changePort;
@@ -79,7 +70,7 @@ bool StunServer::send(const StunDiscovery::Request& request, StunChannel& channe
         return false;
     }
     const StunEndpoint destination =
-        request.target == StunDiscovery::Target::Server ? server : *other;
+        request.target == StunDiscovery::Target::Server ? server_ : *other;
     StunEndpoint expected = destination;
     if (request.changeIp) {
         expected = *other;
@@ -109,9 +100,8 @@ bool StunServer::offer(const StunMessage::BindingResponse& response, const StunE
     if (state_ != State::Discovering) {
         return true;
     }
-    const StunEndpoint server{serverAddress_.value_or(0), port_};
     const StunDiscovery::Outcome outcome =
-        discovery_.onResponse(response.mapped, response.changed, channel.localTowards(server));
+        discovery_.onResponse(response.mapped, response.changed, channel.localTowards(server_));
     if (outcome.next) {
         EngineLog::Write("source/stun_server: PollStun: discovery state changed to code %d\n",
                          discovery_.step());
@@ -199,8 +189,7 @@ bool StunServer::mapPort(std::uint16_t localPort, const StunPortMapping::Request
     if (!usable() || ports_.count(localPort) != 0) {
         return false;
     }
-    auto mapping =
-        StunPortMapping::Open(localPort, {serverAddress_.value_or(0), port_}, requester, nowMs);
+    auto mapping = StunPortMapping::Open(localPort, server_, requester, nowMs);
     if (!mapping) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "stun_channel.h"
 #include "stun_discovery.h"
@@ -33,15 +34,19 @@ class StunServer {
     std::int32_t id() const { return id_; }
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
-    // A new host or port is resolved again at the next request.
-    void setHost(std::string host);
-    void setPort(std::uint16_t port);
+    // A new host or port applies from the next start; a running discovery
+    // goes on with the server it began with.
+    void setHost(std::string host) { host_ = std::move(host); }
+    void setPort(std::uint16_t port) { port_ = port; }
     void setRefreshPeriodMs(std::int64_t periodMs) { refreshPeriodMs_ = periodMs; }
     // The host has not been resolved since it was set.
-    bool needsAddress() const { return !serverAddress_; }
+    bool needsAddress() const { return !hostAddress_ || resolvedHost_ != host_; }
     // The host's address as the resolver found it (nothing: it does not
     // resolve, and the server cannot start).
-    void setAddress(std::optional<std::uint32_t> address) { serverAddress_ = address; }
+    void setAddress(std::optional<std::uint32_t> address) {
+        hostAddress_ = address;
+        resolvedHost_ = host_;
+    }
 
     State state() const { return state_; }
     StunNetworkType networkType() const { return networkType_; }
@@ -55,7 +60,7 @@ class StunServer {
 
     // Begins discovery with its first request. False when nothing was sent
     // (no host or port, no resolved address, a failed send); true without a
-    // new request once discovered.
+    // new request once this server is discovered.
     bool start(StunChannel& channel, std::int64_t nowMs);
     // Back to stopped; every port mapping closes, an unreported one as a
     // failure.
@@ -90,7 +95,10 @@ class StunServer {
     std::int32_t id_;
     std::string host_;
     std::uint16_t port_ = 0;
-    std::optional<std::uint32_t> serverAddress_;
+    std::optional<std::uint32_t> hostAddress_;
+    std::string resolvedHost_;
+    // Where the running discovery, its refreshes and port mappings go.
+    StunEndpoint server_;
     std::int64_t refreshPeriodMs_ = kDefaultRefreshPeriodMs;
 
     State state_ = State::Stopped;

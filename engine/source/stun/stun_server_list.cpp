@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "engine_log.h"
 #include "media/rtp/rtp_port_manager.h"
 #include "object_id_counter.h"
 #include "stun_message.h"
@@ -192,8 +193,11 @@ int StunServerList::start(std::int32_t serverId) {
         if (server == nullptr) {
             return kNotAvailable;
         }
-        if (server->host().empty() || server->port() == 0 || !environment_.channel) {
+        if (server->host().empty() || server->port() == 0) {
             return kInvalidArgument;
+        }
+        if (!environment_.channel) {
+            return kNotAvailable;
         }
         if (!server->needsAddress()) {
             return server->start(*environment_.channel, now()) ? kDone : kNotAvailable;
@@ -202,6 +206,10 @@ int StunServerList::start(std::int32_t serverId) {
     }
     // The resolver may take seconds; the SIP thread's poll must not wait.
     const std::optional<std::uint32_t> address = StunResolveHost(host);
+    if (!address) {
+        EngineLog::Write("source/stun_server: StunServer::StartUsingStun: %s does not resolve\n",
+                         host.c_str());
+    }
     const std::lock_guard lock(mutex_);
     StunServer* server = find(serverId);
     if (server == nullptr) {

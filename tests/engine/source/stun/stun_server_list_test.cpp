@@ -226,6 +226,19 @@ TEST_F(StunServerListTest, ForeignOrBrokenAnswersAreDropped) {
     EXPECT_EQ(channel_->sent.size(), 2u) << "the genuine answer still counts";
 }
 
+TEST_F(StunServerListTest, NewHostTakesOverAtTheNextStart) {
+    ASSERT_EQ(servers_->start(server_), 0);
+    ASSERT_EQ(servers_->setHost(server_, "198.51.100.7"), 0);
+    RunUntil(300);
+    EXPECT_EQ(channel_->sent.back().to, kServer) << "the running discovery keeps its server";
+    Reply(0, kPublic, kServer);
+    PollAt(clock_ + 10);
+    EXPECT_EQ(channel_->sent.back().datagram.size(), 28u) << "its answer still counts";
+    ASSERT_EQ(servers_->stop(server_), 0);
+    ASSERT_EQ(servers_->start(server_), 0);
+    EXPECT_EQ(channel_->sent.back().to, (StunEndpoint{0xC6336407, kServer.port}));
+}
+
 TEST_F(StunServerListTest, RefreshesFollowTheSetPeriod) {
     ASSERT_EQ(servers_->setRefreshPeriod(server_, 60), 0);
     DiscoverFullCone();
