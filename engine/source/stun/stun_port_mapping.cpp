@@ -6,6 +6,8 @@
 
 namespace {
 constexpr std::size_t kDatagramLimit = 2048;
+// A flood on the port must not hold the poll (and the server list's lock).
+constexpr int kReadsPerPoll = 64;
 }  // namespace
 
 std::unique_ptr<StunPortMapping> StunPortMapping::Open(std::uint16_t localPort,
@@ -39,7 +41,11 @@ bool StunPortMapping::ask(std::int64_t nowMs) {
 void StunPortMapping::readAnswers(std::int64_t nowMs) {
     std::array<std::uint8_t, kDatagramLimit> buffer;
     StunEndpoint from;
-    while (const auto size = socket_->receive(buffer, from)) {
+    for (int reads = 0; reads < kReadsPerPoll; ++reads) {
+        const auto size = socket_->receive(buffer, from);
+        if (!size) {
+            break;
+        }
         if (!request_ || *size > buffer.size()) {
             continue;
         }

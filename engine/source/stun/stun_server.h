@@ -31,7 +31,6 @@ class StunServer {
     explicit StunServer(std::int32_t id) : id_(id) {}
     ~StunServer();
 
-    std::int32_t id() const { return id_; }
     const std::string& host() const { return host_; }
     std::uint16_t port() const { return port_; }
     // A new host or port applies from the next start; a running discovery

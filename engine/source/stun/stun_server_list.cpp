@@ -12,6 +12,8 @@
 
 namespace {
 constexpr std::size_t kDatagramLimit = 2048;
+// A flood on the request channel must not hold the poll (and the lock).
+constexpr int kReadsPerPoll = 64;
 constexpr std::int32_t kNone = -1;
 }  // namespace
 
@@ -304,7 +306,11 @@ void StunServerList::poll() {
         const std::int64_t nowMs = now();
         std::array<std::uint8_t, kDatagramLimit> buffer;
         StunEndpoint from;
-        while (const auto size = channel.receive(buffer, from)) {
+        for (int reads = 0; reads < kReadsPerPoll; ++reads) {
+            const auto size = channel.receive(buffer, from);
+            if (!size) {
+                break;
+            }
             if (*size > buffer.size()) {
                 continue;
             }

@@ -75,8 +75,14 @@ class StunServerList {
     std::optional<StunNetworkType> networkType(std::int32_t serverId);
     std::optional<bool> enabled(std::int32_t serverId);
     std::optional<bool> usable(std::int32_t serverId);
-    // -1 when none.
+    // Any thread: the default server, which the SIP side gives to users it
+    // makes on the fly; -1 when none.
     std::int32_t defaultServer();
+
+    // What the SIP side calls. The SIP thread drives `poll` every 100 ms;
+    // the pair of `userMapping` goes into the Contact and Via of the user's
+    // requests, and a port of `takeMappedPort` becomes a call's RTP port with
+    // its pair in the SDP (the port then goes back to the pool with the call).
 
     // SIP thread, every 100 ms: reads the answers, resends, refreshes, maps
     // ports and posts the results.

@@ -239,6 +239,18 @@ TEST_F(StunServerListTest, NewHostTakesOverAtTheNextStart) {
     EXPECT_EQ(channel_->sent.back().to, (StunEndpoint{0xC6336407, kServer.port}));
 }
 
+TEST_F(StunServerListTest, RemovingAServerTakesItFromTheDefaultAndItsUsers) {
+    DiscoverFullCone();
+    ASSERT_EQ(servers_->assign(server_, 7), 0);
+    ASSERT_EQ(servers_->setDefault(server_), 0);
+    EXPECT_EQ(servers_->defaultServer(), server_);
+    EXPECT_EQ(servers_->userMapping(7), kPublic);
+    EXPECT_EQ(servers_->remove(server_), 0);
+    EXPECT_EQ(servers_->defaultServer(), -1);
+    EXPECT_FALSE(servers_->userMapping(7).has_value());
+    EXPECT_EQ(servers_->remove(server_), -2);
+}
+
 TEST_F(StunServerListTest, RefreshesFollowTheSetPeriod) {
     ASSERT_EQ(servers_->setRefreshPeriod(server_, 60), 0);
     DiscoverFullCone();
