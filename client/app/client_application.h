@@ -11,7 +11,10 @@ class TClientEventHandlers;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
+class TNetworkChangeMonitor;
 class TPhoneEngine;
+class TPowerEvents;
+class TReregistrationScheduler;
 class TRingovaMainF;
 class TSkinnedPhoneVariables;
 
@@ -31,6 +34,10 @@ class TClientApplication : public QObject {
         MessageSink ShowFatal;
         // Other errors; the default is the skinned message box.
         MessageSink ShowError;
+        // After a wake-up or a network change, accounts register again once things have
+        // settled, and never more often than the minimum interval.
+        int ReregisterSettleMs = 2000;
+        int ReregisterMinIntervalMs = 30000;
     };
 
     explicit TClientApplication(Options options);
@@ -45,9 +52,13 @@ class TClientApplication : public QObject {
     void Exit();
     // A parameter handed over by a second start.
     void HandleParameter(const QString& parameter);
+    // Registered accounts register again after each wake-up and network change.
+    void WatchPower(TPowerEvents& power);
+    void WatchNetwork(TNetworkChangeMonitor& network);
 
     TSkinnedPhoneVariables& Vars() const { return *vars_; }
     TRingovaMainF& MainWindow() const { return *main_; }
+    TLogF& LogWindow() const { return *log_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
     QString ConfigurationPath() const;
 
@@ -71,4 +82,5 @@ class TClientApplication : public QObject {
     std::unique_ptr<TEnginePasswordCipher> cipher_;
     std::unique_ptr<TClientEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
+    std::unique_ptr<TReregistrationScheduler> reregistration_;
 };
