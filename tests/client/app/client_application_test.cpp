@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 QByteArray Account(std::uint16_t registrarPort, const char* password, bool onStartup = true) {
     return "<account><tech>0</tech><name>office</name><host>127.0.0.1:" +
-           QByteArray::number(registrarPort) +
-           "</host><username>alice</username><password>" + password +
+           QByteArray::number(registrarPort) + "</host><username>alice</username><password>" +
+           password +
            "</password><context>ringova.test</context><callerid>Alice</callerid>"
            "<register_on_startup>" +
            (onStartup ? "1" : "0") + "</register_on_startup><use_stun>0</use_stun></account>";
@@ -71,8 +71,9 @@ TEST_F(Client, AnEmptyDataDirectoryGivesTheDefaultsAndNoFileUntilExit) {
 TEST_F(Client, AnAccountRegistersOnStartUpAndTheButtonUnregistersIt) {
     KamailioPeer registrar("ClientRegisters");
     StartWithAccount(registrar.port(), "alice-secret");
-    EXPECT_TRUE(Log().contains(TTextSource::Subst(
-        1, "alice@127.0.0.1:" + QString::number(registrar.port()), Text("main_registering_account"))));
+    EXPECT_TRUE(
+        Log().contains(TTextSource::Subst(1, "alice@127.0.0.1:" + QString::number(registrar.port()),
+                                          Text("main_registering_account"))));
     ASSERT_TRUE(WaitFor([&] { return Office().Registered; }, 10s)) << Log().toStdString();
     EXPECT_TRUE(Log().contains(
         TTextSource::Subst(1, "alice@ringova.test", Text("main_registration_success"))))
@@ -80,11 +81,15 @@ TEST_F(Client, AnAccountRegistersOnStartUpAndTheButtonUnregistersIt) {
     EXPECT_EQ(AccountList()->currentText(), "office (Registered) (SIP)");
     EXPECT_TRUE(RegisterButton()->isEnabled());
     EXPECT_EQ(RegisterButton()->Caption(), "Unregister");
+    // scripts/screenshots keeps this picture for the documentation.
+    if (const QString shots = qEnvironmentVariable("RINGOVA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        EXPECT_TRUE(client->MainWindow().grab().save(shots + "/main_window_registered.png"));
+    }
 
     QTest::mouseClick(RegisterButton(), Qt::LeftButton);
     EXPECT_FALSE(Office().Registered);
-    EXPECT_TRUE(LogHas(TTextSource::Subst(1, Office().Address(), Text("main_unregistration_success")),
-                       10s))
+    EXPECT_TRUE(
+        LogHas(TTextSource::Subst(1, Office().Address(), Text("main_unregistration_success")), 10s))
         << Log().toStdString();
     EXPECT_EQ(AccountList()->currentText(), "office (SIP)");
     EXPECT_EQ(RegisterButton()->Caption(), "Register");
@@ -115,7 +120,9 @@ TEST_F(Client, AWakeUpRegistersTheRegisteredAccountsAgain) {
     KamailioPeer registrar("ClientResume");
     StartWithAccount(registrar.port(), "alice-secret");
     ASSERT_TRUE(WaitFor([&] { return Office().Registered; }, 10s)) << Log().toStdString();
-    const auto registers = [&] { return QString::fromStdString(registrar.Log()).count("REGISTER alice"); };
+    const auto registers = [&] {
+        return QString::fromStdString(registrar.Log()).count("REGISTER alice");
+    };
     const int before = registers();
 
     TPowerEvents power;
