@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -43,6 +44,8 @@ class ClientFixture : public ::testing::Test {
     }
 
     bool Start(QStringList candidates = {QStringLiteral(RINGOVA_ENGINE_PATH)}) {
+        // As the program does: bare file names (the engine's log) land in the data directory.
+        QDir::setCurrent(home.path());
         TClientApplication::Options options{
             home.path(),
             std::move(candidates),
