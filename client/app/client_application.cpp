@@ -104,6 +104,7 @@ void TClientApplication::Start() {
     engine_->InitializeEngine();
     ApplySettings();
     main_->PlaceLinesFromSkin();
+    main_->DisableAdvertisedButtons();
 
     connect(main_.get(), &TRingovaMainF::ShowLogRequested, log_.get(), &TLogF::ShowLog);
     connect(main_.get(), &TRingovaMainF::AboutRequested, this, [this] {
