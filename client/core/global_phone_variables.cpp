@@ -2,42 +2,37 @@
 
 #include <QDir>
 
-#include "cv_builtin_skin.h"
-
-TGlobalPhoneVariables::TGlobalPhoneVariables(const QString& appPath)
-    : TGlobalPhoneVariables(appPath, TCvBuiltinSkin::CreateParser(QDir::cleanPath(appPath))) {}
-
-TGlobalPhoneVariables::TGlobalPhoneVariables(const QString& appPath,
-                                             std::unique_ptr<TCvSkinDataParser> skin)
-    : AppPath(QDir::cleanPath(appPath)),
+TGlobalPhoneVariables::TGlobalPhoneVariables(const QString& appPath, const TTextSource& texts,
+                                             int layoutStyle)
+    : LayoutStyle(static_cast<uint8_t>(layoutStyle)),
+      AppPath(QDir::cleanPath(appPath)),
       AppDir(AppPath + QDir::separator()),
-      SkinParser(std::move(skin)) {
-    LayoutStyle = static_cast<uint8_t>(SkinParser->LayoutStyle());
+      AudioSystem(std::make_unique<TAudioSystem>(&LogSystem)),
+      CodecSystem(std::make_unique<TCodecSystem>(&LogSystem)),
+      AccountSystem(std::make_unique<TAccountSystem>(&LogSystem)),
+      texts_(texts) {
+    for (TSystemBase* system : Systems()) system->SetTexts(&texts_);
 }
 
 QString TGlobalPhoneVariables::HistoryHint() const {
     if (MissedCalls == 0 && NewVoiceMessages == 0) {
-        return SkinParser->GetText(QStringLiteral("main_hint_history_normal_b"));
+        return texts_.GetText(QStringLiteral("main_hint_history_normal_b"));
     }
     QString hint;
     if (MissedCalls > 0) {
-        hint = TCvSkinDataParser::Subst(
-            1, QString::number(MissedCalls),
-            SkinParser->GetText(QStringLiteral("main_hint_history_missed_calls_b")));
+        hint =
+            TTextSource::Subst(1, QString::number(MissedCalls),
+                               texts_.GetText(QStringLiteral("main_hint_history_missed_calls_b")));
     }
     if (NewVoiceMessages > 0) {
         if (!hint.isEmpty()) hint += QStringLiteral("\r\n");
-        hint += TCvSkinDataParser::Subst(
-            1, QString::number(NewVoiceMessages),
-            SkinParser->GetText(QStringLiteral("main_hint_history_new_messages_b")));
+        hint +=
+            TTextSource::Subst(1, QString::number(NewVoiceMessages),
+                               texts_.GetText(QStringLiteral("main_hint_history_new_messages_b")));
     }
     return hint;
 }
 
 std::vector<TSystemBase*> TGlobalPhoneVariables::Systems() const {
-    std::vector<TSystemBase*> systems;
-    for (const auto* owned : {&AudioSystem, &CodecSystem, &AccountSystem}) {
-        if (*owned) systems.push_back(owned->get());
-    }
-    return systems;
+    return {AudioSystem.get(), CodecSystem.get(), AccountSystem.get()};
 }

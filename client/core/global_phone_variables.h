@@ -6,28 +6,29 @@
 #include <memory>
 #include <vector>
 
+#include "account_system.h"
 #include "address.h"
-#include "cv_skin_data_parser.h"
+#include "audio_system.h"
+#include "codec_system.h"
 #include "hint.h"
 #include "log_system.h"
-#include "system_base.h"
+#include "state_notifier.h"
+#include "text_source.h"
 
 // The state every window and subsystem of the client shares: the settings with their
 // defaults, the subsystems it owns and the counters several windows show. Created once
-// by the main window; UI thread only (the update check writes its two fields through a
-// call queued to the UI thread).
+// at start-up; UI thread only (the update check writes its two fields through a call
+// queued to the UI thread).
 class TGlobalPhoneVariables {
   public:
-    // Builds the skin parser from the built-in skin for the application directory (no
-    // trailing separator). Throws TCvSkinLoadError when the built-in data cannot be used.
-    explicit TGlobalPhoneVariables(const QString& appPath);
-    // The same with a skin parser of the caller's choosing (taken over, not null).
-    TGlobalPhoneVariables(const QString& appPath, std::unique_ptr<TCvSkinDataParser> skin);
+    // appPath: the application (data) directory, trailing separator or not. The texts
+    // must outlive the object; layoutStyle is the skin's 0, 1 or 2.
+    TGlobalPhoneVariables(const QString& appPath, const TTextSource& texts, int layoutStyle);
 
     // The history button's hint for the current missed-call and voice-message counters.
     QString HistoryHint() const;
-    TCvSkinDataParser& Skin() { return *SkinParser; }
-    // The subsystems that exist, in the order audio, codec, account.
+    const TTextSource& Texts() const { return texts_; }
+    // The subsystems, in the order audio, codec, account.
     std::vector<TSystemBase*> Systems() const;
 
     uint8_t LayoutStyle = 0;
@@ -48,11 +49,11 @@ class TGlobalPhoneVariables {
     QString RtpUserName = QStringLiteral("Ringova_user");
     QString RtpUrl = QStringLiteral("https://ringova.example.org");
     QString RtpEmail = QStringLiteral("support@ringova.example.org");
-    // Built by the client-core work (audio devices, codec list, accounts); empty until then.
-    std::unique_ptr<TSystemBase> AudioSystem;
-    std::unique_ptr<TSystemBase> CodecSystem;
-    std::unique_ptr<TSystemBase> AccountSystem;
     TLogSystem LogSystem;
+    std::unique_ptr<TAudioSystem> AudioSystem;
+    std::unique_ptr<TCodecSystem> CodecSystem;
+    std::unique_ptr<TAccountSystem> AccountSystem;
+    TStateNotifier Notifier;
     bool ShowHints = false;
     QSet<QString> SpareStrings;
     bool CheckForUpdates = true;
@@ -84,7 +85,9 @@ class TGlobalPhoneVariables {
     int NewVoiceMessages = 0;
     int BlinkTick = 0;
     bool HistoryButtonNormal = true;
-    std::unique_ptr<TCvSkinDataParser> SkinParser;
     bool ConfigurationMissing = false;
     int ConferenceId = -1;
+
+  private:
+    const TTextSource& texts_;
 };

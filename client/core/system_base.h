@@ -1,10 +1,10 @@
 #pragma once
 
-class TCvSkinDataParser;
 class TLogSystem;
+class TTextSource;
 
 // Base of the client's subsystems (audio, codecs, accounts): each reaches the texts
-// through the skin parser and reports through the log. Neither is owned.
+// through the text source and reports through the log. Neither is owned.
 // UI thread only.
 class TSystemBase {
   public:
@@ -13,9 +13,9 @@ class TSystemBase {
     TSystemBase(const TSystemBase&) = delete;
     TSystemBase& operator=(const TSystemBase&) = delete;
 
-    void SetSkinParser(TCvSkinDataParser* parser) { skin_ = parser; }
+    void SetTexts(const TTextSource* texts) { texts_ = texts; }
 
   protected:
-    TCvSkinDataParser* skin_ = nullptr;
+    const TTextSource* texts_ = nullptr;
     TLogSystem* log_;
 };

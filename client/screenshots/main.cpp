@@ -10,11 +10,11 @@
 
 #include "about_form.h"
 #include "cv_bitmap_button.h"
-#include "global_phone_variables.h"
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "new_account_form.h"
 #include "ringova_main_form.h"
+#include "skinned_phone_variables.h"
 
 namespace {
 
@@ -49,14 +49,14 @@ int main(int argc, char* argv[]) {
     if (argc != 2) return 2;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir home;
-    TGlobalPhoneVariables vars(home.path());
+    TSkinnedPhoneVariables vars(home.path());
     vars.AlwaysOnTop = false;
     bool ok = true;
 
     TRingovaMainF mainWindow(vars);
     TLogF logWindow(vars);
     mainWindow.ApplyMainWindowSkin();
-    vars.LogSystem.SetDisplay(logWindow.Memo());
+    vars.LogOutputs.SetDisplay(logWindow.Memo());
     mainWindow.PlaceLinesFromSkin();
     mainWindow.ArrangePanels();
     ok &= Shoot(mainWindow, out.filePath("main_window.png"));

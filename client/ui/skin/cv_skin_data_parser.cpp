@@ -84,10 +84,6 @@ QString TCvSkinDataParser::GetText(const QString& key) const {
     return Q(language_.GetText(Std(key)));
 }
 
-QString TCvSkinDataParser::Subst(int number, const QString& value, const QString& text) {
-    return Q(TCvLanguageData::Subst(number, Std(value), Std(text)));
-}
-
 QImage TCvSkinDataParser::LoadImageFile(const QString& fileName) const {
     // Skin file names stay inside the skin's folder: no absolute paths, no way up.
     const QString folder =

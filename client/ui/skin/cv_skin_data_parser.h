@@ -15,6 +15,7 @@
 #include "cv_skin_control.h"
 #include "cv_skin_document.h"
 #include "cv_template_type_button.h"
+#include "text_source.h"
 
 class QWidget;
 class TCorvaneForm;
@@ -31,7 +32,7 @@ class TCvSkinLoadError : public std::runtime_error {
 // about a window's look and texts; creates the controls skin forms describe.
 // Created once by the shared state; used on the UI thread only. Owns the image lists
 // and pictures; images returned from them are implicitly shared values.
-class TCvSkinDataParser {
+class TCvSkinDataParser : public TTextSource {
   public:
     using ImageLists = std::map<QString, TCvImageList>;
     using StoredImages = std::map<QString, QImage>;
@@ -48,8 +49,7 @@ class TCvSkinDataParser {
     // 0, 1 ("tavero") or 2 ("ringova2").
     int LayoutStyle() const;
 
-    QString GetText(const QString& key) const;
-    static QString Subst(int number, const QString& value, const QString& text);
+    QString GetText(const QString& key) const override;
 
     // A null image when the entry is missing or cannot be read. Results are cached by
     // name unless fresh is asked for.

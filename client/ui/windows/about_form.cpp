@@ -16,7 +16,7 @@ constexpr int kMargin = 10;
 constexpr int kSpacing = 3;
 }  // namespace
 
-TAboutF::TAboutF(TGlobalPhoneVariables& vars, const QString& libraryVersion, QWidget* parent)
+TAboutF::TAboutF(TSkinnedPhoneVariables& vars, const QString& libraryVersion, QWidget* parent)
     : TSkinnedDialog(vars, QStringLiteral("about"), parent) {
     setWindowTitle(Text(QStringLiteral("main_menu_about")));
     auto* layout = new QVBoxLayout(Body());

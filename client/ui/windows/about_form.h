@@ -8,5 +8,5 @@ class TAboutF : public TSkinnedDialog {
     Q_OBJECT
   public:
     // libraryVersion: the engine's version text; the line is left out while it is empty.
-    TAboutF(TGlobalPhoneVariables& vars, const QString& libraryVersion, QWidget* parent = nullptr);
+    TAboutF(TSkinnedPhoneVariables& vars, const QString& libraryVersion, QWidget* parent = nullptr);
 };

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "corvane_panel.h"
-#include "global_phone_variables.h"
+#include "skinned_phone_variables.h"
 
 namespace {
 constexpr int kClientWidth = 460;
@@ -12,7 +12,7 @@ constexpr int kBodyHeight = 260;
 constexpr int kMargin = 6;
 }  // namespace
 
-TLogF::TLogF(TGlobalPhoneVariables& vars, QWidget* parent)
+TLogF::TLogF(TSkinnedPhoneVariables& vars, QWidget* parent)
     : TSkinnedDialog(vars, QStringLiteral("log"), parent), memo_(new QPlainTextEdit(Body())) {
     setWindowTitle(Text(QStringLiteral("log_caption")));
     setModal(false);

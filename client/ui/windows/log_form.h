@@ -9,7 +9,7 @@ class QPlainTextEdit;
 class TLogF : public TSkinnedDialog {
     Q_OBJECT
   public:
-    explicit TLogF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
+    explicit TLogF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo() const { return memo_; }
     // Shows the window in front, topmost exactly when always_on_top is on.

@@ -12,7 +12,7 @@ constexpr QRect kMessageRect(5, 4, 361, 37);
 constexpr int kBottomPanelHeight = 37;
 }  // namespace
 
-TMessageBoxF::TMessageBoxF(TGlobalPhoneVariables& vars, QWidget* parent)
+TMessageBoxF::TMessageBoxF(TSkinnedPhoneVariables& vars, QWidget* parent)
     : TSkinnedDialog(vars, QStringLiteral("messagebox"), parent),
       message_(new QLabel(Body())),
       okPanel_(AddBottomPanel()),

@@ -9,7 +9,7 @@ class QLabel;
 class TMessageBoxF : public TSkinnedDialog {
     Q_OBJECT
   public:
-    explicit TMessageBoxF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
+    explicit TMessageBoxF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
 
     // Shows the box modally; returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel).
     int ShowMessageBox(const QString& title, const QString& text, int kind);

@@ -12,7 +12,7 @@ constexpr QRect kLabelRect(10, 15, 60, 18);
 constexpr QRect kEditRect(75, 13, 213, 22);
 }  // namespace
 
-TNewAccountF::TNewAccountF(TGlobalPhoneVariables& vars, QWidget* parent)
+TNewAccountF::TNewAccountF(TSkinnedPhoneVariables& vars, QWidget* parent)
     : TSkinnedDialog(vars, QStringLiteral("new_account"), parent), name_(new QLineEdit(Body())) {
     setWindowTitle(Text(QStringLiteral("new_account_caption")));
     auto* label = new QLabel(Text(QStringLiteral("new_account_name")), Body());

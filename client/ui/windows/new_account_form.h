@@ -11,7 +11,7 @@ class TNewAccountF : public TSkinnedDialog {
   public:
     static constexpr int kMaxNameLength = 100;
 
-    explicit TNewAccountF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
+    explicit TNewAccountF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
 
     QLineEdit* NameEdit() const { return name_; }
     QString Name() const;

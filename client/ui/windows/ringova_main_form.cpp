@@ -15,8 +15,8 @@
 #include "corvane_track_bar_and_progress_bar.h"
 #include "cv_bitmap_button.h"
 #include "cv_status_bar.h"
-#include "global_phone_variables.h"
 #include "line_layout.h"
+#include "skinned_phone_variables.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ QString MeterStyle(const MainColors& c) {
 
 }  // namespace
 
-TRingovaMainF::TRingovaMainF(TGlobalPhoneVariables& vars, QWidget* parent)
+TRingovaMainF::TRingovaMainF(TSkinnedPhoneVariables& vars, QWidget* parent)
     : TCorvaneForm(parent, true),
       vars_(vars),
       trayMenu_(new QMenu(this)),
@@ -102,8 +102,6 @@ T* TRingovaMainF::Find(const QString& name) const {
 
 void TRingovaMainF::ApplyMainWindowSkin() {
     TCvSkinDataParser& skin = vars_.Skin();
-    for (TSystemBase* system : vars_.Systems()) system->SetSkinParser(&skin);
-
     QFont windowFont = font();
     windowFont.setPointSize(skin.GetFormInt(kForm, QStringLiteral("font_size"), 8));
     setFont(windowFont);
@@ -131,6 +129,7 @@ void TRingovaMainF::ApplyMainWindowSkin() {
     if (auto* status = Find<TCvStatusBar>(QStringLiteral("SkinMainSB"))) {
         status->SetPanels({width() - kStatusSecondPanelWidth, kStatusSecondPanelWidth});
     }
+    SetUpAccounts();
     optionsAction_->setText(skin.GetText(QStringLiteral("main_menu_options")));
     logAction_->setText(skin.GetText(QStringLiteral("main_menu_log")));
     aboutAction_->setText(skin.GetText(QStringLiteral("main_menu_about")));
@@ -234,7 +233,7 @@ void TRingovaMainF::SetUpNamedControls() {
         QPalette p = memo->palette();
         p.setColor(QPalette::Base, colors.controlBackground);
         memo->setPalette(p);
-        vars_.LogSystem.SetDisplay(memo);
+        vars_.LogOutputs.SetDisplay(memo);
     }
     frameGroup(Find<TCorvaneGroupBox>(QStringLiteral("SkinUserStatusGB")));
     if (auto* status = Find<QComboBox>(QStringLiteral("SkinUserStatusC"))) {
@@ -243,7 +242,7 @@ void TRingovaMainF::SetUpNamedControls() {
     if (auto* statusBar = Find<TCvStatusBar>(QStringLiteral("SkinMainSB"))) {
         statusBar->SetColor(color("status_bar_color"));
         setTrayMenu(statusBar);
-        vars_.LogSystem.SetStatusBar(statusBar);
+        vars_.LogOutputs.SetStatusBar(statusBar);
     }
 }
 
@@ -303,6 +302,59 @@ void TRingovaMainF::ArrangePanels() {
 
 void TRingovaMainF::SetOptionsAvailable(bool available) {
     optionsAction_->setEnabled(available);
+}
+
+void TRingovaMainF::DisableAdvertisedButtons() {
+    const QString advert = vars_.Skin().GetText(QStringLiteral("main_hint_advertise_orbe"));
+    for (const char* name : {"SkinVoicemailB", "SkinConferenceB"}) {
+        if (auto* button = Find<TCvBitmapButton>(QString::fromLatin1(name))) {
+            button->setEnabled(false);
+            button->setToolTip(button->toolTip() + QStringLiteral(" : ") + advert);
+        }
+    }
+}
+
+void TRingovaMainF::SetUpAccounts() {
+    TAccountSystem& accounts = *vars_.AccountSystem;
+    if (auto* list = Find<QComboBox>(QStringLiteral("SkinAccountC"))) {
+        connect(list, &QComboBox::activated, this, [this, list, &accounts](int index) {
+            accounts.SetDefaultAccount(accounts.AccountByName(list->itemData(index).toString()));
+        });
+    }
+    if (auto* reg = Find<TCvBitmapButton>(QStringLiteral("SkinRegisterB"))) {
+        connect(reg, &TCvBitmapButton::Click, &accounts, &TAccountSystem::ToggleRegistration);
+    }
+    connect(&accounts, &TAccountSystem::AccountsChanged, this, &TRingovaMainF::ShowAccounts);
+    connect(&vars_.Notifier, &TStateNotifier::HistoryHintChanged, this, [this] {
+        if (auto* history = Find<TCvBitmapButton>(QStringLiteral("SkinHistoryB")))
+            history->setToolTip(vars_.HistoryHint());
+    });
+    ShowAccounts();
+}
+
+void TRingovaMainF::ShowAccounts() {
+    TAccountSystem& accounts = *vars_.AccountSystem;
+    if (accounts.DefaultAccount() == nullptr && !accounts.Accounts().empty()) {
+        // Showing the list again makes the first account the default; that change comes
+        // back here through AccountsChanged.
+        accounts.SetDefaultAccount(accounts.Accounts().front().get());
+        return;
+    }
+    const TAccount* chosen = accounts.DefaultAccount();
+    if (auto* list = Find<QComboBox>(QStringLiteral("SkinAccountC"))) {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        for (const auto& account : accounts.Accounts()) {
+            list->addItem(accounts.DisplayName(*account), account->Name);
+            if (account.get() == chosen) list->setCurrentIndex(list->count() - 1);
+        }
+    }
+    if (auto* reg = Find<TCvBitmapButton>(QStringLiteral("SkinRegisterB"))) {
+        const bool registered = chosen != nullptr && chosen->Registered;
+        vars_.Skin().ApplySkinButton(
+            *reg, registered ? QStringLiteral("btn_unregister") : QStringLiteral("btn_register"));
+        reg->setEnabled(chosen != nullptr);
+    }
 }
 
 void TRingovaMainF::SetUpTray() {

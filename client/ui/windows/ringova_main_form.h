@@ -7,7 +7,7 @@
 class QMenu;
 class QSystemTrayIcon;
 class TCvBitmapButton;
-class TGlobalPhoneVariables;
+class TSkinnedPhoneVariables;
 
 // The main window: shape, background and nearly every control come from the skin form
 // "main"; this class finds the named controls, sets them up, places the six line buttons
@@ -16,7 +16,7 @@ class TGlobalPhoneVariables;
 class TRingovaMainF : public TCorvaneForm {
     Q_OBJECT
   public:
-    explicit TRingovaMainF(TGlobalPhoneVariables& vars, QWidget* parent = nullptr);
+    explicit TRingovaMainF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
 
     // Builds the window from the skin: once, at start-up.
     void ApplyMainWindowSkin();
@@ -31,6 +31,16 @@ class TRingovaMainF : public TCorvaneForm {
 
     // The tray menu's Options entry works only once an options dialog is connected.
     void SetOptionsAvailable(bool available);
+    // The voicemail and conference buttons stay off; their hints say where those live.
+    void DisableAdvertisedButtons();
+    // Fills the account list (name, registered mark, technology; the default account
+    // selected) and sets the register button's look and state from the accounts.
+    void ShowAccounts();
+
+    // From the window's creation until the start-up sequence has ended.
+    bool Starting = true;
+    // Once the user chose Exit or the session ends.
+    bool Closing = false;
 
     const QList<TCvBitmapButton*>& LineButtons() const { return lines_; }
     QMenu* TrayMenu() const { return trayMenu_; }
@@ -49,10 +59,11 @@ class TRingovaMainF : public TCorvaneForm {
   private:
     void SetUpNamedControls();
     void SetUpTray();
+    void SetUpAccounts();
     template <typename T>
     T* Find(const QString& name) const;
 
-    TGlobalPhoneVariables& vars_;
+    TSkinnedPhoneVariables& vars_;
     QList<TCvBitmapButton*> lines_;
     QMenu* trayMenu_;
     QSystemTrayIcon* tray_;

@@ -6,7 +6,7 @@
 
 #include "corvane_panel.h"
 #include "cv_bitmap_button.h"
-#include "global_phone_variables.h"
+#include "skinned_phone_variables.h"
 
 namespace {
 constexpr QSize kButtonSize(75, 25);
@@ -14,7 +14,7 @@ constexpr int kButtonGap = 8;
 constexpr int kBottomPanelHeight = 37;
 }  // namespace
 
-TSkinnedDialog::TSkinnedDialog(TGlobalPhoneVariables& vars, const QString& formName,
+TSkinnedDialog::TSkinnedDialog(TSkinnedPhoneVariables& vars, const QString& formName,
                                QWidget* parent)
     : TCorvaneForm(parent),
       vars_(vars),

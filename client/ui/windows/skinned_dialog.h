@@ -7,7 +7,7 @@
 
 class TCorvanePanel;
 class TCvBitmapButton;
-class TGlobalPhoneVariables;
+class TSkinnedPhoneVariables;
 
 // Common frame of the client's small dialogs: a body panel over bottom button panels,
 // skinned from the dialog's skin form, with Enter and Esc mapped to results.
@@ -21,7 +21,8 @@ class TSkinnedDialog : public TCorvaneForm {
     static constexpr int mrYes = 6;
     static constexpr int mrNo = 7;
 
-    TSkinnedDialog(TGlobalPhoneVariables& vars, const QString& formName, QWidget* parent = nullptr);
+    TSkinnedDialog(TSkinnedPhoneVariables& vars, const QString& formName,
+                   QWidget* parent = nullptr);
 
     // Shows the dialog modally, topmost exactly when always_on_top is on.
     int Execute();
@@ -41,7 +42,7 @@ class TSkinnedDialog : public TCorvaneForm {
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
-    TGlobalPhoneVariables& vars_;
+    TSkinnedPhoneVariables& vars_;
     QString formName_;
 
   private:

@@ -5,14 +5,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "../qt_test_app.h"
+#include "language_texts.h"
 #include "user_data_directory.h"
 
 namespace {
 
-TEST(GlobalPhoneVariables, DefaultsAndLayoutFromTheBuiltInSkin) {
-    TestApp();
-    TGlobalPhoneVariables vars("/tmp/ringova-home/");
+TEST(GlobalPhoneVariables, Defaults) {
+    TLanguageTexts texts;
+    TGlobalPhoneVariables vars("/tmp/ringova-home/", texts, 2);
     EXPECT_EQ(vars.AppPath, "/tmp/ringova-home");
     EXPECT_EQ(vars.AppDir, "/tmp/ringova-home/");
     EXPECT_EQ(vars.LayoutStyle, 2);
@@ -21,13 +21,14 @@ TEST(GlobalPhoneVariables, DefaultsAndLayoutFromTheBuiltInSkin) {
     EXPECT_EQ(vars.RtpPort, 8000);
     EXPECT_EQ(vars.ConferenceId, -1);
     EXPECT_FALSE(vars.UserStatusVisible);
-    EXPECT_TRUE(vars.Systems().empty());
+    EXPECT_EQ(vars.Systems().size(), 3U);
+    EXPECT_EQ(vars.AccountSystem->DefaultAccount(), nullptr);
 }
 
 TEST(GlobalPhoneVariables, HistoryHintCombinesTheCounters) {
-    TestApp();
-    TGlobalPhoneVariables vars("/tmp");
-    EXPECT_EQ(vars.HistoryHint(), vars.Skin().GetText("main_hint_history_normal_b"));
+    TLanguageTexts texts;
+    TGlobalPhoneVariables vars("/tmp", texts, 0);
+    EXPECT_EQ(vars.HistoryHint(), texts.GetText("main_hint_history_normal_b"));
     vars.MissedCalls = 3;
     vars.NewVoiceMessages = 2;
     EXPECT_EQ(vars.HistoryHint(), "3 missed call(s)\r\n2 new voice message(s)");

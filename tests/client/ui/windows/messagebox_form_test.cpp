@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "../../qt_test_app.h"
-#include "global_phone_variables.h"
+#include "skinned_phone_variables.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ class MessageBox : public ::testing::Test {
   protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override { TestApp(); }
-    TGlobalPhoneVariables vars{QStringLiteral("/nonexistent")};
+    TSkinnedPhoneVariables vars{QStringLiteral("/nonexistent")};
 };
 
 TEST_F(MessageBox, EnterAndEscGiveTheKindsResults) {

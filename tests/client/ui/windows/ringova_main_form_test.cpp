@@ -8,8 +8,8 @@
 #include "../../qt_test_app.h"
 #include "cv_bitmap_button.h"
 #include "cv_status_bar.h"
-#include "global_phone_variables.h"
 #include "line_layout.h"
+#include "skinned_phone_variables.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class MainWindow : public ::testing::Test {
         TestApp();
         window.ApplyMainWindowSkin();
     }
-    TGlobalPhoneVariables vars{QStringLiteral("/nonexistent")};
+    TSkinnedPhoneVariables vars{QStringLiteral("/nonexistent")};
     TRingovaMainF window{vars};
 };
 
@@ -47,6 +47,7 @@ TEST_F(MainWindow, BuiltInSkinGivesTheWindowItsShapeAndControls) {
     EXPECT_EQ(dial->geometry(), QRect(17, 74, 22, 23));
     EXPECT_FALSE(dial->Image(TCvBitmapButton::stNormal).isNull());
     EXPECT_EQ(dial->toolTip(), vars.Skin().GetText("main_hint_dial_b"));
+    EXPECT_EQ(vars.LayoutStyle, 2);
     EXPECT_EQ(vars.Skin().FindSkinControl<TCvBitmapButton>("SkinRegisterB")->Caption(), "Register");
 }
 
@@ -97,10 +98,10 @@ constexpr const char* kNoTexts = R"(<literals><texts/></literals>)";
 class PanelSkinMainWindow : public ::testing::Test {
   protected:
     QApplication& app = TestApp();  // before any widget member
-    TGlobalPhoneVariables vars{"/nonexistent", std::make_unique<TCvSkinDataParser>(
-                                                   kPanelSkin, TCvSkinDataParser::StoredImages{},
-                                                   TCvSkinDataParser::ImageLists{}, TCvImageList(),
-                                                   "/nonexistent", false, kNoTexts)};
+    TSkinnedPhoneVariables vars{"/nonexistent", std::make_unique<TCvSkinDataParser>(
+                                                    kPanelSkin, TCvSkinDataParser::StoredImages{},
+                                                    TCvSkinDataParser::ImageLists{}, TCvImageList(),
+                                                    "/nonexistent", false, kNoTexts)};
     TRingovaMainF window{vars};
 };
 

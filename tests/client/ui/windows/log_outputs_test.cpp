@@ -1,28 +1,31 @@
-#include "log_system.h"
+#include "log_outputs.h"
 
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
-#include "../qt_test_app.h"
+#include "../../qt_test_app.h"
+#include "cv_status_bar.h"
+#include "log_system.h"
 
 namespace {
 
-class LogSystem : public ::testing::Test {
+class LogOutputs : public ::testing::Test {
   protected:
     QApplication& app = TestApp();  // before any widget member
     void SetUp() override {
         TestApp();
-        log.SetDisplay(&memo);
-        log.SetStatusBar(&status);
+        outputs.SetDisplay(&memo);
+        outputs.SetStatusBar(&status);
     }
     QPlainTextEdit memo;
     TCvStatusBar status;
     TLogSystem log;
+    TLogOutputs outputs{log};
 };
 
-TEST_F(LogSystem, LinesAreTimeStampedAndTheStatusBarShowsTheBareMessage) {
+TEST_F(LogOutputs, LinesAreTimeStampedAndTheStatusBarShowsTheBareMessage) {
     log.Log("Registered 'office'", 0);
     log.Log("engine text", 3);
     log.SetMaxLevel(3);
@@ -37,7 +40,7 @@ TEST_F(LogSystem, LinesAreTimeStampedAndTheStatusBarShowsTheBareMessage) {
     EXPECT_EQ(status.PanelText(0), "engine text");
 }
 
-TEST_F(LogSystem, DebugLinesAreDroppedAtTheDefaultLevel) {
+TEST_F(LogOutputs, DebugLinesAreDroppedAtTheDefaultLevel) {
     log.Log("first", 0);
     log.Log("debug", 3);
     EXPECT_EQ(memo.document()->blockCount(), 1);
@@ -45,7 +48,7 @@ TEST_F(LogSystem, DebugLinesAreDroppedAtTheDefaultLevel) {
     EXPECT_EQ(log.LastStatusMessage(), "first");
 }
 
-TEST_F(LogSystem, TheThousandAndFirstLineClearsTheDisplay) {
+TEST_F(LogOutputs, TheThousandAndFirstLineClearsTheDisplay) {
     for (int i = 0; i < 1000; ++i) log.Log(QString::number(i), 0);
     EXPECT_EQ(memo.document()->blockCount(), 1000);
     log.Log("overflow", 0);

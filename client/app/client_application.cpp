@@ -1,0 +1,207 @@
+#include "client_application.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QMessageBox>
+#include <array>
+
+#include "about_form.h"
+#include "client_event_handlers.h"
+#include "configuration_file.h"
+#include "configuration_key.h"
+#include "engine_password_cipher.h"
+#include "log_form.h"
+#include "messagebox_form.h"
+#include "network_change_monitor.h"
+#include "phone_engine.h"
+#include "power_events.h"
+#include "reregistration_scheduler.h"
+#include "ringova_main_form.h"
+#include "skinned_phone_variables.h"
+#include "startup_error.h"
+
+namespace {
+
+QString UserName() {
+    const passwd* entry = getpwuid(getuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+QString ComputerName() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0) return {};
+    return QString::fromLocal8Bit(name.data());
+}
+
+}  // namespace
+
+TClientApplication::TClientApplication(Options options)
+    : options_(std::move(options)),
+      reregistration_(std::make_unique<TReregistrationScheduler>(
+          [this] {
+              if (vars_ != nullptr && engine_ != nullptr) vars_->AccountSystem->ReregisterAll();
+          },
+          options_.ReregisterSettleMs, options_.ReregisterMinIntervalMs)) {
+    if (!options_.ShowFatal) {
+        options_.ShowFatal = [](const QString& caption, const QString& text) {
+            QMessageBox::critical(nullptr, caption, text);
+        };
+    }
+}
+
+TClientApplication::~TClientApplication() {
+    // The engine stops before the windows and the state its handlers reach go away.
+    engine_.reset();
+}
+
+QString TClientApplication::ConfigurationPath() const {
+    return vars_->AppDir + QString::fromLatin1(TConfigurationFile::kFileName);
+}
+
+bool TClientApplication::StartClient() {
+    bool started = true;
+    try {
+        Start();
+    } catch (const TStartupError& error) {
+        QStringList lines;
+        if (!error.TextKey.isEmpty())
+            lines << (vars_ != nullptr ? vars_->Texts().GetText(error.TextKey) : error.TextKey);
+        if (!error.Detail.isEmpty()) lines << error.Detail;
+        const QString text = lines.join(QLatin1Char('\n'));
+        options_.ShowFatal(QStringLiteral("Fatal error"), text);
+        started = false;
+    } catch (const std::exception& error) {
+        options_.ShowFatal(QStringLiteral("Fatal error"), QString::fromUtf8(error.what()));
+        started = false;
+    }
+    if (main_ != nullptr) main_->Starting = false;
+    if (!started) engine_.reset();
+    return started;
+}
+
+void TClientApplication::Start() {
+    // The configuration file and the engine's texts use "." whatever the user's locale.
+    QLocale::setDefault(QLocale::c());
+    vars_ = std::make_unique<TSkinnedPhoneVariables>(options_.DataDir);
+    vars_->UserName = UserName();
+    vars_->ComputerName = ComputerName();
+    main_ = std::make_unique<TRingovaMainF>(*vars_);
+    messageBox_ = std::make_unique<TMessageBoxF>(*vars_, main_.get());
+    main_->ApplyMainWindowSkin();
+    log_ = std::make_unique<TLogF>(*vars_);
+    // The log window's memo replaces whatever display the main skin attached.
+    vars_->LogOutputs.SetDisplay(log_->Memo());
+    for (const QString& parameter : options_.Parameters) HandleParameter(parameter);
+
+    BindEngine();
+    LoadConfiguration();
+    handlers_ = std::make_unique<TClientEventHandlers>(*vars_);
+    engine_ = std::make_unique<TPhoneEngine>(library_, *vars_, *handlers_);
+    engine_->InitializeEngine();
+    ApplySettings();
+    main_->PlaceLinesFromSkin();
+    main_->DisableAdvertisedButtons();
+
+    connect(main_.get(), &TRingovaMainF::ShowLogRequested, log_.get(), &TLogF::ShowLog);
+    connect(main_.get(), &TRingovaMainF::AboutRequested, this, [this] {
+        TAboutF about(*vars_, QString::fromLatin1(library_.GetLibraryVersion()), main_.get());
+        about.Execute();
+    });
+    connect(main_.get(), &TRingovaMainF::ExitRequested, this, &TClientApplication::Exit);
+    connect(vars_->AccountSystem.get(), &TAccountSystem::ErrorMessage, this,
+            &TClientApplication::ShowError);
+    main_->SetOptionsAvailable(false);
+    main_->show();
+    if (vars_->StartMinimized) main_->showMinimized();
+}
+
+void TClientApplication::BindEngine() {
+    QString error;
+    if (!library_.Load(options_.LibraryCandidates, error)) {
+        throw TStartupError("error_library_init_failed", error);
+    }
+    vars_->AccountSystem->SetEngine(&library_);
+    const QByteArray key = TConfigurationKey::LoadOrCreate(vars_->AppPath, library_, error);
+    // Without its key the client could neither read nor keep the stored passwords.
+    if (key.isEmpty()) throw TStartupError("", error);
+    cipher_ = std::make_unique<TEnginePasswordCipher>(library_, key);
+}
+
+void TClientApplication::LoadConfiguration() {
+    TConfigurationFile file(*vars_, cipher_.get());
+    const TConfigurationFile::LoadResult result = file.Load(ConfigurationPath());
+    if (!result.Found) {
+        vars_->ConfigurationMissing = true;
+        return;
+    }
+    if (!result.Error.isEmpty()) {
+        ShowError(vars_->Texts().GetText(QStringLiteral("error")),
+                  TTextSource::Subst(
+                      1, result.Error,
+                      vars_->Texts().GetText(QStringLiteral("error_msg_loading_config_file"))));
+    }
+}
+
+void TClientApplication::ApplySettings() {
+    TAccountSystem& accounts = *vars_->AccountSystem;
+    if (accounts.SetupDefaultStunServer() == TAccountSystem::StunSetup::AddFailed) {
+        throw TStartupError("error_stun_add");
+    }
+    accounts.CreateEngineUsers();
+    accounts.RegisterOnStartup();
+    accounts.ChooseStartupDefault();
+    main_->SetTopmost(vars_->AlwaysOnTop);
+    library_.SetMicBoost(vars_->AudioSystem->MicBoost ? 1 : 0);
+    library_.UseEchoCancellation(vars_->AudioSystem->UseEchoCancellation ? 1 : 0);
+    main_->ArrangePanels();
+    ApplyCodecs();
+    library_.SetAudioInputLevel(vars_->AudioSystem->InputVolume);
+    library_.SetAudioOutputLevel(vars_->AudioSystem->OutputVolume);
+}
+
+void TClientApplication::ApplyCodecs() {
+    library_.ClearCodecList();
+    for (const TCodec& codec : vars_->CodecSystem->Codecs()) {
+        if (codec.Selected) library_.AddCodec(codec.Id);
+    }
+}
+
+void TClientApplication::Exit() {
+    if (QApplication::activeModalWidget() != nullptr) return;
+    main_->Closing = true;
+    TConfigurationFile file(*vars_, cipher_.get());
+    if (!file.Save(ConfigurationPath())) {
+        ShowError(vars_->Texts().GetText(QStringLiteral("error")),
+                  vars_->Texts().GetText(QStringLiteral("error_msg_saving_config_file")));
+    }
+    QCoreApplication::quit();
+}
+
+void TClientApplication::HandleParameter(const QString& parameter) {
+    // What a parameter asks for (account files, dial strings) is handled by the command
+    // line's own code; here it is recorded.
+    if (vars_ != nullptr) vars_->LogSystem.Log(parameter, TLogSystem::kDebugLevel);
+    emit ParameterHandled(parameter);
+}
+
+void TClientApplication::WatchPower(TPowerEvents& power) {
+    connect(&power, &TPowerEvents::Resumed, reregistration_.get(),
+            &TReregistrationScheduler::Request);
+}
+
+void TClientApplication::WatchNetwork(TNetworkChangeMonitor& network) {
+    connect(&network, &TNetworkChangeMonitor::Changed, reregistration_.get(),
+            &TReregistrationScheduler::Request);
+}
+
+void TClientApplication::ShowError(const QString& caption, const QString& text) {
+    if (options_.ShowError) {
+        options_.ShowError(caption, text);
+    } else {
+        messageBox_->ShowMessageBox(caption, text, 0);
+    }
+}

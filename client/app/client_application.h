@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "corvane_voip_library.h"
+
+class TClientEventHandlers;
+class TEnginePasswordCipher;
+class TLogF;
+class TMessageBoxF;
+class TNetworkChangeMonitor;
+class TPhoneEngine;
+class TPowerEvents;
+class TReregistrationScheduler;
+class TRingovaMainF;
+class TSkinnedPhoneVariables;
+
+// The running client: its windows, the bound engine and the start-up and exit sequences
+// that join them. UI thread only.
+class TClientApplication : public QObject {
+    Q_OBJECT
+  public:
+    // Shows a message to the user: caption and text, OK only.
+    using MessageSink = std::function<void(const QString& caption, const QString& text)>;
+
+    struct Options {
+        QString DataDir;                // the prepared data directory
+        QStringList LibraryCandidates;  // where the engine is looked for, in order
+        QStringList Parameters;         // the command line after the program name
+        // Fatal errors; the default is the platform's critical box.
+        MessageSink ShowFatal;
+        // Other errors; the default is the skinned message box.
+        MessageSink ShowError;
+        // After a wake-up or a network change, accounts register again once things have
+        // settled, and never more often than the minimum interval.
+        int ReregisterSettleMs = 2000;
+        int ReregisterMinIntervalMs = 30000;
+    };
+
+    explicit TClientApplication(Options options);
+    ~TClientApplication() override;
+
+    // Builds the shared state and the windows, binds and starts the engine, reads the
+    // configuration and applies it. False after the one fatal box was shown: the program
+    // must end without saving anything.
+    bool StartClient();
+    // The tray menu's Exit: saves the configuration (a failure is shown) and ends the
+    // event loop; ignored while a modal dialog is open.
+    void Exit();
+    // A parameter handed over by a second start.
+    void HandleParameter(const QString& parameter);
+    // Registered accounts register again after each wake-up and network change.
+    void WatchPower(TPowerEvents& power);
+    void WatchNetwork(TNetworkChangeMonitor& network);
+
+    TSkinnedPhoneVariables& Vars() const { return *vars_; }
+    TRingovaMainF& MainWindow() const { return *main_; }
+    TLogF& LogWindow() const { return *log_; }
+    const TCorvaneVoipLibrary& Library() const { return library_; }
+    QString ConfigurationPath() const;
+
+  signals:
+    void ParameterHandled(const QString& parameter);
+
+  private:
+    void Start();
+    void BindEngine();
+    void LoadConfiguration();
+    void ApplySettings();
+    void ApplyCodecs();
+    void ShowError(const QString& caption, const QString& text);
+
+    Options options_;
+    TCorvaneVoipLibrary library_;
+    std::unique_ptr<TSkinnedPhoneVariables> vars_;
+    std::unique_ptr<TRingovaMainF> main_;
+    std::unique_ptr<TMessageBoxF> messageBox_;
+    std::unique_ptr<TLogF> log_;
+    std::unique_ptr<TEnginePasswordCipher> cipher_;
+    std::unique_ptr<TClientEventHandlers> handlers_;
+    std::unique_ptr<TPhoneEngine> engine_;
+    std::unique_ptr<TReregistrationScheduler> reregistration_;
+};
