@@ -7,11 +7,13 @@
 
 #include "corvane_voip_library.h"
 
-class TClientEventHandlers;
+class TCallControl;
+class TCallEventHandlers;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
 class TPhoneEngine;
+class TPhoneLines;
 class TRingovaMainF;
 class TSkinnedPhoneVariables;
 
@@ -48,6 +50,7 @@ class TClientApplication : public QObject {
 
     TSkinnedPhoneVariables& Vars() const { return *vars_; }
     TRingovaMainF& MainWindow() const { return *main_; }
+    TPhoneLines& Lines() const { return *lines_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
     QString ConfigurationPath() const;
 
@@ -69,6 +72,7 @@ class TClientApplication : public QObject {
     std::unique_ptr<TMessageBoxF> messageBox_;
     std::unique_ptr<TLogF> log_;
     std::unique_ptr<TEnginePasswordCipher> cipher_;
-    std::unique_ptr<TClientEventHandlers> handlers_;
+    std::unique_ptr<TPhoneLines> lines_;
+    std::unique_ptr<TCallEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
 };

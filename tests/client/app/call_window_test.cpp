@@ -1,0 +1,271 @@
+// Calls placed and taken through the real main window: the test clicks and types as a
+// user would, the client runs with the real engine, whose sound device is a JACK dummy
+// server at 8 kHz (a tone source feeds its capture, a probe listens to its playback), and
+// baresip on 127.0.0.1 is the other party.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <span>
+
+#include "../qt_test_app.h"
+#include "call_control.h"
+#include "client_application.h"
+#include "configuration_file.h"
+#include "corvane_track_bar_and_progress_bar.h"
+#include "cv_bitmap_button.h"
+#include "jack_dummy_server.h"
+#include "jack_tone_probe.h"
+#include "jack_tone_source.h"
+#include "phone_lines.h"
+#include "ringova_main_form.h"
+#include "skinned_phone_variables.h"
+#include "support/baresip_peer.h"
+#include "tone_analysis.h"
+#include "wave_file.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kClientTone = 1000;  // into the engine's microphone
+constexpr int kPeerTone = 440;
+const std::string kCapturePorts = "^PortAudio:in_";
+// The speaker and the ring device may be separate streams.
+const std::string kPlaybackPorts = "^PortAudio[^:]*:out_";
+// The client's SIP port with its default configuration.
+constexpr int kClientSipPort = 5060;
+
+class CallWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestApp();
+        setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
+        ASSERT_TRUE(sound_.Start("rcw" + std::to_string(getpid()), 8000, 128));
+        ASSERT_TRUE(home_.isValid());
+    }
+
+    // Starts the client with one account, alice, whose host is the peer itself (no
+    // registrar in between), and G.711 first in the codec list, as baresip offers it.
+    void StartClient(int peerPort) {
+        {
+            TSkinnedPhoneVariables stored(home_.path());
+            auto account = std::make_unique<TAccount>(QStringLiteral("peer"), &stored.Texts(),
+                                                      &stored.LogSystem, TAccount::kSip);
+            account->Host = QStringLiteral("127.0.0.1:%1").arg(peerPort);
+            account->UserName = QStringLiteral("alice");
+            // The account's domain: the peer calls sip:alice@127.0.0.1.
+            account->Context = QStringLiteral("127.0.0.1");
+            account->SetUseStun(TAccount::kNoStun);
+            stored.AccountSystem->AddAccount(std::move(account));
+            for (TCodec& codec : stored.CodecSystem->Codecs()) {
+                codec.Selected = codec.Id == 0 || codec.Id == 6;
+                codec.Priority = codec.Id;
+            }
+            stored.CodecSystem->SortByPriority();
+            stored.AlwaysOnTop = false;
+            ASSERT_TRUE(TConfigurationFile(stored, nullptr)
+                            .Save(QDir(home_.path()).filePath(TConfigurationFile::kFileName)));
+        }
+        client_ = std::make_unique<TClientApplication>(TClientApplication::Options{
+            home_.path(),
+            {QStringLiteral(RINGOVA_ENGINE_PATH)},
+            {},
+            [this](const QString&, const QString& text) { errors_ << text; },
+            [this](const QString&, const QString& text) { errors_ << text; }});
+        ASSERT_TRUE(client_->StartClient()) << errors_.join('\n').toStdString();
+        client_->Vars().LogSystem.SetMaxLevel(TLogSystem::kDebugLevel);
+        QObject::connect(&client_->Vars().LogSystem, &TLogSystem::LineLogged,
+                         [this](const QString& line) { log_ << line; });
+    }
+
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "client log:\n" << log_.join('\n').toStdString() << "\n";
+        client_.reset();
+    }
+
+    TClientApplication& window() { return *client_; }
+    TPhoneLines& lines() { return client_->Lines(); }
+    template <typename T>
+    T* Control(const char* name) {
+        return client_->Vars().Skin().FindSkinControl<T>(QString::fromLatin1(name));
+    }
+    void Click(const char* name) {
+        auto* button = Control<TCvBitmapButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void Type(const QString& text) {
+        auto* box = Control<QComboBox>("SkinExtensionC");
+        ASSERT_NE(box, nullptr);
+        box->lineEdit()->setFocus();
+        box->clearEditText();
+        QTest::keyClicks(box->lineEdit(), text);
+    }
+
+    // Runs the window's event loop (and with it the engine's 50 ms poll) until done.
+    static bool Until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+    static void Run(std::chrono::milliseconds span) {
+        Until([] { return false; }, span);
+    }
+    template <typename Connect>
+    static bool ConnectWithin(Connect connect, std::chrono::milliseconds timeout) {
+        return Until([&] { return connect() > 0; }, timeout);
+    }
+
+    static std::vector<float> Recording(const BaresipPeer& peer) {
+        RingovaTest::WaveFile wave;
+        for (int i = 0; i < 100; ++i) {
+            wave = RingovaTest::WaveFile::Load(peer.ReceivedAudioPath());
+            if (wave.ValidPcmHeader(8000)) break;
+            Run(50ms);
+        }
+        EXPECT_TRUE(wave.ValidPcmHeader(8000)) << "no complete recording; see " << peer.logPath();
+        return RingovaTest::ToFullScale(wave.Samples());
+    }
+
+    RingovaTest::JackDummyServer sound_;
+    QTemporaryDir home_;
+    QStringList errors_;
+    QStringList log_;
+    std::unique_ptr<TClientApplication> client_;
+};
+
+// Typed number, dial button, the peer answers: talking with audio both ways and a running
+// call time; the microphone mute silences what the peer gets; hang-up ends it there.
+TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
+    BaresipPeer peer("window-dial", kPeerTone, "bob");
+    RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
+    RingovaTest::JackToneProbe speaker(sound_.Name(), 3s);
+    StartClient(peer.port());
+    Type(QStringLiteral("bob"));
+    Click("SkinDialB");
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s)) << "see " << peer.logPath();
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_EQ(line.RemoteNumber, "bob");
+    EXPECT_FALSE(Control<TCvBitmapButton>("SkinDialB")->isEnabled());
+    EXPECT_TRUE(Control<TCvBitmapButton>("SkinHangupB")->isEnabled());
+    ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
+    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    Run(2500ms);
+    EXPECT_EQ(speaker.DominantFrequency(1s), kPeerTone);
+    EXPECT_GT(speaker.ToneAmplitude(kPeerTone, 1s), 0.05);
+    const QString time = Control<QLabel>("SkinCallTimeL")->text();
+    EXPECT_TRUE(time == "00:02" || time == "00:03") << time.toStdString();
+
+    Click("SkinInputMuteB");
+    const double unmuted =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    EXPECT_TRUE(line.InputMuted);
+    Run(2000ms);
+    Click("SkinHangupB");
+    EXPECT_EQ(line.State(), lsIdle);
+    EXPECT_EQ(line.StatusText, client_->Vars().Texts().GetText("cause_code_200"));
+
+    // The peer records from its answer on; whatever it got after the mute must be silent.
+    const auto received = Recording(peer);
+    const auto at = [&](double seconds) {
+        return received.begin() + static_cast<long>(seconds * 8000);
+    };
+    ASSERT_GE(received.size(), static_cast<size_t>((unmuted - 0.5) * 8000))
+        << "the call's audio did not reach the peer";
+    const std::span<const float> beforeMute(at(unmuted - 1.5), at(unmuted - 0.5));
+    EXPECT_EQ(RingovaTest::DominantFrequency(beforeMute, 8000), kClientTone);
+    EXPECT_GT(RingovaTest::ToneAmplitude(beforeMute, 8000, kClientTone), 0.05);
+    if (received.size() > static_cast<size_t>((unmuted + 0.7) * 8000)) {
+        const std::span<const float> afterMute(at(unmuted + 0.5), received.end());
+        EXPECT_LT(RingovaTest::ToneAmplitude(afterMute, 8000, kClientTone), 0.005)
+            << "mute let the microphone through";
+    }
+    EXPECT_EQ(client_->Vars().MissedCalls, 0);
+}
+
+// The peer calls: the line rings and the ring sound plays; the dial button answers, audio
+// flows both ways; the peer hangs up and the line is idle again.
+TEST_F(CallWindowTest, IncomingCallRingsIsAnsweredAndEndedByThePeer) {
+    BaresipPeer peer("window-incoming", kPeerTone, "bob");
+    RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
+    RingovaTest::JackToneProbe speaker(sound_.Name(), 3s);
+    StartClient(peer.port());
+    ASSERT_TRUE(peer.Dial("sip:alice@127.0.0.1:" + std::to_string(kClientSipPort)));
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsRinging; }, 10s)) << "see " << peer.logPath();
+    EXPECT_TRUE(line.Incoming);
+    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    Run(1000ms);
+    EXPECT_GT(speaker.ToneAmplitude(440, 1s), 0.05) << "the ring tone is not heard";
+    EXPECT_GT(speaker.ToneAmplitude(480, 1s), 0.05) << "the ring tone is not heard";
+
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 5s));
+    ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
+    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    Run(2500ms);
+    EXPECT_EQ(speaker.DominantFrequency(1s), kPeerTone);
+    EXPECT_LT(speaker.ToneAmplitude(480, 1s), 0.01) << "the ring went on after the answer";
+
+    ASSERT_TRUE(peer.Hangup());
+    ASSERT_TRUE(Until([&] { return line.State() == lsIdle; }, 5s));
+    EXPECT_EQ(line.StatusText, client_->Vars().Texts().GetText("cause_code_16"));
+    EXPECT_EQ(client_->Vars().MissedCalls, 0);
+    const auto received = Recording(peer);
+    ASSERT_GE(received.size(), 16000u);
+    const std::span<const float> lastSecond(received.end() - 8000, received.end());
+    EXPECT_EQ(RingovaTest::DominantFrequency(lastSecond, 8000), kClientTone);
+}
+
+// A call that ends while it still rings is a missed call: counted, and the history
+// button's hint says so at once.
+TEST_F(CallWindowTest, CallEndedWhileRingingCountsAsMissed) {
+    BaresipPeer peer("window-missed", kPeerTone, "bob");
+    StartClient(peer.port());
+    ASSERT_TRUE(peer.Dial("sip:alice@127.0.0.1:" + std::to_string(kClientSipPort)));
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsRinging; }, 10s)) << "see " << peer.logPath();
+    ASSERT_TRUE(peer.Hangup());
+    ASSERT_TRUE(Until([&] { return line.State() == lsIdle; }, 5s));
+    EXPECT_EQ(client_->Vars().MissedCalls, 1);
+    const QString hint = Control<TCvBitmapButton>("SkinHistoryB")->toolTip();
+    EXPECT_TRUE(hint.contains('1')) << hint.toStdString();
+    EXPECT_EQ(hint, client_->Vars().HistoryHint());
+}
+
+// The volume slider sets the engine's level.
+TEST_F(CallWindowTest, VolumeSliderSetsTheEngineLevel) {
+    StartClient(9);
+    auto* slider = Control<TCorvaneTrackBarAndProgressBar>("SkinOutputVolumeTBPB");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->TrackBarPosition(), 50) << "the stored volume is shown";
+    const int x = slider->PositionToPixel(20);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+    const int position = slider->TrackBarPosition();
+    EXPECT_NE(position, 50);
+    EXPECT_DOUBLE_EQ(window().Vars().AudioSystem->OutputVolume, position / 100.0);
+    // The engine's level lives in the sound card's mixer; without a card it has none.
+    const double engineLevel = window().Library().GetAudioOutputLevel();
+    if (engineLevel >= 0) {
+        EXPECT_NEAR(engineLevel, position / 100.0, 0.01);
+    }
+}
+
+}  // namespace
