@@ -4,6 +4,8 @@
 // baresip on 127.0.0.1 is the other party.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <span>
 
 #include "../qt_test_app.h"
@@ -29,9 +32,11 @@
 #include "jack_tone_source.h"
 #include "phone_lines.h"
 #include "ringova_main_form.h"
+#include "sip_wire.h"
 #include "skinned_phone_variables.h"
 #include "support/baresip_peer.h"
 #include "tone_analysis.h"
+#include "tshark_capture.h"
 #include "wave_file.h"
 
 namespace {
@@ -266,6 +271,141 @@ TEST_F(CallWindowTest, VolumeSliderSetsTheEngineLevel) {
     if (engineLevel >= 0) {
         EXPECT_NEAR(engineLevel, position / 100.0, 0.01);
     }
+}
+
+// Digits typed during a call leave as telephone events, whether the focus is in the dial
+// box (which then keeps its text) or elsewhere in the window.
+TEST_F(CallWindowTest, DtmfKeysDuringACallReachThePeerAsTelephoneEvents) {
+    BaresipPeer peer("window-dtmf", kPeerTone, "bob");
+    StartClient(peer.port());
+    RingovaTest::TsharkCapture capture("udp", TestDirectory("window-dtmf") + "/dtmf.pcapng");
+    Type(QStringLiteral("bob"));
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return lines().Current().State() == lsTalking; }, 10s));
+    Run(500ms);
+    auto* box = Control<QComboBox>("SkinExtensionC");
+    QTest::keyClick(box->lineEdit(), Qt::Key_1);
+    Run(400ms);
+    client_->MainWindow().setFocus();
+    QTest::keyClick(&client_->MainWindow(), Qt::Key_NumberSign);
+    Run(400ms);
+    QTest::keyClick(&client_->MainWindow(), Qt::Key_7, Qt::KeypadModifier);
+    Run(400ms);
+    EXPECT_EQ(box->currentText(), "bob") << "a digit sent as DTMF went into the dial box";
+    Click("SkinHangupB");
+    capture.Stop();
+
+    std::vector<std::string> digits;
+    for (const std::string& line : capture.Dissect("-Y rtpevent -T fields -e rtpevent.event_id")) {
+        if (digits.empty() || digits.back() != line) digits.push_back(line);
+    }
+    EXPECT_EQ(digits, (std::vector<std::string>{"1\n", "11\n", "7\n"}));
+    EXPECT_TRUE(capture.Dissect("-Y _ws.malformed").empty());
+}
+
+// A second call rings on line 2 while line 1 talks; selecting line 2 puts line 1 on hold
+// (the peer gets the hold offer) and the dial button answers line 2.
+TEST_F(CallWindowTest, SecondCallOnLineTwoAndSwitchingLinesHoldsTheFirst) {
+    BaresipPeer first("window-first", kPeerTone, "bob");
+    BaresipPeer second("window-second", 600, "carol");
+    StartClient(first.port());
+    RingovaTest::TsharkCapture capture("udp", TestDirectory("window-hold") + "/hold.pcapng");
+    const std::string me = "sip:alice@127.0.0.1:" + std::to_string(kClientSipPort);
+    ASSERT_TRUE(first.Dial(me));
+    ASSERT_TRUE(Until([&] { return lines().Line(0).State() == lsRinging; }, 10s));
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return lines().Line(0).State() == lsTalking; }, 5s));
+    ASSERT_TRUE(second.Dial(me));
+    ASSERT_TRUE(Until([&] { return lines().Line(1).State() == lsRinging; }, 10s));
+    EXPECT_EQ(&lines().Current(), &lines().Line(0)) << "a ringing call does not take the line over";
+
+    QTest::mouseClick(client_->MainWindow().LineButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(&lines().Current(), &lines().Line(1));
+    EXPECT_TRUE(lines().Line(0).Held);
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return lines().Line(1).State() == lsTalking; }, 5s));
+    EXPECT_EQ(lines().Line(0).State(), lsTalking) << "the held call goes on";
+    Run(500ms);
+    Click("SkinHangupB");
+    ASSERT_TRUE(first.Hangup());
+    ASSERT_TRUE(Until([&] { return lines().Line(0).State() == lsIdle; }, 5s));
+    capture.Stop();
+
+    // The client's re-offers to the first peer: the hold offer among them.
+    const auto offers = capture.Dissect(
+        "-Y \"sip.Method == INVITE && udp.dstport == " + std::to_string(first.port()) +
+        "\" -T fields -e sdp.connection_info.address -e sdp.media_attr");
+    // On hold: no address to send to, or a direction that sends nothing back.
+    const bool held = std::any_of(offers.begin(), offers.end(), [](const std::string& offer) {
+        return offer.rfind("0.0.0.0\t", 0) == 0 || offer.find("sendonly") != std::string::npos ||
+               offer.find("inactive") != std::string::npos;
+    });
+    EXPECT_TRUE(held) << "no hold offer reached the first peer";
+}
+
+// Seven calls at once: six lines ring, the seventh caller gets a final refusal at once.
+TEST_F(CallWindowTest, SeventhSimultaneousCallIsRejected) {
+    StartClient(9);
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_in local = LoopbackAddress(0);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    socklen_t length = sizeof local;
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
+    const std::string port = std::to_string(ntohs(local.sin_port));
+    const sockaddr_in client = LoopbackAddress(kClientSipPort);
+    for (int n = 1; n <= 7; ++n) {
+        const std::string id = std::to_string(n);
+        const std::string sdp =
+            "v=0\r\no=c 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
+            "t=0 0\r\nm=audio " +
+            std::to_string(40000 + 2 * n) + " RTP/AVP 0\r\n";
+        const std::string invite =
+            "INVITE sip:alice@127.0.0.1:" + std::to_string(kClientSipPort) +
+            " SIP/2.0\r\n"
+            "Via: SIP/2.0/UDP 127.0.0.1:" +
+            port + ";branch=z9hG4bK-seven-" + id +
+            "\r\n"
+            "From: <sip:caller" +
+            id + "@127.0.0.1:" + port + ">;tag=t" + id +
+            "\r\n"
+            "To: <sip:alice@127.0.0.1>\r\nCall-ID: seven-" +
+            id +
+            "@127.0.0.1\r\n"
+            "CSeq: 1 INVITE\r\nContact: <sip:caller" +
+            id + "@127.0.0.1:" + port +
+            ">\r\n"
+            "Max-Forwards: 70\r\nContent-Type: application/sdp\r\nContent-Length: " +
+            std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+        ASSERT_EQ(::sendto(socket, invite.data(), invite.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&client), sizeof client),
+                  static_cast<ssize_t>(invite.size()));
+    }
+    std::map<std::string, int> finalStatus;  // by Call-ID; 0 while only provisional
+    const auto deadline = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        char buffer[4096];
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) {
+            QThread::msleep(10);
+            continue;
+        }
+        const std::string reply(buffer, static_cast<size_t>(n));
+        if (reply.rfind("SIP/2.0 ", 0) != 0) continue;
+        const int status = std::stoi(reply.substr(8, 3));
+        int& known = finalStatus[HeaderValue(reply, "Call-ID")];
+        if (status >= 200) known = status;
+    }
+    ::close(socket);
+    int ringing = 0;
+    for (int i = 0; i < TPhoneLines::kCount; ++i) ringing += lines().Line(i).State() == lsRinging;
+    EXPECT_EQ(ringing, 6);
+    ASSERT_EQ(finalStatus.size(), 7u) << "every INVITE was answered";
+    int refused = 0;
+    for (const auto& [call, status] : finalStatus) refused += status >= 400;
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(log_.filter("No free line found").size() == 1) << log_.join('\n').toStdString();
 }
 
 }  // namespace
