@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -24,12 +23,12 @@
 #include "../qt_test_app.h"
 #include "call_control.h"
 #include "client_application.h"
-#include "configuration_file.h"
 #include "corvane_track_bar_and_progress_bar.h"
 #include "cv_bitmap_button.h"
 #include "jack_dummy_server.h"
 #include "jack_tone_probe.h"
 #include "jack_tone_source.h"
+#include "peer_account_home.h"
 #include "phone_lines.h"
 #include "ringova_main_form.h"
 #include "sip_wire.h"
@@ -60,28 +59,9 @@ class CallWindowTest : public ::testing::Test {
         ASSERT_TRUE(home_.isValid());
     }
 
-    // Starts the client with one account, alice, whose host is the peer itself (no
-    // registrar in between), and G.711 first in the codec list, as baresip offers it.
+    // Starts the client with one account straight at the peer (see WritePeerAccountHome).
     void StartClient(int peerPort) {
-        {
-            TSkinnedPhoneVariables stored(home_.path());
-            auto account = std::make_unique<TAccount>(QStringLiteral("peer"), &stored.Texts(),
-                                                      &stored.LogSystem, TAccount::kSip);
-            account->Host = QStringLiteral("127.0.0.1:%1").arg(peerPort);
-            account->UserName = QStringLiteral("alice");
-            // The account's domain: the peer calls sip:alice@127.0.0.1.
-            account->Context = QStringLiteral("127.0.0.1");
-            account->SetUseStun(TAccount::kNoStun);
-            stored.AccountSystem->AddAccount(std::move(account));
-            for (TCodec& codec : stored.CodecSystem->Codecs()) {
-                codec.Selected = codec.Id == 0 || codec.Id == 6;
-                codec.Priority = codec.Id;
-            }
-            stored.CodecSystem->SortByPriority();
-            stored.AlwaysOnTop = false;
-            ASSERT_TRUE(TConfigurationFile(stored, nullptr)
-                            .Save(QDir(home_.path()).filePath(TConfigurationFile::kFileName)));
-        }
+        ASSERT_TRUE(WritePeerAccountHome(home_.path(), peerPort));
         client_ = std::make_unique<TClientApplication>(TClientApplication::Options{
             home_.path(),
             {QStringLiteral(RINGOVA_ENGINE_PATH)},
