@@ -31,6 +31,7 @@
 #include "peer_account_home.h"
 #include "phone_lines.h"
 #include "ringova_main_form.h"
+#include "sip_peers.h"
 #include "sip_wire.h"
 #include "skinned_phone_variables.h"
 #include "support/baresip_peer.h"
@@ -62,6 +63,11 @@ class CallWindowTest : public ::testing::Test {
     // Starts the client with one account straight at the peer (see WritePeerAccountHome).
     void StartClient(int peerPort) {
         ASSERT_TRUE(WritePeerAccountHome(home_.path(), peerPort));
+        LaunchClient();
+    }
+
+    // Starts the client on the configuration in its data directory.
+    void LaunchClient() {
         client_ = std::make_unique<TClientApplication>(TClientApplication::Options{
             home_.path(),
             {QStringLiteral(RINGOVA_ENGINE_PATH)},
@@ -386,6 +392,32 @@ TEST_F(CallWindowTest, SeventhSimultaneousCallIsRejected) {
     for (const auto& [call, status] : finalStatus) refused += status >= 400;
     EXPECT_EQ(refused, 1);
     EXPECT_TRUE(log_.filter("No free line found").size() == 1) << log_.join('\n').toStdString();
+}
+
+// The whole road through a registrar: the client's account registers at kamailio at
+// start-up, the peer has registered there too, and the typed number reaches it through
+// the registrar; the hang-up in the window reaches the peer as a BYE.
+TEST_F(CallWindowTest, DialThroughTheRegistrarToARegisteredPeer) {
+    KamailioPeer registrar("window-registrar");
+    BaresipPeer peer("window-registrar", kPeerTone, "bob");
+    ASSERT_TRUE(peer.Register(registrar.port(), "bob-secret", 5s)) << "see " << peer.logPath();
+    ASSERT_TRUE(WriteRegistrarAccountHome(home_.path(), registrar.port(), "alice-secret"));
+    LaunchClient();
+    TAccount* account = client_->Vars().AccountSystem->DefaultAccount();
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(Until([&] { return account->Registered; }, 5s)) << log_.join('\n').toStdString();
+
+    Type(QStringLiteral("bob"));
+    Click("SkinDialB");
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s)) << "see " << peer.logPath();
+    Run(500ms);
+    const size_t before = ReadFile(peer.logPath()).size();
+    Click("SkinHangupB");
+    EXPECT_EQ(line.State(), lsIdle);
+    ASSERT_TRUE(Until(
+        [&] { return ReadFile(peer.logPath()).find("BYE sip:", before) != std::string::npos; }, 5s))
+        << "the peer saw no BYE; see " << peer.logPath();
 }
 
 }  // namespace

@@ -7,3 +7,7 @@
 // registrar in between), with G.711 first in the codec list, as baresip offers it. False
 // when the file could not be written.
 bool WritePeerAccountHome(const QString& home, int peerPort);
+
+// The same account at a registrar on 127.0.0.1:registrarPort instead, with its password
+// (written in clear, as a user may, and read as such), registered on start-up.
+bool WriteRegistrarAccountHome(const QString& home, int registrarPort, const QString& password);
