@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,14 +229,24 @@ void TCallControl::UpdateMuteButtons() {
 }
 
 void TCallControl::Transfer() {
-    TPhoneLine& line = lines_.Current();
-    const QString target = dialBox_ != nullptr ? dialBox_->currentText().trimmed() : QString();
-    if (line.State() != lsTalking || target.isEmpty()) return;
-    // The outcome of an accepted transfer arrives as an event; a refusal leaves the call
-    // as it was.
-    if (engine_.UnatendedCallTransfer(line.CallId, target.toUtf8().constData()) == 0) return;
-    line.LogText("main_transfer_failed");
-    line.StatusText =
+    const TPhoneLine& current = lines_.Current();
+    if (current.State() != lsTalking) return;
+    const int callId = current.CallId;
+    // A plain number prompt until the skinned transfer dialog exists. Events keep coming
+    // while it is open, so the line is looked up again afterwards.
+    bool accepted = false;
+    const QString target =
+        QInputDialog::getText(&window_, vars_.Skin().GetText(QStringLiteral("transfer_caption")),
+                              vars_.Skin().GetText(QStringLiteral("transfer_number")),
+                              QLineEdit::Normal, QString(), &accepted)
+            .trimmed();
+    TPhoneLine* line = lines_.FindLineByCall(callId);
+    if (!accepted || target.isEmpty() || line == nullptr || line->State() != lsTalking) return;
+    // An accepted transfer reports its outcome as an event; a refusal leaves the call as
+    // it was.
+    if (engine_.UnatendedCallTransfer(callId, target.toUtf8().constData()) == 0) return;
+    line->LogText("main_transfer_failed");
+    line->StatusText =
         TTextSource::Subst(1, TCauseText::Of(0, vars_.Texts()),
                            vars_.Skin().GetText(QStringLiteral("call_info_transfer_failed")));
 }

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -163,6 +165,18 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
     EXPECT_GT(speaker.ToneAmplitude(kPeerTone, 1s), 0.05);
     const QString time = Control<QLabel>("SkinCallTimeL")->text();
     EXPECT_TRUE(time == "00:02" || time == "00:03") << time.toStdString();
+
+    // The engine offers no transfer yet: the transfer is refused and the call goes on.
+    QTimer::singleShot(200ms, [] {
+        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            prompt->setTextValue(QStringLiteral("carol"));
+            prompt->accept();
+        }
+    });
+    Click("SkinTransferB");
+    EXPECT_EQ(line.State(), lsTalking);
+    EXPECT_EQ(line.StatusText, "Transfer failed (unknown)");
+    EXPECT_TRUE(log_.last().endsWith("Line 1 : transfer failed")) << log_.last().toStdString();
 
     Click("SkinInputMuteB");
     const double unmuted =
