@@ -18,8 +18,11 @@
 #include "engine_password_cipher.h"
 #include "log_form.h"
 #include "messagebox_form.h"
+#include "network_change_monitor.h"
 #include "phone_engine.h"
 #include "phone_lines.h"
+#include "power_events.h"
+#include "reregistration_scheduler.h"
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
 #include "startup_error.h"
@@ -39,7 +42,13 @@ QString ComputerName() {
 
 }  // namespace
 
-TClientApplication::TClientApplication(Options options) : options_(std::move(options)) {
+TClientApplication::TClientApplication(Options options)
+    : options_(std::move(options)),
+      reregistration_(std::make_unique<TReregistrationScheduler>(
+          [this] {
+              if (vars_ != nullptr && engine_ != nullptr) vars_->AccountSystem->ReregisterAll();
+          },
+          options_.ReregisterSettleMs, options_.ReregisterMinIntervalMs)) {
     if (!options_.ShowFatal) {
         options_.ShowFatal = [](const QString& caption, const QString& text) {
             QMessageBox::critical(nullptr, caption, text);
@@ -206,6 +215,16 @@ void TClientApplication::HandleParameter(const QString& parameter) {
     // line's own code; here it is recorded.
     if (vars_ != nullptr) vars_->LogSystem.Log(parameter, TLogSystem::kDebugLevel);
     emit ParameterHandled(parameter);
+}
+
+void TClientApplication::WatchPower(TPowerEvents& power) {
+    connect(&power, &TPowerEvents::Resumed, reregistration_.get(),
+            &TReregistrationScheduler::Request);
+}
+
+void TClientApplication::WatchNetwork(TNetworkChangeMonitor& network) {
+    connect(&network, &TNetworkChangeMonitor::Changed, reregistration_.get(),
+            &TReregistrationScheduler::Request);
 }
 
 void TClientApplication::ShowError(const QString& caption, const QString& text) {

@@ -12,8 +12,11 @@ class TCallEventHandlers;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
+class TNetworkChangeMonitor;
 class TPhoneEngine;
 class TPhoneLines;
+class TPowerEvents;
+class TReregistrationScheduler;
 class TRingovaMainF;
 class TSkinnedPhoneVariables;
 
@@ -33,6 +36,10 @@ class TClientApplication : public QObject {
         MessageSink ShowFatal;
         // Other errors; the default is the skinned message box.
         MessageSink ShowError;
+        // After a wake-up or a network change, accounts register again once things have
+        // settled, and never more often than the minimum interval.
+        int ReregisterSettleMs = 2000;
+        int ReregisterMinIntervalMs = 30000;
     };
 
     explicit TClientApplication(Options options);
@@ -47,10 +54,14 @@ class TClientApplication : public QObject {
     void Exit();
     // A parameter handed over by a second start.
     void HandleParameter(const QString& parameter);
+    // Registered accounts register again after each wake-up and network change.
+    void WatchPower(TPowerEvents& power);
+    void WatchNetwork(TNetworkChangeMonitor& network);
 
     TSkinnedPhoneVariables& Vars() const { return *vars_; }
     TRingovaMainF& MainWindow() const { return *main_; }
     TPhoneLines& Lines() const { return *lines_; }
+    TLogF& LogWindow() const { return *log_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
     QString ConfigurationPath() const;
 
@@ -75,4 +86,5 @@ class TClientApplication : public QObject {
     std::unique_ptr<TPhoneLines> lines_;
     std::unique_ptr<TCallEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
+    std::unique_ptr<TReregistrationScheduler> reregistration_;
 };

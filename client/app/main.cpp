@@ -5,6 +5,8 @@
 
 #include "client_application.h"
 #include "corvane_voip_library.h"
+#include "logind_power_events.h"
+#include "network_change_monitor.h"
 #include "single_instance.h"
 #include "user_data_directory.h"
 
@@ -33,5 +35,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &TSingleInstance::ParameterReceived, &client,
                      &TClientApplication::HandleParameter);
     if (!client.StartClient()) return 1;
+    TLogindPowerEvents power;
+    TNetworkChangeMonitor network;
+    client.WatchPower(power);
+    client.WatchNetwork(network);
     return QApplication::exec();
 }

@@ -45,6 +45,10 @@ class TAccount {
     int Tech = kSip;
     bool RegisterOnStartup = false;
     bool Registered = false;
+    // The last request was to unregister: a failure then concerns the unregistration.
+    bool UnregisterRequested = false;
+    // Registers again once the unregistration in progress has ended.
+    bool RegisterAgain = false;
     int NewMessages = -1;
     int OldMessages = -1;
     bool DoNotPlayRingback = false;

@@ -57,12 +57,14 @@ bool TAccountSystem::DeleteAccount(TAccount* account) {
 
 void TAccountSystem::Register(TAccount& account) {
     LogText("main_registering_account", account.Address());
+    account.UnregisterRequested = false;
     engine_->RegisterUser(account.UserId);
 }
 
 void TAccountSystem::Unregister(TAccount& account) {
     LogText("main_unregistering_account", account.Address());
     account.Registered = false;
+    account.UnregisterRequested = true;
     engine_->UnregisterUser(account.UserId);
 }
 
@@ -107,10 +109,18 @@ void TAccountSystem::ChooseStartupDefault() {
 void TAccountSystem::ReregisterAll() {
     for (const auto& account : accounts_) {
         if (!account->Registered) continue;
+        // The engine refuses a new registration while the old one is being taken back.
+        account->RegisterAgain = true;
         Unregister(*account);
-        Register(*account);
     }
     emit AccountsChanged();
+}
+
+void TAccountSystem::RegistrationEnded(TAccount& account) {
+    MarkRegistered(account, false);
+    if (!account.RegisterAgain) return;
+    account.RegisterAgain = false;
+    Register(account);
 }
 
 void TAccountSystem::RecreateEngineUser(TAccount& account) {

@@ -47,8 +47,8 @@ class TAccountSystem : public QObject, public TSystemBase {
     void RegisterOnStartup();
     // The stored default account, else the first, else none.
     void ChooseStartupDefault();
-    // Unregisters and registers again every registered account (after a resume or a
-    // network change).
+    // Unregisters every registered account and registers it again once the registrar
+    // has taken the old binding back (after a resume or a network change).
     void ReregisterAll();
     void RecreateEngineUser(TAccount& account);
     void ApplyUserCodecs(TAccount& account);
@@ -58,6 +58,9 @@ class TAccountSystem : public QObject, public TSystemBase {
 
     // What the registration events report; each refreshes the shown list.
     void MarkRegistered(TAccount& account, bool registered);
+    // An unregistration (or a failure) has ended the account's registration: registers
+    // it again when a re-registration waits for that.
+    void RegistrationEnded(TAccount& account);
 
     // The name in the account list: name, the registered mark, the technology.
     QString DisplayName(const TAccount& account) const;

@@ -40,21 +40,24 @@ void TClientEventHandlers::OnUserUnregistered(int userId) {
     if (account == nullptr) return;
     vars_.LogSystem.Log(
         TTextSource::Subst(1, account->Address(), Text("main_unregistration_success")), 0);
-    accounts.MarkRegistered(*account, false);
+    accounts.RegistrationEnded(*account);
 }
 
 void TClientEventHandlers::OnUserRegistrationFailure(int userId, int registering, int cause) {
     TAccountSystem& accounts = *vars_.AccountSystem;
     TAccount* account = accounts.AccountByUserId(userId);
     if (account == nullptr) return;
+    // The engine reports every failure with the flag 0; what the client last asked for
+    // tells a refused registration from a refused unregistration.
+    registering = registering != 0 || !account->UnregisterRequested;
     const bool timeout = cause == kTimeoutCause;
     const char* key =
         registering != 0 ? (timeout ? "main_registration_timeout" : "main_registration_failed")
                          : (timeout ? "main_unregistration_timeout" : "main_unregistration_failed");
     const QString line = TTextSource::Subst(2, TCauseText::Of(cause, vars_.Texts()),
                                             TTextSource::Subst(1, account->Address(), Text(key)));
-    accounts.MarkRegistered(*account, false);
     vars_.LogSystem.Log(line, 0);
+    accounts.RegistrationEnded(*account);
 }
 
 void TClientEventHandlers::OnStunNetworkDiscovered(int, int type) {

@@ -75,6 +75,13 @@ void PeerProcess::Stop() {
     }
 }
 
+void PeerProcess::Kill() {
+    if (pid_ <= 0 || reaped_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
+    reaped_ = true;
+}
+
 std::uint16_t FreeUdpPort() {
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};

@@ -26,6 +26,8 @@ class PeerProcess {
     bool Running();
     // SIGTERM, then SIGKILL if it lingers.
     void Stop();
+    // SIGKILL at once, as a crash would end it, and reaps it.
+    void Kill();
 
     const std::string& logPath() const { return logPath_; }
 

@@ -1,5 +1,10 @@
 #include "sip_peers.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <thread>
 
@@ -62,4 +67,18 @@ SippPeer::SippPeer(const std::string& name, const std::string& scenario, std::ui
         if (UdpPortInUse(port_)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+SilentPeer::SilentPeer() : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+}
+
+SilentPeer::~SilentPeer() {
+    ::close(socket_);
 }

@@ -18,6 +18,8 @@ class KamailioPeer {
     KamailioPeer(const std::string& name, int maxExpires = 3600);
 
     std::uint16_t port() const { return port_; }
+    // Every REGISTER the registrar handles leaves a line "REGISTER <user>" here.
+    std::string Log() const { return ReadFile(process_->logPath()); }
 
   private:
     std::uint16_t port_;
@@ -43,4 +45,19 @@ class SippPeer {
     std::uint16_t port_;
     std::string messagesPath_;
     std::unique_ptr<PeerProcess> process_;
+};
+
+// A UDP socket on 127.0.0.1 that takes every datagram and never answers: a registrar
+// or callee that has gone silent.
+class SilentPeer {
+  public:
+    SilentPeer();
+    ~SilentPeer();
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+    std::uint16_t port() const { return port_; }
+
+  private:
+    int socket_;
+    std::uint16_t port_ = 0;
 };

@@ -93,26 +93,6 @@ TEST_F(SipRegistrationTest, RefreshReportsRegisteredAgain) {
     EXPECT_FALSE(engine.WaitFor("UserRegistrationFailure", 100ms));
 }
 
-// A registrar that swallows every request: bound, never answering.
-class SilentPeer {
-  public:
-    SilentPeer() : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentPeer() { ::close(socket_); }
-    std::uint16_t port() const { return port_; }
-
-  private:
-    int socket_;
-    std::uint16_t port_ = 0;
-};
-
 TEST_F(SipRegistrationTest, RegistrarThatNeverAnswersGivesCause102) {
     SilentPeer registrar;
     ManagerHarness engine;

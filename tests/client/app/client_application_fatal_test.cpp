@@ -1,0 +1,42 @@
+// Start-ups that must end with one fatal box, a failed start and nothing saved.
+#include <QDir>
+
+#include "client_fixture.h"
+
+namespace {
+
+class FatalStart : public ClientFixture {
+  protected:
+    void SetUp() override {
+        WriteConfiguration("<general><log_visible>1</log_visible></general>");
+        before = ReadFile("ringova2.conf");
+    }
+    void ExpectOneBoxAndNothingSaved(const char* text) {
+        ASSERT_EQ(fatal.size(), 1) << fatal.join('|').toStdString();
+        EXPECT_TRUE(fatal.front().contains(text)) << fatal.front().toStdString();
+        EXPECT_TRUE(errors.isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadFile("ringova2.conf"), before);
+    }
+    QByteArray before;
+};
+
+TEST_F(FatalStart, NoEngineLibrary) {
+    EXPECT_FALSE(Start({home.filePath("lib/libringova_engine.so")}));
+    ExpectOneBoxAndNothingSaved("Cannot initialize library.");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"ringova2.conf"});
+}
+
+TEST_F(FatalStart, AnEngineThatLacksAnExport) {
+    EXPECT_FALSE(Start({QStringLiteral(RINGOVA_STUB_ENGINE_PATH)}));
+    ExpectOneBoxAndNothingSaved("An error occoured while loading the dll: ");
+    EXPECT_TRUE(fatal.front().startsWith("Cannot initialize library."));
+}
+
+TEST_F(FatalStart, TheCallManagerDoesNotStartWithoutASoundDevice) {
+    RingovaTest::JackDummyServer::UseNoServer();
+    EXPECT_FALSE(Start());
+    ExpectOneBoxAndNothingSaved("Cannot initialize the call manager.");
+}
+
+}  // namespace
