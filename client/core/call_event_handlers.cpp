@@ -118,13 +118,6 @@ void TCallEventHandlers::OnCallHangup(int callId, int cause) {
     if (TPhoneLine* line = LineOf(callId, "CallHangupCbk")) line->HandleHangup(cause);
 }
 
-void TCallEventHandlers::EndLine(TPhoneLine& line) {
-    phone_.AudioSystem->StopRing(line.Index());
-    phone_.AudioSystem->StopRingback(line.Index());
-    line.CallId = TPhoneLine::kNoCallId;
-    emit line.LookChanged();
-}
-
 void TCallEventHandlers::OnCallReject(int callId, int cause) {
     TPhoneLine* line = LineOf(callId, "CallRejectCbk");
     if (line == nullptr) return;
@@ -132,7 +125,7 @@ void TCallEventHandlers::OnCallReject(int callId, int cause) {
     line->SetState(lsIdle);
     line->StatusText = text;
     line->LogText("main_rejected_hangupcause", text);
-    EndLine(*line);
+    line->ReleaseCall();
 }
 
 void TCallEventHandlers::OnCallFailure(int callId, int cause) {
@@ -143,7 +136,7 @@ void TCallEventHandlers::OnCallFailure(int callId, int cause) {
     line->SetState(lsIdle);
     line->LogText("main_failure_hangupcause", text);
     // A call that fails while it rings out must not leave its ringback looping.
-    EndLine(*line);
+    line->ReleaseCall();
 }
 
 void TCallEventHandlers::OnCallTransferSucceeded(int callId) {

@@ -49,7 +49,6 @@ class TCallEventHandlers : public QObject, public TClientEventHandlers {
     // The line of the call; logs "No line found (<callback>)" at the debug level when none.
     TPhoneLine* LineOf(int callId, const char* callback) const;
     void TakeIncomingCall(int userId, int callId, const QString& number, bool known);
-    void EndLine(TPhoneLine& line);
 
     TGlobalPhoneVariables& phone_;
     const TCorvaneVoipLibrary& engine_;

@@ -235,11 +235,24 @@ void TPhoneLine::HandleHangup(int cause) {
         ++vars_.MissedCalls;
         emit vars_.Notifier.HistoryHintChanged();
     }
+    LogText("main_ended");
+    ReleaseCall();
+}
+
+void TPhoneLine::ReleaseCall() {
     vars_.AudioSystem->StopRing(index_);
     vars_.AudioSystem->StopRingback(index_);
-    LogText("main_ended");
     CallId = kNoCallId;
     emit LookChanged();
+}
+
+bool TPhoneLine::TransferTo(const QString& target) {
+    if (engine_.UnatendedCallTransfer(CallId, target.toUtf8().constData()) == 0) return true;
+    // The engine gives no cause for a refusal it answers at once.
+    StatusText =
+        TTextSource::Subst(1, TCauseText::Of(0, vars_.Texts()), Text("call_info_transfer_failed"));
+    LogText("main_transfer_failed");
+    return false;
 }
 
 void TPhoneLine::SendDtmf(int digit, bool toDialBox) {
@@ -315,13 +328,7 @@ void TPhoneLine::CheckForwarding() {
         }
     } else if (state_ == lsTalking && (mode == kInstantForward || mode == kForwardAfter) &&
                !Forwarded) {
-        Forwarded =
-            engine_.UnatendedCallTransfer(CallId, vars_.ForwardTarget.toUtf8().constData()) == 0;
-        if (!Forwarded) {
-            StatusText = TTextSource::Subst(1, TCauseText::Of(0, vars_.Texts()),
-                                            Text("call_info_transfer_failed"));
-            LogText("main_transfer_failed");
-        }
+        Forwarded = TransferTo(vars_.ForwardTarget);
     }
 }
 

@@ -63,6 +63,11 @@ class TPhoneLine : public QObject {
     // What the engine's hang-up does to the line: status text, idle, missed-call count,
     // tones off, log, no call. Also what a local hang-up runs with kLocalCause.
     void HandleHangup(int cause);
+    // The call is gone: this line's tones stop and it holds no call id any more.
+    void ReleaseCall();
+    // Hands the talking call to target. A refusal leaves the call as it was and shows the
+    // failure in the status text and the log; false then.
+    bool TransferTo(const QString& target);
     // Logs the language text of key with "%1" this line's number and "%2" second.
     void LogText(const char* key, const QString& second = QString()) const;
     // Milliseconds since StartTime.

@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <cmath>
 
-#include "cause_text.h"
 #include "corvane_track_bar_and_progress_bar.h"
 #include "corvane_voip_library.h"
 #include "cv_bitmap_button.h"
@@ -242,13 +241,8 @@ void TCallControl::Transfer() {
             .trimmed();
     TPhoneLine* line = lines_.FindLineByCall(callId);
     if (!accepted || target.isEmpty() || line == nullptr || line->State() != lsTalking) return;
-    // An accepted transfer reports its outcome as an event; a refusal leaves the call as
-    // it was.
-    if (engine_.UnatendedCallTransfer(callId, target.toUtf8().constData()) == 0) return;
-    line->LogText("main_transfer_failed");
-    line->StatusText =
-        TTextSource::Subst(1, TCauseText::Of(0, vars_.Texts()),
-                           vars_.Skin().GetText(QStringLiteral("call_info_transfer_failed")));
+    // An accepted transfer reports its outcome as an event.
+    line->TransferTo(target);
 }
 
 void TCallControl::ResetHistoryButton() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <vector>
 
@@ -54,6 +55,8 @@ TEST(Sound, GeneratedTonesHoldTheirFrequencies) {
 
 // One line rings and one hears ringback at a time; stopping names the line it means.
 TEST(Sound, RingAndRingbackMoveBetweenLines) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);  // for the repeat timers
     TAudioSystem audio(nullptr);
     audio.StartRing(1);
     audio.StartRing(2);
