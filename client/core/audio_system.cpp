@@ -12,11 +12,12 @@ constexpr int kKeyCount = 16;
 
 }  // namespace
 
-TAudioSystem::TAudioSystem(TLogSystem* log) : TSystemBase(log) {
-    ringTimer_.setInterval(kRingRepeatMs);
-    ringbackTimer_.setInterval(kRingbackRepeatMs);
-    QObject::connect(&ringTimer_, &QTimer::timeout, [this] { PlayRing(); });
-    QObject::connect(&ringbackTimer_, &QTimer::timeout, [this] { PlayRingback(); });
+TAudioSystem::TAudioSystem(TLogSystem* log)
+    : TSystemBase(log), ring_{kRing, kRingDevice}, ringback_{kRingback, kSpeaker} {
+    ring_.timer.setInterval(kRingRepeatMs);
+    ringback_.timer.setInterval(kRingbackRepeatMs);
+    QObject::connect(&ring_.timer, &QTimer::timeout, [this] { Play(ring_); });
+    QObject::connect(&ringback_.timer, &QTimer::timeout, [this] { Play(ringback_); });
 }
 
 TAudioSystem::~TAudioSystem() = default;
@@ -36,45 +37,25 @@ TSound* TAudioSystem::Sound(int index) {
                                                     : nullptr;
 }
 
-void TAudioSystem::PlayRing() {
-    if (TSound* ring = Sound(kRing)) {
-        ring->Stop();
-        ring->Play(kRingDevice);
+void TAudioSystem::Play(LineTone& tone) {
+    if (TSound* sound = Sound(tone.sound)) {
+        sound->Stop();
+        sound->Play(tone.selector);
     }
-    if (PcSpeakerRing && PcSpeakerBeep) PcSpeakerBeep();
+    if (&tone == &ring_ && PcSpeakerRing && PcSpeakerBeep) PcSpeakerBeep();
 }
 
-void TAudioSystem::PlayRingback() {
-    if (TSound* ringback = Sound(kRingback)) {
-        ringback->Stop();
-        ringback->Play(kSpeaker);
-    }
+void TAudioSystem::Start(LineTone& tone, int line) {
+    tone.line = line;
+    Play(tone);
+    tone.timer.start();
 }
 
-void TAudioSystem::StartRing(int line) {
-    ringingLine_ = line;
-    PlayRing();
-    ringTimer_.start();
-}
-
-void TAudioSystem::StopRing(int line) {
-    if (line != -1 && line != ringingLine_) return;
-    if (TSound* ring = Sound(kRing)) ring->Stop();
-    ringTimer_.stop();
-    ringingLine_ = -1;
-}
-
-void TAudioSystem::StartRingback(int line) {
-    ringbackLine_ = line;
-    PlayRingback();
-    ringbackTimer_.start();
-}
-
-void TAudioSystem::StopRingback(int line) {
-    if (line != -1 && line != ringbackLine_) return;
-    if (TSound* ringback = Sound(kRingback)) ringback->Stop();
-    ringbackTimer_.stop();
-    ringbackLine_ = -1;
+void TAudioSystem::Stop(LineTone& tone, int line) {
+    if (line != -1 && line != tone.line) return;
+    if (TSound* sound = Sound(tone.sound)) sound->Stop();
+    tone.timer.stop();
+    tone.line = -1;
 }
 
 void TAudioSystem::PlayKeyTone(int digit) {

@@ -34,13 +34,13 @@ class TAudioSystem : public TSystemBase {
     // tones. Once, after the engine started.
     void CreateSounds();
 
-    void StartRing(int line);
+    void StartRing(int line) { Start(ring_, line); }
     // -1 stops the ring whichever line it belongs to; another line leaves it alone.
-    void StopRing(int line);
-    void StartRingback(int line);
-    void StopRingback(int line);
-    int RingingLine() const { return ringingLine_; }
-    int RingbackLine() const { return ringbackLine_; }
+    void StopRing(int line) { Stop(ring_, line); }
+    void StartRingback(int line) { Start(ringback_, line); }
+    void StopRingback(int line) { Stop(ringback_, line); }
+    int RingingLine() const { return ring_.line; }
+    int RingbackLine() const { return ringback_.line; }
     // Digit 0..15; 16 and above only stop the tone that plays.
     void PlayKeyTone(int digit);
     void PlayAutoAnswerBeep();
@@ -74,8 +74,16 @@ class TAudioSystem : public TSystemBase {
 
   private:
     enum SoundIndex { kRing, kRingback, kAutoAnswer, kFirstKey };
-    void PlayRing();
-    void PlayRingback();
+    // A tone that belongs to one line and repeats until stopped.
+    struct LineTone {
+        SoundIndex sound;
+        int selector;
+        QTimer timer{};
+        int line = -1;
+    };
+    void Play(LineTone& tone);
+    void Start(LineTone& tone, int line);
+    void Stop(LineTone& tone, int line);
     TSound* Sound(int index);
     void SetDevice(const QString& name, int direction, QString& setting,
                    decltype(&::SetCurrentInputDevice) setter, const char* notFound,
@@ -83,9 +91,7 @@ class TAudioSystem : public TSystemBase {
 
     const TCorvaneVoipLibrary* engine_ = nullptr;
     std::vector<TSound> sounds_;
-    QTimer ringTimer_;
-    QTimer ringbackTimer_;
-    int ringingLine_ = -1;
-    int ringbackLine_ = -1;
+    LineTone ring_;
+    LineTone ringback_;
     int currentKey_ = -1;
 };
