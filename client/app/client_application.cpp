@@ -109,6 +109,7 @@ void TClientApplication::Start() {
     vars_->AudioSystem->CreateSounds();
     ApplySettings();
     main_->PlaceLinesFromSkin();
+    main_->DisableAdvertisedButtons();
     auto* calls = new TCallControl(*main_, *vars_, library_, *lines_);
     calls->AttachLineButtons();
     calls->ShowVolumes();

@@ -79,19 +79,17 @@ void TAccountSystem::ToggleRegistration() {
 }
 
 void TAccountSystem::CreateEngineUsers() {
-    for (const auto& account : accounts_) {
-        if (account->UserId != -1) {
-            engine_->RemoveUser(account->UserId);
-            account->UserId = -1;
-        }
-        account->UserId = engine_->AddUser(
-            account->Tech, account->UserName.toUtf8().constData(),
-            account->Password.toUtf8().constData(), account->Host.toUtf8().constData(),
-            account->Context.toUtf8().constData(), account->CallerId.toUtf8().constData(),
-            account->Number.toUtf8().constData());
-        ApplyUserCodecs(*account);
-        if (account->Tech == TAccount::kSip) ApplyAccountStun(*account);
-    }
+    for (const auto& account : accounts_) CreateEngineUser(*account);
+}
+
+void TAccountSystem::CreateEngineUser(TAccount& account) {
+    if (account.UserId != -1) engine_->RemoveUser(account.UserId);
+    account.UserId = engine_->AddUser(
+        account.Tech, account.UserName.toUtf8().constData(), account.Password.toUtf8().constData(),
+        account.Host.toUtf8().constData(), account.Context.toUtf8().constData(),
+        account.CallerId.toUtf8().constData(), account.Number.toUtf8().constData());
+    ApplyUserCodecs(account);
+    if (account.Tech == TAccount::kSip) ApplyAccountStun(account);
 }
 
 void TAccountSystem::RegisterOnStartup() {
@@ -124,13 +122,7 @@ void TAccountSystem::RegistrationEnded(TAccount& account) {
 }
 
 void TAccountSystem::RecreateEngineUser(TAccount& account) {
-    if (account.UserId != -1) engine_->RemoveUser(account.UserId);
-    account.UserId = engine_->AddUser(
-        account.Tech, account.UserName.toUtf8().constData(), account.Password.toUtf8().constData(),
-        account.Host.toUtf8().constData(), account.Context.toUtf8().constData(),
-        account.CallerId.toUtf8().constData(), account.Number.toUtf8().constData());
-    ApplyUserCodecs(account);
-    if (account.Tech == TAccount::kSip) ApplyAccountStun(account);
+    CreateEngineUser(account);
     if (account.Registered) {
         account.Registered = false;
         Register(account);

@@ -79,6 +79,8 @@ class TAccountSystem : public QObject, public TSystemBase {
     void ErrorMessage(const QString& title, const QString& message);
 
   private:
+    // Replaces the account's engine user (if any) by a new one with its codecs and STUN.
+    void CreateEngineUser(TAccount& account);
     QString Text(const char* key) const;
     void LogText(const char* key, const QString& value);
     void ConfigureStunServer(int serverId, const QString& host, uint16_t port, int period,

@@ -304,6 +304,16 @@ void TRingovaMainF::SetOptionsAvailable(bool available) {
     optionsAction_->setEnabled(available);
 }
 
+void TRingovaMainF::DisableAdvertisedButtons() {
+    const QString advert = vars_.Skin().GetText(QStringLiteral("main_hint_advertise_orbe"));
+    for (const char* name : {"SkinVoicemailB", "SkinConferenceB"}) {
+        if (auto* button = Find<TCvBitmapButton>(QString::fromLatin1(name))) {
+            button->setEnabled(false);
+            button->setToolTip(button->toolTip() + QStringLiteral(" : ") + advert);
+        }
+    }
+}
+
 void TRingovaMainF::SetUpAccounts() {
     TAccountSystem& accounts = *vars_.AccountSystem;
     if (auto* list = Find<QComboBox>(QStringLiteral("SkinAccountC"))) {

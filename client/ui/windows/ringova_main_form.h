@@ -31,6 +31,8 @@ class TRingovaMainF : public TCorvaneForm {
 
     // The tray menu's Options entry works only once an options dialog is connected.
     void SetOptionsAvailable(bool available);
+    // The voicemail and conference buttons stay off; their hints say where those live.
+    void DisableAdvertisedButtons();
     // Fills the account list (name, registered mark, technology; the default account
     // selected) and sets the register button's look and state from the accounts.
     void ShowAccounts();

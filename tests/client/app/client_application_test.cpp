@@ -56,6 +56,10 @@ TEST_F(Client, AnEmptyDataDirectoryGivesTheDefaultsAndNoFileUntilExit) {
     EXPECT_TRUE(Accounts().Accounts().empty());
     EXPECT_FALSE(RegisterButton()->isEnabled());
     EXPECT_EQ(AccountList()->count(), 0);
+    const auto* voicemail =
+        client->Vars().Skin().FindSkinControl<TCvBitmapButton>("SkinVoicemailB");
+    EXPECT_FALSE(voicemail->isEnabled());
+    EXPECT_TRUE(voicemail->toolTip().endsWith(" : " + Text("main_hint_advertise_orbe")));
     EXPECT_EQ(client->Vars().RtpMediaAddress, 0x7F000001U)
         << "media follows the SIP side pinned to loopback";
     WaitFor([] { return false; }, 300ms);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -23,9 +24,7 @@ class ClientFixture : public ::testing::Test {
     QApplication& app = TestApp();
 
     // A JACK dummy server is the client's sound card; without it the engine cannot start.
-    void StartSound() {
-        ASSERT_TRUE(sound.Start("rgc" + std::to_string(getpid()), 8000, 128));
-    }
+    void StartSound() { ASSERT_TRUE(sound.Start("rgc" + std::to_string(getpid()), 8000, 128)); }
 
     void WriteConfiguration(const QByteArray& body) {
         QFile file(home.filePath("ringova2.conf"));
@@ -43,6 +42,10 @@ class ClientFixture : public ::testing::Test {
     }
 
     bool Start(QStringList candidates = {QStringLiteral(RINGOVA_ENGINE_PATH)}) {
+        // As the program does: bare file names (the engine's log) land in the data directory.
+        QDir::setCurrent(home.path());
+        // SIP, and media with it, on loopback only.
+        qputenv("RINGOVA_SIP_ADDRESS", "127.0.0.1");
         TClientApplication::Options options{
             home.path(),
             std::move(candidates),

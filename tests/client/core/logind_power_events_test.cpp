@@ -11,20 +11,13 @@
 #include <chrono>
 #include <thread>
 
+#include "../qt_core_app.h"
 #include "peer_process.h"
 #include "reregistration_scheduler.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "ringova-test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 void RunEventsFor(std::chrono::milliseconds span, const std::function<bool()>& done = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + span;
@@ -65,7 +58,7 @@ bool SendPrepareForSleep(QDBusConnection& sender, bool sleeping) {
 }
 
 TEST(LogindPowerEvents, OnlyLogindsWakeUpCounts) {
-    App();
+    TestCoreApp();
     PrivateBus bus;
     QDBusConnection client = bus.Connect("client");
     QDBusConnection logind = bus.Connect("logind");
@@ -88,7 +81,7 @@ TEST(LogindPowerEvents, OnlyLogindsWakeUpCounts) {
 }
 
 TEST(ReregistrationScheduler, RequestsSettleAndRunsStayAnIntervalApart) {
-    App();
+    TestCoreApp();
     int runs = 0;
     TReregistrationScheduler scheduler([&] { ++runs; }, 20, 600);
     for (int i = 0; i < 5; ++i) scheduler.Request();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../qt_core_app.h"
 #include "jack_dummy_server.h"
 #include "peer_process.h"
 
@@ -18,18 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "ringova-test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 class SingleInstance : public ::testing::Test {
   protected:
     void SetUp() override {
-        App();
+        TestCoreApp();
         // The socket lives in the temporary directory: one of this test's own.
         qputenv("TMPDIR", sockets.path().toUtf8());
         qputenv("RINGOVA_HOME", home.path().toUtf8());
