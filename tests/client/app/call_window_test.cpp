@@ -163,8 +163,12 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
     Run(2500ms);
     EXPECT_EQ(speaker.DominantFrequency(1s), kPeerTone);
     EXPECT_GT(speaker.ToneAmplitude(kPeerTone, 1s), 0.05);
+    // The call time runs from the answer, refreshed twice a second.
     const QString time = Control<QLabel>("SkinCallTimeL")->text();
-    EXPECT_TRUE(time == "00:02" || time == "00:03") << time.toStdString();
+    const double talked =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    ASSERT_EQ(time.size(), 5) << time.toStdString();
+    EXPECT_NEAR(time.left(2).toInt() * 60 + time.mid(3).toInt(), talked, 1.0) << time.toStdString();
 
     // The engine offers no transfer yet: the transfer is refused and the call goes on.
     QTimer::singleShot(200ms, [] {
