@@ -48,8 +48,10 @@ bool TAccountSystem::DeleteAccount(TAccount* account) {
                                     [&](const auto& owned) { return owned.get() == account; });
     if (found == accounts_.end()) return true;
     if (default_ == account) default_ = nullptr;
-    if (engine_ != nullptr && account->UserId != -1) engine_->RemoveUser(account->UserId);
-    RemoveAccountStunServer(*account);
+    if (engine_ != nullptr) {
+        if (account->UserId != -1) engine_->RemoveUser(account->UserId);
+        RemoveAccountStunServer(*account);
+    }
     accounts_.erase(found);
     emit AccountsChanged();
     return false;

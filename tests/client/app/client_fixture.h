@@ -23,6 +23,12 @@ class ClientFixture : public ::testing::Test {
   public:
     QApplication& app = TestApp();
 
+    ~ClientFixture() override {
+        // The engine stops, and the test leaves the data directory before it is removed.
+        client.reset();
+        QDir::setCurrent(startDir);
+    }
+
     // A JACK dummy server is the client's sound card; without it the engine cannot start.
     void StartSound() { ASSERT_TRUE(sound.Start("rgc" + std::to_string(getpid()), 8000, 128)); }
 
@@ -73,6 +79,7 @@ class ClientFixture : public ::testing::Test {
 
     QString Log() const { return client->LogWindow().Memo()->toPlainText(); }
 
+    const QString startDir = QDir::currentPath();
     RingovaTest::JackDummyServer sound;
     QTemporaryDir home;
     QStringList fatal;
