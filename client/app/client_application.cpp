@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <array>
 
 #include "about_form.h"
-#include "client_event_handlers.h"
+#include "call_control.h"
+#include "call_event_handlers.h"
 #include "configuration_file.h"
 #include "configuration_key.h"
 #include "engine_password_cipher.h"
@@ -18,6 +20,7 @@
 #include "messagebox_form.h"
 #include "network_change_monitor.h"
 #include "phone_engine.h"
+#include "phone_lines.h"
 #include "power_events.h"
 #include "reregistration_scheduler.h"
 #include "ringova_main_form.h"
@@ -99,12 +102,40 @@ void TClientApplication::Start() {
 
     BindEngine();
     LoadConfiguration();
-    handlers_ = std::make_unique<TClientEventHandlers>(*vars_);
+    lines_ = std::make_unique<TPhoneLines>(library_, *vars_);
+    handlers_ = std::make_unique<TCallEventHandlers>(*vars_, library_, *lines_);
     engine_ = std::make_unique<TPhoneEngine>(library_, *vars_, *handlers_);
     engine_->InitializeEngine();
+    vars_->AudioSystem->CreateSounds();
     ApplySettings();
     main_->PlaceLinesFromSkin();
     main_->DisableAdvertisedButtons();
+    auto* calls = new TCallControl(*main_, *vars_, library_, *lines_);
+    calls->AttachLineButtons();
+    calls->ShowVolumes();
+    connect(handlers_.get(), &TCallEventHandlers::LevelsChanged, calls, &TCallControl::ShowLevels);
+    connect(handlers_.get(), &TCallEventHandlers::PopupRequested, main_.get(), [this] {
+        main_->show();
+        main_->raise();
+    });
+    // Someone whose window is in the tray still learns of the call; clicking the message
+    // brings the window up to answer.
+    connect(
+        handlers_.get(), &TCallEventHandlers::IncomingCall, main_.get(),
+        [this](int line, const QString& number) {
+            if (main_->isVisible() || !QSystemTrayIcon::supportsMessages()) return;
+            main_->TrayIcon()->showMessage(
+                QApplication::applicationDisplayName(),
+                TTextSource::Subst(
+                    2, number,
+                    TTextSource::Subst(1, QString::number(line + 1),
+                                       vars_->Texts().GetText(QStringLiteral("main_ringing")))));
+        });
+    connect(main_->TrayIcon(), &QSystemTrayIcon::messageClicked, main_.get(), [this] {
+        main_->show();
+        main_->raise();
+        main_->activateWindow();
+    });
 
     connect(main_.get(), &TRingovaMainF::ShowLogRequested, log_.get(), &TLogF::ShowLog);
     connect(main_.get(), &TRingovaMainF::AboutRequested, this, [this] {
@@ -125,6 +156,8 @@ void TClientApplication::BindEngine() {
         throw TStartupError("error_library_init_failed", error);
     }
     vars_->AccountSystem->SetEngine(&library_);
+    vars_->AudioSystem->SetEngine(&library_);
+    vars_->AudioSystem->PcSpeakerBeep = [] { QApplication::beep(); };
     const QByteArray key = TConfigurationKey::LoadOrCreate(vars_->AppPath, library_, error);
     // Without its key the client could neither read nor keep the stored passwords.
     if (key.isEmpty()) throw TStartupError("", error);
@@ -156,7 +189,7 @@ void TClientApplication::ApplySettings() {
     accounts.ChooseStartupDefault();
     main_->SetTopmost(vars_->AlwaysOnTop);
     library_.SetMicBoost(vars_->AudioSystem->MicBoost ? 1 : 0);
-    library_.UseEchoCancellation(vars_->AudioSystem->UseEchoCancellation ? 1 : 0);
+    vars_->AudioSystem->ApplyDevices();
     main_->ArrangePanels();
     ApplyCodecs();
     library_.SetAudioInputLevel(vars_->AudioSystem->InputVolume);
@@ -164,10 +197,7 @@ void TClientApplication::ApplySettings() {
 }
 
 void TClientApplication::ApplyCodecs() {
-    library_.ClearCodecList();
-    for (const TCodec& codec : vars_->CodecSystem->Codecs()) {
-        if (codec.Selected) library_.AddCodec(codec.Id);
-    }
+    vars_->CodecSystem->ApplyCodecs(library_, -1);
 }
 
 void TClientApplication::Exit() {

@@ -7,12 +7,14 @@
 
 #include "corvane_voip_library.h"
 
-class TClientEventHandlers;
+class TCallControl;
+class TCallEventHandlers;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
 class TNetworkChangeMonitor;
 class TPhoneEngine;
+class TPhoneLines;
 class TPowerEvents;
 class TReregistrationScheduler;
 class TRingovaMainF;
@@ -58,6 +60,7 @@ class TClientApplication : public QObject {
 
     TSkinnedPhoneVariables& Vars() const { return *vars_; }
     TRingovaMainF& MainWindow() const { return *main_; }
+    TPhoneLines& Lines() const { return *lines_; }
     TLogF& LogWindow() const { return *log_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
     QString ConfigurationPath() const;
@@ -80,7 +83,8 @@ class TClientApplication : public QObject {
     std::unique_ptr<TMessageBoxF> messageBox_;
     std::unique_ptr<TLogF> log_;
     std::unique_ptr<TEnginePasswordCipher> cipher_;
-    std::unique_ptr<TClientEventHandlers> handlers_;
+    std::unique_ptr<TPhoneLines> lines_;
+    std::unique_ptr<TCallEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
     std::unique_ptr<TReregistrationScheduler> reregistration_;
 };

@@ -133,10 +133,10 @@ void TAccountSystem::RecreateEngineUser(TAccount& account) {
 
 void TAccountSystem::ApplyUserCodecs(TAccount& account) {
     if (account.UserId == -1) return;
-    engine_->ClearUserCodecList(account.UserId);
-    if (!account.CustomCodecs()) return;
-    for (const TCodec& codec : account.Codecs()->Codecs()) {
-        if (codec.Selected) engine_->AddUserCodec(account.UserId, codec.Id);
+    if (account.CustomCodecs()) {
+        account.Codecs()->ApplyCodecs(*engine_, account.UserId);
+    } else {
+        engine_->ClearUserCodecList(account.UserId);
     }
 }
 

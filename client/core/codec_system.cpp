@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "corvane_voip_library.h"
+#include "log_system.h"
+#include "text_source.h"
+
 TCodecSystem::TCodecSystem(TLogSystem* log)
     : TSystemBase(log),
       codecs_{{1, 1, true}, {24, 2, true}, {27, 3, true}, {0, 65535, false}, {6, 65535, false}} {}
@@ -25,4 +29,25 @@ QString TCodecSystem::PayloadName(int id) {
         "MPV",      "MP2T",      "H263",    "Speex",   "Speex wide", "SPEEX_ULTRA", "iLBC 30",
         "iLBC 20",  "TEL_EVENT", "G726",    "COUNT"};
     return QString::fromLatin1(id >= 0 && id < 32 ? kNames[id] : "Unknown");
+}
+
+void TCodecSystem::ApplyCodecs(const TCorvaneVoipLibrary& engine, int userId) const {
+    if (userId == -1) {
+        engine.ClearCodecList();
+        for (const TCodec& codec : codecs_) {
+            if (codec.Selected) engine.AddCodec(codec.Id);
+        }
+        engine.AddCodec(kTelephoneEvents);
+        return;
+    }
+    engine.ClearUserCodecList(userId);
+    for (const TCodec& codec : codecs_) {
+        if (!codec.Selected || engine.AddUserCodec(userId, codec.Id) == 0) continue;
+        if (texts_ != nullptr && log_ != nullptr) {
+            log_->Log(TTextSource::Subst(1, PayloadName(codec.Id),
+                                         texts_->GetText(QStringLiteral("error_codec_add"))),
+                      0);
+        }
+    }
+    engine.AddUserCodec(userId, kTelephoneEvents);
 }

@@ -5,6 +5,8 @@
 
 #include "system_base.h"
 
+class TCorvaneVoipLibrary;
+
 // One codec of a codec list: engine codec id, priority (lower first), selected.
 struct TCodec {
     int Id = 0;
@@ -27,6 +29,8 @@ struct TSpeexSettings {
 // UI thread only.
 class TCodecSystem : public TSystemBase {
   public:
+    static constexpr int kTelephoneEvents = 29;
+
     // Starts with the default list: GSM, Speex and iLBC 30 selected, u-law and a-law not.
     explicit TCodecSystem(TLogSystem* log);
 
@@ -35,6 +39,10 @@ class TCodecSystem : public TSystemBase {
     TCodec* FindCodec(int id);
     // The codec's payload name for logs and files; "Unknown" for an id without one.
     static QString PayloadName(int id);
+    // Pushes the selected codecs in list order, then telephone events, to the engine:
+    // as the global list when userId is -1, else as that engine user's own list (a codec
+    // the engine refuses for the user is logged).
+    void ApplyCodecs(const TCorvaneVoipLibrary& engine, int userId) const;
     // Orders the list by ascending priority, equal priorities keeping their order.
     void SortByPriority();
 

@@ -9,10 +9,13 @@
 #include <QTimer>
 
 #include "about_form.h"
+#include "call_control.h"
+#include "corvane_voip_library.h"
 #include "cv_bitmap_button.h"
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "new_account_form.h"
+#include "phone_lines.h"
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
 
@@ -60,6 +63,39 @@ int main(int argc, char* argv[]) {
     mainWindow.PlaceLinesFromSkin();
     mainWindow.ArrangePanels();
     ok &= Shoot(mainWindow, out.filePath("main_window.png"));
+
+    // Calls on the lines. The engine is bound but not started: its call exports answer
+    // "not initialised", which is all the pictures need.
+    TCorvaneVoipLibrary engine;
+    QString error;
+    if (!engine.Load({QStringLiteral(RINGOVA_ENGINE_PATH)}, error)) {
+        qWarning("%s", qPrintable(error));
+        return 1;
+    }
+    {
+        TPhoneLines lines(engine, vars);
+        TCallControl calls(mainWindow, vars, engine, lines);
+        calls.AttachLineButtons();
+        calls.ShowVolumes();
+        TPhoneLine& first = lines.Line(0);
+        first.CallId = 1;
+        first.RemoteNumber = QStringLiteral("201");
+        first.SetState(lsRinging);
+        calls.Refresh();
+        ok &= Shoot(mainWindow, out.filePath("main_window_ringing.png"));
+        first.SetState(lsTalking);
+        first.StartTime = first.StartTime.addSecs(-83);
+        first.RingDuration = 4000;
+        calls.Refresh();
+        ok &= Shoot(mainWindow, out.filePath("main_window_talking.png"));
+        TPhoneLine& second = lines.Line(1);
+        second.CallId = 2;
+        second.RemoteNumber = QStringLiteral("305");
+        second.SetState(lsRinging);
+        first.ToggleHold();
+        calls.Refresh();
+        ok &= Shoot(mainWindow, out.filePath("main_window_on_hold.png"));
+    }
 
     // The five line states side by side, on the main window's background colour.
     QWidget lines;

@@ -168,6 +168,26 @@ bool BaresipPeer::Command(const std::string& command, const std::string& params)
     return false;
 }
 
+bool BaresipPeer::Register(std::uint16_t registrarPort, const std::string& password,
+                           std::chrono::milliseconds timeout) {
+    const std::string aor = "<sip:" + user_ + "@127.0.0.1:" + std::to_string(registrarPort) +
+                            ">;auth_pass=" + password +
+                            ";regint=60;pubint=0;mwi=no;answermode=auto;audio_codecs=PCMU,PCMA";
+    if (!Command("uanew", aor)) return false;
+    // baresip traces its SIP traffic into the log: the registrar's 200 to a REGISTER.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string log = ReadFile(process_->logPath());
+        for (auto at = log.find("SIP/2.0 200 OK"); at != std::string::npos;
+             at = log.find("SIP/2.0 200 OK", at + 1)) {
+            // The CSeq line follows within the response's first few headers.
+            if (log.substr(at, 600).find(" REGISTER") != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 std::string BaresipPeer::ReceivedAudioPath() const {
     // sndfile names its files dump-YYYY-MM-DD-hh-mm-ss-{enc,dec}.wav, so the
     // latest call's recording sorts last.

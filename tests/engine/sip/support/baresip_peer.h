@@ -27,6 +27,11 @@ class BaresipPeer {
     bool Dial(const std::string& uri);
     // Ends baresip's current call; true once baresip took the command.
     bool Hangup();
+    // Adds a second account for the same user that registers at the registrar on
+    // 127.0.0.1:registrarPort with this password and answers like the first; true once
+    // the registrar accepted it within timeout.
+    bool Register(std::uint16_t registrarPort, const std::string& password,
+                  std::chrono::milliseconds timeout);
 
     // The 8 kHz mono WAV of what baresip received in its latest call, "" when
     // it has not had one. Complete once that call has ended.

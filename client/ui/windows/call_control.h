@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QComboBox;
+class TAccount;
+class TCorvaneVoipLibrary;
+class TPhoneLine;
+class TPhoneLines;
+class TRingovaMainF;
+class TSkinnedPhoneVariables;
+
+// What the main window's controls do to the current line and the engine: dial, answer,
+// hang up, hold, transfer, mute, volumes, DTMF from the keyboard, the line buttons, the
+// level meters and the 500 ms refresh of the caller label, call time, buttons and timed
+// call rules. Controls the skin does not define are skipped. UI thread only; everything
+// given must outlive this object.
+class TCallControl : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kRefreshMs = 500;
+
+    TCallControl(TRingovaMainF& window, TSkinnedPhoneVariables& vars,
+                 const TCorvaneVoipLibrary& engine, TPhoneLines& lines);
+
+    // Binds the line buttons the window placed; again after they are placed anew.
+    void AttachLineButtons();
+    // The volume sliders from the stored volumes.
+    void ShowVolumes();
+    // Refreshes the window from the current line at once (the timer does it every 500 ms).
+    void Refresh();
+    // Sends a DTMF key: digit 0..15 during a call, nothing otherwise. Answers whether the
+    // key was one.
+    bool HandleDtmfKey(int key, Qt::KeyboardModifiers modifiers);
+    // The meter positions 0..100 of the level event.
+    void ShowLevels(int input, int output);
+    // Dial string into the dial box; dial it on the current line, or on the first free
+    // line when the current one is busy (nothing when none is free).
+    void DialWithAccount(const QString& number, TAccount* account);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    template <typename T>
+    T* Find(const char* name) const;
+    void ConnectButtons();
+    void ConnectVolumes();
+    void ShowLineLook(TPhoneLine& line);
+    void UpdateCallButtons();
+    void UpdateMuteButtons();
+    void Transfer();
+    void ResetHistoryButton();
+    void Tick();
+
+    TRingovaMainF& window_;
+    TSkinnedPhoneVariables& vars_;
+    const TCorvaneVoipLibrary& engine_;
+    TPhoneLines& lines_;
+    QComboBox* dialBox_;
+    QTimer refresh_;
+    bool blinkOn_ = false;
+};

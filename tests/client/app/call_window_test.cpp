@@ -1,0 +1,441 @@
+// Calls placed and taken through the real main window: the test clicks and types as a
+// user would, the client runs with the real engine, whose sound device is a JACK dummy
+// server at 8 kHz (a tone source feeds its capture, a probe listens to its playback), and
+// baresip on 127.0.0.1 is the other party.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <span>
+
+#include "../qt_test_app.h"
+#include "call_control.h"
+#include "client_application.h"
+#include "corvane_track_bar_and_progress_bar.h"
+#include "cv_bitmap_button.h"
+#include "jack_dummy_server.h"
+#include "jack_tone_probe.h"
+#include "jack_tone_source.h"
+#include "peer_account_home.h"
+#include "phone_lines.h"
+#include "ringova_main_form.h"
+#include "sip_peers.h"
+#include "sip_wire.h"
+#include "skinned_phone_variables.h"
+#include "support/baresip_peer.h"
+#include "tone_analysis.h"
+#include "tshark_capture.h"
+#include "wave_file.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kClientTone = 1000;  // into the engine's microphone
+constexpr int kPeerTone = 440;
+const std::string kCapturePorts = "^PortAudio:in_";
+// The speaker and the ring device may be separate streams.
+const std::string kPlaybackPorts = "^PortAudio[^:]*:out_";
+// The client's SIP port with its default configuration.
+constexpr int kClientSipPort = 5060;
+
+class CallWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestApp();
+        setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
+        ASSERT_TRUE(sound_.Start("rcw" + std::to_string(getpid()), 8000, 128));
+        ASSERT_TRUE(home_.isValid());
+    }
+
+    // Starts the client with one account straight at the peer (see WritePeerAccountHome).
+    void StartClient(int peerPort) {
+        ASSERT_TRUE(WritePeerAccountHome(home_.path(), peerPort));
+        LaunchClient();
+    }
+
+    // Starts the client on the configuration in its data directory.
+    void LaunchClient() {
+        client_ = std::make_unique<TClientApplication>(TClientApplication::Options{
+            home_.path(),
+            {QStringLiteral(RINGOVA_ENGINE_PATH)},
+            {},
+            [this](const QString&, const QString& text) { errors_ << text; },
+            [this](const QString&, const QString& text) { errors_ << text; }});
+        ASSERT_TRUE(client_->StartClient()) << errors_.join('\n').toStdString();
+        client_->Vars().LogSystem.SetMaxLevel(TLogSystem::kDebugLevel);
+        QObject::connect(&client_->Vars().LogSystem, &TLogSystem::LineLogged,
+                         [this](const QString& line) { log_ << line; });
+    }
+
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "client log:\n" << log_.join('\n').toStdString() << "\n";
+        client_.reset();
+    }
+
+    TClientApplication& window() { return *client_; }
+    TPhoneLines& lines() { return client_->Lines(); }
+    template <typename T>
+    T* Control(const char* name) {
+        return client_->Vars().Skin().FindSkinControl<T>(QString::fromLatin1(name));
+    }
+    void Click(const char* name) {
+        auto* button = Control<TCvBitmapButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void Type(const QString& text) {
+        auto* box = Control<QComboBox>("SkinExtensionC");
+        ASSERT_NE(box, nullptr);
+        box->lineEdit()->setFocus();
+        box->clearEditText();
+        QTest::keyClicks(box->lineEdit(), text);
+    }
+
+    // Runs the window's event loop (and with it the engine's 50 ms poll) until done.
+    static bool Until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+    static void Run(std::chrono::milliseconds span) {
+        Until([] { return false; }, span);
+    }
+    template <typename Connect>
+    static bool ConnectWithin(Connect connect, std::chrono::milliseconds timeout) {
+        return Until([&] { return connect() > 0; }, timeout);
+    }
+
+    static std::vector<float> Recording(const BaresipPeer& peer) {
+        RingovaTest::WaveFile wave;
+        for (int i = 0; i < 100; ++i) {
+            wave = RingovaTest::WaveFile::Load(peer.ReceivedAudioPath());
+            if (wave.ValidPcmHeader(8000)) break;
+            Run(50ms);
+        }
+        EXPECT_TRUE(wave.ValidPcmHeader(8000)) << "no complete recording; see " << peer.logPath();
+        return RingovaTest::ToFullScale(wave.Samples());
+    }
+
+    RingovaTest::JackDummyServer sound_;
+    QTemporaryDir home_;
+    QStringList errors_;
+    QStringList log_;
+    std::unique_ptr<TClientApplication> client_;
+};
+
+// Typed number, dial button, the peer answers: talking with audio both ways and a running
+// call time; the microphone mute silences what the peer gets; hang-up ends it there.
+TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
+    BaresipPeer peer("window-dial", kPeerTone, "bob");
+    RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
+    RingovaTest::JackToneProbe speaker(sound_.Name(), 3s);
+    StartClient(peer.port());
+    Type(QStringLiteral("bob"));
+    Click("SkinDialB");
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s)) << "see " << peer.logPath();
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_EQ(line.RemoteNumber, "bob");
+    EXPECT_FALSE(Control<TCvBitmapButton>("SkinDialB")->isEnabled());
+    EXPECT_TRUE(Control<TCvBitmapButton>("SkinHangupB")->isEnabled());
+    ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
+    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    Run(2500ms);
+    EXPECT_EQ(speaker.DominantFrequency(1s), kPeerTone);
+    EXPECT_GT(speaker.ToneAmplitude(kPeerTone, 1s), 0.05);
+    // The call time runs from the answer, refreshed twice a second.
+    const QString time = Control<QLabel>("SkinCallTimeL")->text();
+    const double talked =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    ASSERT_EQ(time.size(), 5) << time.toStdString();
+    EXPECT_NEAR(time.left(2).toInt() * 60 + time.mid(3).toInt(), talked, 1.0) << time.toStdString();
+
+    // The engine offers no transfer yet: the transfer is refused and the call goes on.
+    QTimer::singleShot(200ms, [] {
+        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            prompt->setTextValue(QStringLiteral("carol"));
+            prompt->accept();
+        }
+    });
+    Click("SkinTransferB");
+    EXPECT_EQ(line.State(), lsTalking);
+    EXPECT_EQ(line.StatusText, "Transfer failed (unknown)");
+    EXPECT_TRUE(log_.last().endsWith("Line 1 : transfer failed")) << log_.last().toStdString();
+
+    Click("SkinInputMuteB");
+    const double unmuted =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    EXPECT_TRUE(line.InputMuted);
+    Run(2000ms);
+    Click("SkinHangupB");
+    EXPECT_EQ(line.State(), lsIdle);
+    EXPECT_EQ(line.StatusText, client_->Vars().Texts().GetText("cause_code_200"));
+
+    // The peer records from its answer on; whatever it got after the mute must be silent.
+    const auto received = Recording(peer);
+    const auto at = [&](double seconds) {
+        return received.begin() + static_cast<long>(seconds * 8000);
+    };
+    ASSERT_GE(received.size(), static_cast<size_t>((unmuted - 0.5) * 8000))
+        << "the call's audio did not reach the peer";
+    const std::span<const float> beforeMute(at(unmuted - 1.5), at(unmuted - 0.5));
+    EXPECT_EQ(RingovaTest::DominantFrequency(beforeMute, 8000), kClientTone);
+    EXPECT_GT(RingovaTest::ToneAmplitude(beforeMute, 8000, kClientTone), 0.05);
+    if (received.size() > static_cast<size_t>((unmuted + 0.7) * 8000)) {
+        const std::span<const float> afterMute(at(unmuted + 0.5), received.end());
+        EXPECT_LT(RingovaTest::ToneAmplitude(afterMute, 8000, kClientTone), 0.005)
+            << "mute let the microphone through";
+    }
+    EXPECT_EQ(client_->Vars().MissedCalls, 0);
+}
+
+// The peer calls: the line rings and the ring sound plays; the dial button answers, audio
+// flows both ways; the peer hangs up and the line is idle again.
+TEST_F(CallWindowTest, IncomingCallRingsIsAnsweredAndEndedByThePeer) {
+    BaresipPeer peer("window-incoming", kPeerTone, "bob");
+    RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
+    RingovaTest::JackToneProbe speaker(sound_.Name(), 3s);
+    StartClient(peer.port());
+    ASSERT_TRUE(peer.Dial("sip:alice@127.0.0.1:" + std::to_string(kClientSipPort)));
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsRinging; }, 10s)) << "see " << peer.logPath();
+    EXPECT_TRUE(line.Incoming);
+    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    Run(1000ms);
+    EXPECT_GT(speaker.ToneAmplitude(440, 1s), 0.05) << "the ring tone is not heard";
+    EXPECT_GT(speaker.ToneAmplitude(480, 1s), 0.05) << "the ring tone is not heard";
+
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 5s));
+    ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
+    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    Run(2500ms);
+    EXPECT_EQ(speaker.DominantFrequency(1s), kPeerTone);
+    EXPECT_LT(speaker.ToneAmplitude(480, 1s), 0.01) << "the ring went on after the answer";
+
+    ASSERT_TRUE(peer.Hangup());
+    ASSERT_TRUE(Until([&] { return line.State() == lsIdle; }, 5s));
+    EXPECT_EQ(line.StatusText, client_->Vars().Texts().GetText("cause_code_16"));
+    EXPECT_EQ(client_->Vars().MissedCalls, 0);
+    const auto received = Recording(peer);
+    ASSERT_GE(received.size(), 16000u);
+    const std::span<const float> lastSecond(received.end() - 8000, received.end());
+    EXPECT_EQ(RingovaTest::DominantFrequency(lastSecond, 8000), kClientTone);
+}
+
+// A call that ends while it still rings is a missed call: counted, and the history
+// button's hint says so at once.
+TEST_F(CallWindowTest, CallEndedWhileRingingCountsAsMissed) {
+    BaresipPeer peer("window-missed", kPeerTone, "bob");
+    StartClient(peer.port());
+    ASSERT_TRUE(peer.Dial("sip:alice@127.0.0.1:" + std::to_string(kClientSipPort)));
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsRinging; }, 10s)) << "see " << peer.logPath();
+    ASSERT_TRUE(peer.Hangup());
+    ASSERT_TRUE(Until([&] { return line.State() == lsIdle; }, 5s));
+    EXPECT_EQ(client_->Vars().MissedCalls, 1);
+    const QString hint = Control<TCvBitmapButton>("SkinHistoryB")->toolTip();
+    EXPECT_TRUE(hint.contains('1')) << hint.toStdString();
+    EXPECT_EQ(hint, client_->Vars().HistoryHint());
+}
+
+// The volume slider sets the engine's level.
+TEST_F(CallWindowTest, VolumeSliderSetsTheEngineLevel) {
+    StartClient(9);
+    auto* slider = Control<TCorvaneTrackBarAndProgressBar>("SkinOutputVolumeTBPB");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->TrackBarPosition(), 50) << "the stored volume is shown";
+    const int x = slider->PositionToPixel(20);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+    const int position = slider->TrackBarPosition();
+    EXPECT_NE(position, 50);
+    EXPECT_DOUBLE_EQ(window().Vars().AudioSystem->OutputVolume, position / 100.0);
+    // The engine's level lives in the sound card's mixer; without a card it has none.
+    const double engineLevel = window().Library().GetAudioOutputLevel();
+    if (engineLevel >= 0) {
+        EXPECT_NEAR(engineLevel, position / 100.0, 0.01);
+    }
+}
+
+// Digits typed during a call leave as telephone events, whether the focus is in the dial
+// box (which then keeps its text) or elsewhere in the window.
+TEST_F(CallWindowTest, DtmfKeysDuringACallReachThePeerAsTelephoneEvents) {
+    BaresipPeer peer("window-dtmf", kPeerTone, "bob");
+    StartClient(peer.port());
+    RingovaTest::TsharkCapture capture("udp", TestDirectory("window-dtmf") + "/dtmf.pcapng");
+    Type(QStringLiteral("bob"));
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return lines().Current().State() == lsTalking; }, 10s));
+    Run(500ms);
+    auto* box = Control<QComboBox>("SkinExtensionC");
+    QTest::keyClick(box->lineEdit(), Qt::Key_1);
+    Run(400ms);
+    client_->MainWindow().setFocus();
+    QTest::keyClick(&client_->MainWindow(), Qt::Key_NumberSign);
+    Run(400ms);
+    QTest::keyClick(&client_->MainWindow(), Qt::Key_7, Qt::KeypadModifier);
+    Run(400ms);
+    EXPECT_EQ(box->currentText(), "bob") << "a digit sent as DTMF went into the dial box";
+    Click("SkinHangupB");
+    capture.Stop();
+
+    std::vector<std::string> digits;
+    for (const std::string& line : capture.Dissect("-Y rtpevent -T fields -e rtpevent.event_id")) {
+        if (digits.empty() || digits.back() != line) digits.push_back(line);
+    }
+    EXPECT_EQ(digits, (std::vector<std::string>{"1\n", "11\n", "7\n"}));
+    EXPECT_TRUE(capture.Dissect("-Y _ws.malformed").empty());
+}
+
+// A second call rings on line 2 while line 1 talks; selecting line 2 puts line 1 on hold
+// (the peer gets the hold offer) and the dial button answers line 2.
+TEST_F(CallWindowTest, SecondCallOnLineTwoAndSwitchingLinesHoldsTheFirst) {
+    BaresipPeer first("window-first", kPeerTone, "bob");
+    BaresipPeer second("window-second", 600, "carol");
+    StartClient(first.port());
+    RingovaTest::TsharkCapture capture("udp", TestDirectory("window-hold") + "/hold.pcapng");
+    const std::string me = "sip:alice@127.0.0.1:" + std::to_string(kClientSipPort);
+    ASSERT_TRUE(first.Dial(me));
+    ASSERT_TRUE(Until([&] { return lines().Line(0).State() == lsRinging; }, 10s));
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return lines().Line(0).State() == lsTalking; }, 5s));
+    ASSERT_TRUE(second.Dial(me));
+    ASSERT_TRUE(Until([&] { return lines().Line(1).State() == lsRinging; }, 10s));
+    EXPECT_EQ(&lines().Current(), &lines().Line(0)) << "a ringing call does not take the line over";
+
+    QTest::mouseClick(client_->MainWindow().LineButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(&lines().Current(), &lines().Line(1));
+    EXPECT_TRUE(lines().Line(0).Held);
+    Click("SkinDialB");
+    ASSERT_TRUE(Until([&] { return lines().Line(1).State() == lsTalking; }, 5s));
+    EXPECT_EQ(lines().Line(0).State(), lsTalking) << "the held call goes on";
+    Run(500ms);
+    Click("SkinHangupB");
+    ASSERT_TRUE(first.Hangup());
+    ASSERT_TRUE(Until([&] { return lines().Line(0).State() == lsIdle; }, 5s));
+    capture.Stop();
+
+    // The client's re-offers to the first peer: the hold offer among them.
+    const auto offers = capture.Dissect(
+        "-Y \"sip.Method == INVITE && udp.dstport == " + std::to_string(first.port()) +
+        "\" -T fields -e sdp.connection_info.address -e sdp.media_attr");
+    // On hold: no address to send to, or a direction that sends nothing back.
+    const bool held = std::any_of(offers.begin(), offers.end(), [](const std::string& offer) {
+        return offer.rfind("0.0.0.0\t", 0) == 0 || offer.find("sendonly") != std::string::npos ||
+               offer.find("inactive") != std::string::npos;
+    });
+    EXPECT_TRUE(held) << "no hold offer reached the first peer";
+}
+
+// Seven calls at once: six lines ring, the seventh caller gets a final refusal at once.
+TEST_F(CallWindowTest, SeventhSimultaneousCallIsRejected) {
+    StartClient(9);
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_in local = LoopbackAddress(0);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    socklen_t length = sizeof local;
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
+    const std::string port = std::to_string(ntohs(local.sin_port));
+    const sockaddr_in client = LoopbackAddress(kClientSipPort);
+    for (int n = 1; n <= 7; ++n) {
+        const std::string id = std::to_string(n);
+        const std::string sdp =
+            "v=0\r\no=c 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
+            "t=0 0\r\nm=audio " +
+            std::to_string(40000 + 2 * n) + " RTP/AVP 0\r\n";
+        const std::string invite =
+            "INVITE sip:alice@127.0.0.1:" + std::to_string(kClientSipPort) +
+            " SIP/2.0\r\n"
+            "Via: SIP/2.0/UDP 127.0.0.1:" +
+            port + ";branch=z9hG4bK-seven-" + id +
+            "\r\n"
+            "From: <sip:caller" +
+            id + "@127.0.0.1:" + port + ">;tag=t" + id +
+            "\r\n"
+            "To: <sip:alice@127.0.0.1>\r\nCall-ID: seven-" +
+            id +
+            "@127.0.0.1\r\n"
+            "CSeq: 1 INVITE\r\nContact: <sip:caller" +
+            id + "@127.0.0.1:" + port +
+            ">\r\n"
+            "Max-Forwards: 70\r\nContent-Type: application/sdp\r\nContent-Length: " +
+            std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+        ASSERT_EQ(::sendto(socket, invite.data(), invite.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&client), sizeof client),
+                  static_cast<ssize_t>(invite.size()));
+    }
+    std::map<std::string, int> finalStatus;  // by Call-ID; 0 while only provisional
+    const auto deadline = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        char buffer[4096];
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) {
+            QThread::msleep(10);
+            continue;
+        }
+        const std::string reply(buffer, static_cast<size_t>(n));
+        if (reply.rfind("SIP/2.0 ", 0) != 0) continue;
+        const int status = std::stoi(reply.substr(8, 3));
+        int& known = finalStatus[HeaderValue(reply, "Call-ID")];
+        if (status >= 200) known = status;
+    }
+    ::close(socket);
+    int ringing = 0;
+    for (int i = 0; i < TPhoneLines::kCount; ++i) ringing += lines().Line(i).State() == lsRinging;
+    EXPECT_EQ(ringing, 6);
+    ASSERT_EQ(finalStatus.size(), 7u) << "every INVITE was answered";
+    int refused = 0;
+    for (const auto& [call, status] : finalStatus) refused += status >= 400;
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(log_.filter("No free line found").size() == 1) << log_.join('\n').toStdString();
+}
+
+// The whole road through a registrar: the client's account registers at kamailio at
+// start-up, the peer has registered there too, and the typed number reaches it through
+// the registrar; the hang-up in the window reaches the peer as a BYE.
+TEST_F(CallWindowTest, DialThroughTheRegistrarToARegisteredPeer) {
+    KamailioPeer registrar("window-registrar");
+    BaresipPeer peer("window-registrar", kPeerTone, "bob");
+    ASSERT_TRUE(peer.Register(registrar.port(), "bob-secret", 5s)) << "see " << peer.logPath();
+    ASSERT_TRUE(WriteRegistrarAccountHome(home_.path(), registrar.port(), "alice-secret"));
+    LaunchClient();
+    TAccount* account = client_->Vars().AccountSystem->DefaultAccount();
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(Until([&] { return account->Registered; }, 5s)) << log_.join('\n').toStdString();
+
+    Type(QStringLiteral("bob"));
+    Click("SkinDialB");
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s)) << "see " << peer.logPath();
+    Run(500ms);
+    const size_t before = ReadFile(peer.logPath()).size();
+    Click("SkinHangupB");
+    EXPECT_EQ(line.State(), lsIdle);
+    ASSERT_TRUE(Until(
+        [&] { return ReadFile(peer.logPath()).find("BYE sip:", before) != std::string::npos; }, 5s))
+        << "the peer saw no BYE; see " << peer.logPath();
+}
+
+}  // namespace

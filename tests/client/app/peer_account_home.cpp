@@ -1,0 +1,51 @@
+#include "peer_account_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+#include <pugixml.hpp>
+
+#include "configuration_file.h"
+#include "skinned_phone_variables.h"
+
+namespace {
+
+QString ConfigurationPath(const QString& home) {
+    return QDir(home).filePath(QString::fromLatin1(TConfigurationFile::kFileName));
+}
+
+bool WriteHome(const QString& home, int hostPort, bool registerOnStartup) {
+    TSkinnedPhoneVariables stored(home);
+    auto account = std::make_unique<TAccount>(QStringLiteral("peer"), &stored.Texts(),
+                                              &stored.LogSystem, TAccount::kSip);
+    account->Host = QStringLiteral("127.0.0.1:%1").arg(hostPort);
+    account->RegisterOnStartup = registerOnStartup;
+    account->UserName = QStringLiteral("alice");
+    // The account's domain: the peer calls sip:alice@127.0.0.1.
+    account->Context = QStringLiteral("127.0.0.1");
+    account->SetUseStun(TAccount::kNoStun);
+    stored.AccountSystem->AddAccount(std::move(account));
+    for (TCodec& codec : stored.CodecSystem->Codecs()) {
+        codec.Selected = codec.Id == 0 || codec.Id == 6;
+        codec.Priority = codec.Id;
+    }
+    stored.CodecSystem->SortByPriority();
+    stored.AlwaysOnTop = false;
+    return TConfigurationFile(stored, nullptr).Save(ConfigurationPath(home));
+}
+
+}  // namespace
+
+bool WritePeerAccountHome(const QString& home, int peerPort) {
+    return WriteHome(home, peerPort, false);
+}
+
+bool WriteRegistrarAccountHome(const QString& home, int registrarPort, const QString& password) {
+    if (!WriteHome(home, registrarPort, true)) return false;
+    const QByteArray path = QFile::encodeName(ConfigurationPath(home));
+    pugi::xml_document document;
+    if (!document.load_file(path.constData())) return false;
+    pugi::xml_node account = document.child("options").child("accounts").child("account");
+    account.append_child("password").text().set(password.toUtf8().constData());
+    return document.save_file(path.constData());
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Writes a configuration into the data directory home that gives the client one SIP
+// account, alice in the domain 127.0.0.1, whose host is a peer on 127.0.0.1:peerPort (no
+// registrar in between), with G.711 first in the codec list, as baresip offers it. False
+// when the file could not be written.
+bool WritePeerAccountHome(const QString& home, int peerPort);
+
+// The same account at a registrar on 127.0.0.1:registrarPort instead, with its password
+// (written in clear, as a user may, and read as such), registered on start-up.
+bool WriteRegistrarAccountHome(const QString& home, int registrarPort, const QString& password);
