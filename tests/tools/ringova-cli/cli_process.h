@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "peer_process.h"
+
+// A real ringova-cli process for a test: its event stream (standard output)
+// and its messages (standard error) go to NAME.events and NAME.stderr in the
+// given directory, and it is stopped by its PID.
+class CliProcess {
+  public:
+    CliProcess(const std::string& directory, const std::string& name,
+               const std::vector<std::string>& args);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    // The exit status once the process ended within timeout.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    void Signal(int number);
+
+    // Every line of the event stream so far, parsed; a line that is not a
+    // JSON object fails the running test.
+    std::vector<nlohmann::json> Events() const;
+    // The first event named `name`, once it appeared within timeout.
+    std::optional<nlohmann::json> WaitForEvent(const std::string& name,
+                                               std::chrono::milliseconds timeout) const;
+    // The event names in stream order.
+    std::vector<std::string> EventNames() const;
+
+    std::string Messages() const { return ReadFile(errorsPath_); }
+
+  private:
+    std::string eventsPath_;
+    std::string errorsPath_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
