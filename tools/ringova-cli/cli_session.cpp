@@ -259,10 +259,8 @@ void CliSession::EndCall() {
     }
     if (!ended_) {
         CallHangup(call_);
-        // Lets the SIP thread send BYE or CANCEL before the engine stops;
-        // a second interrupt still ends the process at once.
-        const bool interrupted = !Pump(Clock::now() + kHangupGrace);
-        if (interrupted) std::_Exit(kExitInterrupted);
+        // Lets the SIP thread send BYE or CANCEL before the engine stops.
+        Pump(Clock::now() + kHangupGrace);
     }
 }
 

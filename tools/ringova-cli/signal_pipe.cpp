@@ -35,5 +35,7 @@ SignalPipe::~SignalPipe() {
 int SignalPipe::Take() {
     signalfd_siginfo info{};
     if (read(fd_, &info, sizeof info) != sizeof info) return 0;
+    const sigset_t set = Interrupts();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return static_cast<int>(info.ssi_signo);
 }

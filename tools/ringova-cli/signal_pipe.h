@@ -12,7 +12,9 @@ class SignalPipe {
     SignalPipe& operator=(const SignalPipe&) = delete;
 
     int fd() const { return fd_; }
-    // The number of the signal waiting on fd(), or 0 when none is.
+    // The number of the signal waiting on fd(), or 0 when none is. Once one
+    // was taken the signals are unblocked again, so that a second Ctrl-C
+    // ends the process at once, even while the engine is shutting down.
     int Take();
 
   private:

@@ -27,6 +27,8 @@ CliProcess::CliProcess(const std::string& directory, const std::string& name,
         // Never outlives a test that died.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
+        // The engine writes its log into the working directory.
+        if (::chdir(directory.c_str()) != 0) ::_exit(127);
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
         ::dup2(events, 1);

@@ -23,6 +23,11 @@ class CliProcess {
 
     // The exit status once the process ended within timeout.
     std::optional<int> Wait(std::chrono::milliseconds timeout);
+    // True until the process ended, by exit or by a signal.
+    bool Running() {
+        Wait(std::chrono::milliseconds(0));
+        return !reaped_;
+    }
     void Signal(int number);
 
     // Every line of the event stream so far, parsed; a line that is not a

@@ -35,6 +35,23 @@ Names Only(const Names& names, const Names& events) {
     return kept;
 }
 
+// A socket on 127.0.0.1 that takes datagrams and never answers: a call to it
+// rings into silence (a closed port would refuse it at once by ICMP).
+int SilentSocket(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 class RingovaCliTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -90,17 +107,11 @@ TEST_F(RingovaCliTest, CallAnsweredByBaresipEndsAfterItsTimeAndRecords) {
 TEST_F(RingovaCliTest, CallOutcomesGiveTheirExitStatus) {
     SippPeer busy("cli_busy", "uas-busy");
     auto busyCall = Run({"call", "sip:bob@127.0.0.1:" + std::to_string(busy.port())});
-    // A socket that takes the INVITE and never answers: the call rings into
-    // silence (a closed port would refuse it at once by ICMP).
-    const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    auto silentCall = Run({"call", "sip:bob@127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
-                           "--timeout", "2s"});
+    std::uint16_t silentPort = 0;
+    const int silent = SilentSocket(silentPort);
+    ASSERT_GE(silent, 0);
+    auto silentCall =
+        Run({"call", "sip:bob@127.0.0.1:" + std::to_string(silentPort), "--timeout", "2s"});
 
     // The engine reports a 486 to an outgoing call as a clearing with cause
     // 16, not as busy (17), so the front end can only tell "refused" (4)
@@ -132,7 +143,7 @@ TEST_F(RingovaCliTest, DtmfDigitsReachThePeerAsTelephoneEvents) {
     }
 }
 
-TEST_F(RingovaCliTest, InterruptEndsTheCallWithByeAndSecondInterruptExitsAtOnce) {
+TEST_F(RingovaCliTest, InterruptEndsTheCallWithBye) {
     BaresipPeer peer("cli_interrupt", 440, "bob");
     auto cli = Run({"call", peer.uri()});
     ASSERT_TRUE(cli->WaitForEvent("call_accept", 15s)) << cli->Messages();
@@ -140,6 +151,23 @@ TEST_F(RingovaCliTest, InterruptEndsTheCallWithByeAndSecondInterruptExitsAtOnce)
     EXPECT_EQ(cli->Wait(10s), 0) << "an answered call ended by the user counts as answered";
     EXPECT_TRUE(cli->WaitForEvent("call_hangup", 0ms));
     EXPECT_NE(ReadFile(peer.logPath()).find("BYE"), std::string::npos);
+}
+
+TEST_F(RingovaCliTest, SecondInterruptEndsAtOnceWhileTheFirstStillWaits) {
+    std::uint16_t port = 0;
+    const int silent = SilentSocket(port);
+    ASSERT_GE(silent, 0);
+    auto cli = Run({"call", "sip:bob@127.0.0.1:" + std::to_string(port)});
+    ASSERT_TRUE(cli->WaitForEvent("call_create", 10s)) << cli->Messages();
+    // The first interrupt cancels the call and waits for the peer, which
+    // never answers; the second must not wait for that.
+    cli->Signal(SIGTERM);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(cli->Running()) << "the first interrupt must wind down, not exit at once";
+    cli->Signal(SIGINT);
+    cli->Wait(1s);
+    EXPECT_FALSE(cli->Running());
+    ::close(silent);
 }
 
 TEST_F(RingovaCliTest, AnswerAutoTakesBaresipsCalls) {
