@@ -286,6 +286,20 @@ int CliSession::PlaceCall() {
 }
 
 int CliSession::AnswerCalls() {
+    // With an account, calls reach us through its registrar.
+    if (line_.account) {
+        const int status = Register(false);
+        if (status != kExitOk) return status;
+    }
+    const int status = AnswerUntilDone();
+    if (line_.account) {
+        UnregisterUser(user_);
+        WaitForRegistration(Clock::now() + kHangupGrace);
+    }
+    return status;
+}
+
+int CliSession::AnswerUntilDone() {
     do {
         call_ = -1;
         answered_ = false;
@@ -307,22 +321,23 @@ int CliSession::AnswerCalls() {
     return answered_ ? kExitOk : kExitFailure;
 }
 
+bool CliSession::WaitForRegistration(Clock::time_point deadline) {
+    registration_.clear();
+    while (registration_.empty() && Clock::now() < deadline) {
+        pollfd fds{signals_.fd(), POLLIN, 0};
+        if (poll(&fds, 1, 20) > 0 && signals_.Take() != 0) return false;
+        PollEvents();
+    }
+    return true;
+}
+
 int CliSession::Register(bool thenUnregister) {
     if (RegisterUser(user_) != 0) return Fail("the engine refused the registration");
-    const auto wait = [&](const Clock::time_point deadline) {
-        registration_.clear();
-        while (registration_.empty() && Clock::now() < deadline) {
-            pollfd fds{signals_.fd(), POLLIN, 0};
-            if (poll(&fds, 1, 20) > 0 && signals_.Take() != 0) return false;
-            PollEvents();
-        }
-        return true;
-    };
-    if (!wait(Clock::now() + kRegistrationTimeout)) return kExitInterrupted;
+    if (!WaitForRegistration(Clock::now() + kRegistrationTimeout)) return kExitInterrupted;
     if (registration_ != "registered") return kExitNotRegistered;
     if (!thenUnregister) return kExitOk;
     if (UnregisterUser(user_) != 0) return Fail("the engine refused to unregister");
-    if (!wait(Clock::now() + kRegistrationTimeout)) return kExitInterrupted;
+    if (!WaitForRegistration(Clock::now() + kRegistrationTimeout)) return kExitInterrupted;
     return registration_ == "unregistered" ? kExitOk : kExitNotRegistered;
 }
 

@@ -44,6 +44,10 @@ class CliSession {
     int Register(bool thenUnregister);
     int PlaceCall();
     int AnswerCalls();
+    int AnswerUntilDone();
+    // Polls until a registration outcome arrives or the deadline passes;
+    // false when the user interrupted.
+    bool WaitForRegistration(Clock::time_point deadline);
     // Runs the engine until the current call ends, --for has passed, the
     // ring time-out or the deadline passes; false when the user interrupted.
     bool Pump(std::optional<Clock::time_point> deadline);

@@ -121,7 +121,7 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
             if (!ParsePort(value, line.sipPort)) return "not a port: \"" + value + "\"";
         } else if (option == "--rtp-port" && placesCalls) {
             if (!ParsePort(value, line.rtpPort)) return "not a port: \"" + value + "\"";
-        } else if (option == "--for" && line.command == Command::Call) {
+        } else if (option == "--for" && placesCalls) {
             const auto span = ParseDuration(value);
             if (!span) return "not a duration: \"" + value + "\" (for example 30s, 500ms, 2m)";
             line.talkFor = *span;

@@ -208,6 +208,20 @@ TEST_F(RingovaCliTest, RegistersWithKamailioByDigest) {
     }
 }
 
+TEST_F(RingovaCliTest, AnswerWithAnAccountTakesCallsThroughItsRegistrar) {
+    KamailioPeer registrar("cli_answer_registrar");
+    const std::string account = "sip:alice@127.0.0.1:" + std::to_string(registrar.port());
+    auto cli = Run({"answer", "--account", account, "--password-file", PasswordFile("alice-secret"),
+                    "--for", "1s"});
+    ASSERT_TRUE(cli->WaitForEvent("registered", 10s)) << cli->Messages();
+    BaresipPeer caller("cli_answer_caller", 440, "carol");
+    ASSERT_TRUE(caller.Dial(account));
+    EXPECT_EQ(cli->Wait(20s), 0) << cli->Messages() << "\nbaresip: " << caller.logPath();
+    EXPECT_EQ(Only(cli->EventNames(),
+                   {"registered", "call_created", "call_accept", "call_hangup", "unregistered"}),
+              (Names{"registered", "call_created", "call_accept", "call_hangup", "unregistered"}));
+}
+
 TEST_F(RingovaCliTest, MalformedCommandLineExitsWithUsageStatusAndNoEngine) {
     auto cli = Run({"call", "sip:bob@127.0.0.1:5060", "--dtmf", "x"});
     EXPECT_EQ(cli->Wait(5s), 2);
