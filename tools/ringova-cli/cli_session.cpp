@@ -189,7 +189,7 @@ void CliSession::OnCallEvent(const std::string& name, std::int32_t call,
         ended_ = false;
         CallAccept(call);
     }
-    if (call != call_ || !cause || name == "call_hold") return;
+    if (call != call_ || !cause) return;
     ended_ = true;
     ending_ = name;
     cause_ = *cause;

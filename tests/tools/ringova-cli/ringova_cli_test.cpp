@@ -52,6 +52,19 @@ int SilentSocket(std::uint16_t& port) {
     return fd;
 }
 
+// A WAV file whose header was completed when the call ended (its data size
+// is what the file holds) and that holds at least half a second.
+void ExpectCompleteRecording(const std::string& path) {
+    const std::string wave = ReadFile(path);
+    ASSERT_GE(wave.size(), 44u) << "no recording at " << path;
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    std::uint32_t dataBytes = 0;
+    for (int i = 3; i >= 0; --i)
+        dataBytes = dataBytes << 8 | static_cast<std::uint8_t>(wave[40 + i]);
+    EXPECT_EQ(dataBytes, wave.size() - 44) << "the header was not completed";
+    EXPECT_GT(dataBytes, 8000u) << "less than half a second recorded";
+}
+
 class RingovaCliTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -96,12 +109,7 @@ TEST_F(RingovaCliTest, CallAnsweredByBaresipEndsAfterItsTimeAndRecords) {
     EXPECT_EQ(hangup["call"], cli->WaitForEvent("call_create", 0ms)->at("call"));
     EXPECT_EQ(events.back()["status"], 0);
 
-    std::ifstream wave(recording, std::ios::binary);
-    std::string header(44, '\0');
-    ASSERT_TRUE(wave.read(header.data(), 44)) << "no recording";
-    EXPECT_EQ(header.substr(0, 4), "RIFF");
-    wave.seekg(0, std::ios::end);
-    EXPECT_GT(static_cast<long>(wave.tellg()), 44 + 8000) << "less than half a second recorded";
+    ExpectCompleteRecording(recording);
 }
 
 TEST_F(RingovaCliTest, CallOutcomesGiveTheirExitStatus) {
@@ -170,8 +178,9 @@ TEST_F(RingovaCliTest, SecondInterruptEndsAtOnceWhileTheFirstStillWaits) {
     ::close(silent);
 }
 
-TEST_F(RingovaCliTest, AnswerAutoTakesBaresipsCalls) {
-    auto cli = Run({"answer", "--auto"});
+TEST_F(RingovaCliTest, AnswerAutoTakesBaresipsCallsAndRecordsUntilTheCallerHangsUp) {
+    const std::string recording = directory_ + "/answered.wav";
+    auto cli = Run({"answer", "--auto", "--record", recording});
     const auto started = cli->WaitForEvent("started", 10s);
     ASSERT_TRUE(started) << cli->Messages();
     BaresipPeer peer("cli_answer", 440, "carol");
@@ -185,6 +194,7 @@ TEST_F(RingovaCliTest, AnswerAutoTakesBaresipsCalls) {
     EXPECT_EQ(cli->Wait(10s), 0) << cli->Messages();
     EXPECT_EQ(Only(cli->EventNames(), {"call_created", "call_accept", "call_hangup"}),
               (Names{"call_created", "call_accept", "call_hangup"}));
+    ExpectCompleteRecording(recording);
 }
 
 TEST_F(RingovaCliTest, RegistersWithKamailioByDigest) {
