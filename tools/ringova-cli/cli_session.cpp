@@ -41,8 +41,8 @@ void OnCallCreated(std::int32_t, std::int32_t call, const char* party) {
 void OnRinging(std::int32_t call) {
     current->OnCallEvent("call_ringing", call, std::nullopt);
 }
-void OnAccept(std::int32_t call, std::int32_t codec, std::int32_t) {
-    current->OnAccept(call, codec);
+void OnAccept(std::int32_t call, std::int32_t, std::int32_t) {
+    current->OnAccept(call);
 }
 void OnReject(std::int32_t call, std::int32_t cause) {
     current->OnCallEvent("call_reject", call, cause);
@@ -162,15 +162,21 @@ bool CliSession::AddAccount() {
     } else {
         host = line_.sipAddress;
     }
-    user_ = AddUser(RINGOVA_TECH_SIP, userName.c_str(), password.c_str(), host.c_str(),
-                    domain.c_str(), userName.c_str(), nullptr);
-    if (user_ < 0) {
+    user_ = AddSipUser(userName, password, host, domain);
+    return user_ >= 0;
+}
+
+std::int32_t CliSession::AddSipUser(const std::string& userName, const std::string& password,
+                                    const std::string& host, const std::string& domain) {
+    const std::int32_t user = AddUser(RINGOVA_TECH_SIP, userName.c_str(), password.c_str(),
+                                      host.c_str(), domain.c_str(), userName.c_str(), nullptr);
+    if (user < 0) {
         std::fprintf(stderr, "ringova-cli: the engine refused the account %s@%s\n",
                      userName.c_str(), host.c_str());
-        return false;
+        return -1;
     }
-    for (const auto codec : kCodecs) AddUserCodec(user_, codec);
-    return true;
+    for (const auto codec : kCodecs) AddUserCodec(user, codec);
+    return user;
 }
 
 void CliSession::OnCallEvent(const std::string& name, std::int32_t call,
@@ -184,19 +190,30 @@ void CliSession::OnCallEvent(const std::string& name, std::int32_t call,
     } else {
         events_.Write(name, {{"call", call}});
     }
-    if (name == "call_created" && call_ < 0) {
-        call_ = call;
-        ended_ = false;
-        CallAccept(call);
+    const bool interactive = line_.command == CommandLine::Command::Interactive;
+    if (name == "call_created") {
+        if (call_ >= 0 || pending_ >= 0) {
+            CallReject(call);
+        } else if (interactive) {
+            pending_ = call;
+            CallRinging(call);
+        } else {
+            call_ = call;
+            ended_ = false;
+            CallAccept(call);
+        }
     }
+    if (call == pending_ && cause) pending_ = -1;
     if (call != call_ || !cause) return;
     ended_ = true;
     ending_ = name;
     cause_ = *cause;
 }
 
-void CliSession::OnAccept(std::int32_t call, std::int32_t codec) {
-    events_.Write("call_accept", {{"call", call}, {"codec", codec}});
+void CliSession::OnAccept(std::int32_t call) {
+    // The codec comes with call_codec; what the engine passes here besides
+    // the call id differs between its producers.
+    events_.Write("call_accept", {{"call", call}});
     if (call != call_) return;
     answered_ = true;
     StartMedia();
@@ -222,6 +239,7 @@ void CliSession::StartMedia() {
     const auto now = Clock::now();
     if (line_.talkFor.count() > 0) talkUntil_ = now + line_.talkFor;
     nextDtmf_ = now + kDtmfGap;
+    dtmf_ = line_.dtmf;
     if (line_.recordFile.empty()) return;
     // Mode 2 records both directions mixed.
     if (CallOpenFile(call_, line_.recordFile.c_str(), 2) != 0 ||
@@ -238,17 +256,21 @@ bool CliSession::Pump(std::optional<Clock::time_point> deadline) {
         if (poll(&fds, 1, 20) > 0 && signals_.Take() != 0) return false;
         PollEvents();
         const auto now = Clock::now();
-        if (answered_ && dtmfSent_ < line_.dtmf.size() && now >= nextDtmf_) {
-            const char digit = line_.dtmf[dtmfSent_++];
-            CallSendDtmf(call_, DtmfEventCode(digit));
-            Emit("dtmf_sent", {{"call", call_}, {"digit", std::string(1, digit)}});
-            nextDtmf_ = now + kDtmfGap;
-        }
+        SendQueuedDtmf(now);
         if (talkUntil_ && now >= *talkUntil_) return true;
         if (deadline && now >= *deadline) return true;
         if (ringUntil_ && !answered_ && now >= *ringUntil_) return true;
     }
     return true;
+}
+
+void CliSession::SendQueuedDtmf(Clock::time_point now) {
+    if (!answered_ || dtmf_.empty() || now < nextDtmf_) return;
+    const char digit = dtmf_.front();
+    dtmf_.erase(0, 1);
+    CallSendDtmf(call_, DtmfEventCode(digit));
+    Emit("dtmf_sent", {{"call", call_}, {"digit", std::string(1, digit)}});
+    nextDtmf_ = now + kDtmfGap;
 }
 
 void CliSession::EndCall() {
@@ -285,13 +307,13 @@ int CliSession::PlaceCall() {
     return ending_ == "call_failure" ? kExitFailure : kExitRejected;
 }
 
-int CliSession::AnswerCalls() {
+int CliSession::WithRegistration(int (CliSession::*body)()) {
     // With an account, calls reach us through its registrar.
     if (line_.account) {
         const int status = Register(false);
         if (status != kExitOk) return status;
     }
-    const int status = AnswerUntilDone();
+    const int status = (this->*body)();
     if (line_.account) {
         UnregisterUser(user_);
         WaitForRegistration(Clock::now() + kHangupGrace);
@@ -299,7 +321,7 @@ int CliSession::AnswerCalls() {
     return status;
 }
 
-int CliSession::AnswerUntilDone() {
+int CliSession::AnswerCalls() {
     do {
         call_ = -1;
         answered_ = false;
@@ -329,6 +351,107 @@ bool CliSession::WaitForRegistration(Clock::time_point deadline) {
         PollEvents();
     }
     return true;
+}
+
+void CliSession::Reply(const std::string& command, std::int32_t result) {
+    Emit("reply", {{"command", command}, {"result", result}});
+}
+
+void CliSession::Refuse(const std::string& command, const std::string& why) {
+    Emit("error", {{"command", command}, {"text", why}});
+}
+
+bool CliSession::HandleInput(const std::string& text) {
+    const auto space = text.find(' ');
+    const std::string command = text.substr(0, space);
+    const std::string argument = space == std::string::npos ? "" : text.substr(space + 1);
+    const bool inCall = call_ >= 0 && !ended_;
+    if (command == "quit") return false;
+    if (command == "dial") {
+        const auto target = CommandLine::ParseSipAddress(argument);
+        if (!target) return Refuse(command, "not a SIP address: " + argument), true;
+        if (inCall) return Refuse(command, "a call is in progress"), true;
+        // Without an account every call goes straight to the host it names.
+        const std::int32_t user =
+            line_.account ? user_ : AddSipUser("ringova", "", target->host, line_.sipAddress);
+        std::int32_t call = -1;
+        const std::int32_t result =
+            user < 0 ? RINGOVA_INVALID_ARGUMENT : CallCreate(user, target->user.c_str(), &call);
+        if (result == 0) {
+            call_ = call;
+            ended_ = answered_ = false;
+        }
+        Reply(command, result);
+    } else if (command == "answer") {
+        if (pending_ < 0) return Refuse(command, "no incoming call"), true;
+        call_ = pending_;
+        pending_ = -1;
+        ended_ = answered_ = false;
+        Reply(command, CallAccept(call_));
+    } else if (command == "hangup") {
+        if (pending_ >= 0) {
+            Reply(command, CallReject(pending_));
+            pending_ = -1;
+        } else if (!inCall) {
+            Refuse(command, "no call");
+        } else {
+            EndCall();
+            call_ = -1;
+            Reply(command, 0);
+        }
+    } else if (command == "hold" || command == "unhold") {
+        if (!inCall) return Refuse(command, "no call"), true;
+        Reply(command, command == "hold" ? CallHold(call_) : CallUnhold(call_));
+    } else if (command == "dtmf") {
+        if (!CommandLine::IsDtmf(argument))
+            return Refuse(command, "not DTMF digits: " + argument), true;
+        if (!answered_ || !inCall) return Refuse(command, "no answered call"), true;
+        dtmf_ += argument;
+        Reply(command, 0);
+    } else if (command == "transfer") {
+        Refuse(command, "not available");
+    } else if (!command.empty()) {
+        Refuse(command,
+               "unknown command (dial, answer, hangup, hold, unhold, dtmf, transfer, quit)");
+    }
+    return true;
+}
+
+int CliSession::RunInteractive() {
+    bool reading = true;
+    while (reading) {
+        pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        if (poll(fds, 2, 20) > 0) {
+            if ((fds[0].revents & POLLIN) && signals_.Take() != 0) break;
+            if (fds[1].revents & (POLLIN | POLLHUP)) {
+                char buffer[512];
+                const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+                if (got <= 0) break;
+                input_.append(buffer, static_cast<std::size_t>(got));
+                for (auto newline = input_.find('\n'); reading && newline != std::string::npos;
+                     newline = input_.find('\n')) {
+                    std::string text = input_.substr(0, newline);
+                    input_.erase(0, newline + 1);
+                    if (!text.empty() && text.back() == '\r') text.pop_back();
+                    reading = HandleInput(text);
+                }
+                if (input_.size() > 4096) {
+                    Refuse("", "line too long");
+                    input_.clear();
+                }
+            }
+        }
+        PollEvents();
+        SendQueuedDtmf(Clock::now());
+        if (call_ >= 0 && ended_) {
+            EndCall();
+            call_ = -1;
+            answered_ = false;
+        }
+    }
+    if (pending_ >= 0) CallReject(pending_);
+    if (call_ >= 0) EndCall();
+    return kExitOk;
 }
 
 int CliSession::Register(bool thenUnregister) {
@@ -364,11 +487,13 @@ int CliSession::Run() {
         case CommandLine::Command::Call:
             return PlaceCall();
         case CommandLine::Command::Answer:
-            return AnswerCalls();
+            return WithRegistration(&CliSession::AnswerCalls);
         case CommandLine::Command::Register:
             return Register(false);
         case CommandLine::Command::Unregister:
             return Register(true);
+        case CommandLine::Command::Interactive:
+            return WithRegistration(&CliSession::RunInteractive);
         default:
             return kExitUsage;
     }

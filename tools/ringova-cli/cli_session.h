@@ -27,7 +27,7 @@ class CliSession {
     // Engine callbacks, forwarded from the C entries.
     void OnCallEvent(const std::string& name, std::int32_t call, std::optional<std::int32_t> cause,
                      const std::string& party = "");
-    void OnAccept(std::int32_t call, std::int32_t codec);
+    void OnAccept(std::int32_t call);
     void OnRegistration(const std::string& name, std::int32_t user, std::int32_t cause);
     void OnDtmf(std::int32_t call, std::uint8_t digit);
     void Emit(const std::string& name,
@@ -40,11 +40,24 @@ class CliSession {
 
     bool Start();
     bool AddAccount();
+    // The new engine user id, or -1 after telling the user why.
+    std::int32_t AddSipUser(const std::string& userName, const std::string& password,
+                            const std::string& host, const std::string& domain);
     int ListDevices();
     int Register(bool thenUnregister);
     int PlaceCall();
+    // Runs body between registering the account, if one was given, and
+    // unregistering it.
+    int WithRegistration(int (CliSession::*body)());
     int AnswerCalls();
-    int AnswerUntilDone();
+    // Commands from standard input, one a line, until quit, end of input
+    // or an interrupt.
+    int RunInteractive();
+    // false for quit.
+    bool HandleInput(const std::string& text);
+    void SendQueuedDtmf(Clock::time_point now);
+    void Reply(const std::string& command, std::int32_t result);
+    void Refuse(const std::string& command, const std::string& why);
     // Polls until a registration outcome arrives or the deadline passes;
     // false when the user interrupted.
     bool WaitForRegistration(Clock::time_point deadline);
@@ -67,7 +80,9 @@ class CliSession {
     std::int32_t cause_ = 0;
     std::string ending_;  // the event that ended the call
     std::string registration_;
-    std::size_t dtmfSent_ = 0;
+    std::int32_t pending_ = -1;  // an incoming call waiting for "answer"
+    std::string dtmf_;           // digits still to send
+    std::string input_;          // standard input not yet ended by a newline
     Clock::time_point nextDtmf_;
     std::optional<Clock::time_point> talkUntil_;
     std::optional<Clock::time_point> ringUntil_;  // applies until the call is answered

@@ -30,7 +30,8 @@ bool ParsePort(const std::string& text, int& port) {
 const std::map<std::string, Command, std::less<>> kCommands = {
     {"call", Command::Call},         {"answer", Command::Answer},
     {"register", Command::Register}, {"unregister", Command::Unregister},
-    {"devices", Command::Devices},   {"help", Command::Help}};
+    {"devices", Command::Devices},   {"interactive", Command::Interactive},
+    {"help", Command::Help}};
 
 }  // namespace
 
@@ -51,6 +52,11 @@ std::optional<CommandLine::SipAddress> CommandLine::ParseSipAddress(const std::s
     if (colon != std::string::npos && !ParsePort(address.host.substr(colon + 1), port))
         return std::nullopt;
     return address;
+}
+
+bool CommandLine::IsDtmf(const std::string& text) {
+    return !text.empty() && text.size() <= 64 &&
+           text.find_first_not_of("0123456789*#ABCDabcd") == std::string::npos;
 }
 
 std::optional<std::chrono::milliseconds> CommandLine::ParseDuration(const std::string& text) {
@@ -94,6 +100,7 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
         ++i;
     }
     const bool placesCalls = line.command == Command::Call || line.command == Command::Answer;
+    const bool hasCalls = placesCalls || line.command == Command::Interactive;
     while (i < args.size()) {
         const std::string& option = args[i];
         if (option == "--help" || option == "-h") {
@@ -119,7 +126,7 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
             line.sipAddress = value;
         } else if (option == "--sip-port") {
             if (!ParsePort(value, line.sipPort)) return "not a port: \"" + value + "\"";
-        } else if (option == "--rtp-port" && placesCalls) {
+        } else if (option == "--rtp-port" && hasCalls) {
             if (!ParsePort(value, line.rtpPort)) return "not a port: \"" + value + "\"";
         } else if (option == "--for" && placesCalls) {
             const auto span = ParseDuration(value);
@@ -129,16 +136,14 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
             const auto span = ParseDuration(value);
             if (!span) return "not a duration: \"" + value + "\" (for example 30s, 500ms, 2m)";
             line.ringTimeout = *span;
-        } else if (option == "--record" && placesCalls) {
+        } else if (option == "--record" && hasCalls) {
             if (value.empty()) return std::string("--record needs a file name");
             line.recordFile = value;
-        } else if (option == "--play" && placesCalls) {
+        } else if (option == "--play" && hasCalls) {
             return std::string(
                 "--play is not available yet: the engine cannot send a file into a call");
         } else if (option == "--dtmf" && line.command == Command::Call) {
-            if (value.empty() || value.size() > 64 ||
-                value.find_first_not_of("0123456789*#ABCDabcd") != std::string::npos)
-                return "not DTMF digits: \"" + value + "\" (0-9, *, #, A-D)";
+            if (!IsDtmf(value)) return "not DTMF digits: \"" + value + "\" (0-9, *, #, A-D)";
             line.dtmf = value;
         } else {
             return "unknown option \"" + option + "\" for " + args[0];

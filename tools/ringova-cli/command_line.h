@@ -9,7 +9,7 @@
 // What one invocation of ringova-cli asks for, checked before the engine
 // starts so that a typo never places a half-configured call.
 struct CommandLine {
-    enum class Command { Help, Call, Answer, Register, Unregister, Devices };
+    enum class Command { Help, Call, Answer, Register, Unregister, Devices, Interactive };
 
     struct SipAddress {
         std::string user;
@@ -36,6 +36,8 @@ struct CommandLine {
     // "sip:user@host[:port]" (the "sip:" may be left out); nothing when it is
     // not such an address or holds characters that do not belong in one.
     static std::optional<SipAddress> ParseSipAddress(const std::string& text);
+    // 1 to 64 of 0-9, *, #, A-D (either case).
+    static bool IsDtmf(const std::string& text);
     // "30s", "500ms", "2m" or plain seconds; nothing when malformed, zero or
     // longer than a day.
     static std::optional<std::chrono::milliseconds> ParseDuration(const std::string& text);

@@ -24,6 +24,10 @@ Commands:
   register --account URI --password-file FILE
   unregister --account URI --password-file FILE
       register with the account's registrar (and remove the binding again)
+  interactive [--record FILE]
+      commands on standard input, one a line: dial URI, answer, hangup, hold,
+      unhold, dtmf DIGITS, transfer (not available yet), quit; each answers
+      with a "reply" (the engine's result code) or an "error" event
   devices
       list the sound devices
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 CliProcess::CliProcess(const std::string& directory, const std::string& name,
-                       const std::vector<std::string>& args)
+                       const std::vector<std::string>& args, bool withInput)
     : eventsPath_(directory + "/" + name + ".events"),
       errorsPath_(directory + "/" + name + ".stderr") {
     std::vector<char*> argv = {const_cast<char*>(RINGOVA_CLI_PATH)};
@@ -21,6 +21,8 @@ CliProcess::CliProcess(const std::string& directory, const std::string& name,
     const int events = ::open(eventsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errors = ::open(errorsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (events < 0 || errors < 0) throw std::runtime_error("cannot write under " + directory);
+    int pipeEnds[2] = {-1, -1};
+    if (withInput && ::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -29,8 +31,7 @@ CliProcess::CliProcess(const std::string& directory, const std::string& name,
         if (::getppid() != parent) ::_exit(127);
         // The engine writes its log into the working directory.
         if (::chdir(directory.c_str()) != 0) ::_exit(127);
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
+        ::dup2(withInput ? pipeEnds[0] : ::open("/dev/null", O_RDONLY), 0);
         ::dup2(events, 1);
         ::dup2(errors, 2);
         ::execv(argv[0], argv.data());
@@ -38,10 +39,15 @@ CliProcess::CliProcess(const std::string& directory, const std::string& name,
     }
     ::close(events);
     ::close(errors);
+    if (withInput) {
+        ::close(pipeEnds[0]);
+        input_ = pipeEnds[1];
+    }
     if (pid_ < 0) throw std::runtime_error("fork failed");
 }
 
 CliProcess::~CliProcess() {
+    if (input_ >= 0) ::close(input_);
     if (pid_ <= 0 || reaped_) return;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status_, 0);
@@ -59,6 +65,11 @@ std::optional<int> CliProcess::Wait(std::chrono::milliseconds timeout) {
     }
     if (WIFEXITED(status_)) return WEXITSTATUS(status_);
     return std::nullopt;
+}
+
+void CliProcess::Send(const std::string& text) {
+    ASSERT_GE(input_, 0) << "started without input";
+    ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
 void CliProcess::Signal(int number) {

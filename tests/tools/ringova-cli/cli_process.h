@@ -12,11 +12,12 @@
 
 // A real ringova-cli process for a test: its event stream (standard output)
 // and its messages (standard error) go to NAME.events and NAME.stderr in the
-// given directory, and it is stopped by its PID.
+// given directory, and it is stopped by its PID. Its standard input is
+// empty, or with `withInput` a pipe that Send writes to.
 class CliProcess {
   public:
     CliProcess(const std::string& directory, const std::string& name,
-               const std::vector<std::string>& args);
+               const std::vector<std::string>& args, bool withInput = false);
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -29,6 +30,8 @@ class CliProcess {
         return !reaped_;
     }
     void Signal(int number);
+    // Writes text to its standard input.
+    void Send(const std::string& text);
 
     // Every line of the event stream so far, parsed; a line that is not a
     // JSON object fails the running test.
@@ -45,6 +48,7 @@ class CliProcess {
     std::string eventsPath_;
     std::string errorsPath_;
     pid_t pid_ = -1;
+    int input_ = -1;
     bool reaped_ = false;
     int status_ = 0;
 };

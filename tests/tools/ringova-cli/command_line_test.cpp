@@ -61,6 +61,7 @@ TEST_F(CommandLineTest, RefusesMalformedInputWithAMessage) {
         {{"devices", "--sip-port", "70000"}, "not a port"},
         {{"answer", "--rtp-port", "0"}, "not a port"},
         {{"register", "--rtp-port", "8000"}, "unknown option"},
+        {{"interactive", "--for", "3s"}, "unknown option"},
     };
     for (const auto& c : cases) {
         const std::string error = ErrorOf(c.args);

@@ -74,13 +74,14 @@ class RingovaCliTest : public ::testing::Test {
     }
 
     // Calls run on their own RTP port, so that two processes can talk at once.
-    std::unique_ptr<CliProcess> Run(std::vector<std::string> args) {
+    std::unique_ptr<CliProcess> Run(std::vector<std::string> args, bool withInput = false) {
         args.insert(args.end(),
                     {"--sip-address", "127.0.0.1", "--sip-port", std::to_string(FreeUdpPort())});
-        if (args[0] == "call" || args[0] == "answer") {
+        if (args[0] == "call" || args[0] == "answer" || args[0] == "interactive") {
             args.insert(args.end(), {"--rtp-port", std::to_string(FreeUdpPort() & ~1)});
         }
-        return std::make_unique<CliProcess>(directory_, "cli" + std::to_string(++runs_), args);
+        return std::make_unique<CliProcess>(directory_, "cli" + std::to_string(++runs_), args,
+                                            withInput);
     }
 
     std::string PasswordFile(const std::string& password) {
@@ -230,6 +231,63 @@ TEST_F(RingovaCliTest, AnswerWithAnAccountTakesCallsThroughItsRegistrar) {
     EXPECT_EQ(Only(cli->EventNames(),
                    {"registered", "call_created", "call_accept", "call_hangup", "unregistered"}),
               (Names{"registered", "call_created", "call_accept", "call_hangup", "unregistered"}));
+}
+
+// The answer to the latest command named `command`: its reply or error.
+std::optional<nlohmann::json> LatestAnswer(const CliProcess& cli, const std::string& command) {
+    std::optional<nlohmann::json> latest;
+    for (const auto& event : cli.Events()) {
+        if ((event["event"] == "reply" || event["event"] == "error") &&
+            event.value("command", "") == command)
+            latest = event;
+    }
+    return latest;
+}
+
+TEST_F(RingovaCliTest, InteractiveCommandsDriveACall) {
+    BaresipPeer peer("cli_interactive", 440, "bob");
+    auto cli = Run({"interactive"}, true);
+    ASSERT_TRUE(cli->WaitForEvent("started", 10s)) << cli->Messages();
+    cli->Send("dial not-an-address\nhold\nfly away\ntransfer sip:carol@127.0.0.1\n");
+    cli->Send("dial " + peer.uri() + "\r\n");
+    ASSERT_TRUE(cli->WaitForEvent("call_accept", 10s)) << cli->Messages();
+    cli->Send("dtmf 4x\ndtmf 42\n");
+    const auto sent = cli->WaitForEvent("dtmf_sent", 5s);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ((*sent)["digit"], "4");
+    std::this_thread::sleep_for(1500ms);  // both digits and their end packets
+    cli->Send("hold\n");
+    std::this_thread::sleep_for(500ms);
+    cli->Send("unhold\nhangup\nquit\n");
+    EXPECT_EQ(cli->Wait(10s), 0) << cli->Messages();
+
+    const struct {
+        const char* command;
+        const char* answer;  // "reply" with result 0, or the error's text
+    } expected[] = {
+        {"dial", "reply"},          {"dtmf", "reply"},   {"hold", "reply"},
+        {"unhold", "reply"},        {"hangup", "reply"}, {"transfer", "not available"},
+        {"fly", "unknown command"},
+    };
+    for (const auto& e : expected) {
+        const auto answer = LatestAnswer(*cli, e.command);
+        ASSERT_TRUE(answer) << e.command;
+        if (std::string(e.answer) == "reply") {
+            EXPECT_EQ((*answer)["event"], "reply") << e.command << ": " << answer->dump();
+            EXPECT_EQ((*answer)["result"], 0) << e.command;
+        } else {
+            EXPECT_NE(answer->value("text", "").find(e.answer), std::string::npos)
+                << answer->dump();
+        }
+    }
+    std::vector<std::string> errors;
+    for (const auto& event : cli->Events()) {
+        if (event["event"] == "error") errors.push_back(event["command"]);
+    }
+    EXPECT_EQ(errors, (Names{"dial", "hold", "fly", "transfer", "dtmf"}))
+        << "bad address, hold without a call, unknown word, transfer, bad digits";
+    EXPECT_NE(ReadFile(peer.logPath()).find("received event: '2' (end=1)"), std::string::npos);
+    EXPECT_NE(ReadFile(peer.logPath()).find("BYE"), std::string::npos);
 }
 
 TEST_F(RingovaCliTest, MalformedCommandLineExitsWithUsageStatusAndNoEngine) {
