@@ -4,10 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <string>
 
 #include "exit_status.h"
 #include "ringova_engine.h"
@@ -245,6 +246,8 @@ void CliSession::StartMedia() {
     if (CallOpenFile(call_, line_.recordFile.c_str(), 2) != 0 ||
         CallStartRecordInFile(call_) != 0) {
         std::fprintf(stderr, "ringova-cli: cannot record into %s\n", line_.recordFile.c_str());
+        Emit("error", {{"command", std::string("record")},
+                       {"text", "cannot record into " + line_.recordFile}});
         return;
     }
     recording_ = true;

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -155,5 +157,9 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
         return args[0] + " needs --account sip:user@host and --password-file FILE";
     if (line.command != Command::Devices && line.sipAddress.empty())
         return std::string("no SIP address: give --sip-address or set RINGOVA_SIP_ADDRESS");
+    in_addr address{};
+    if (!line.sipAddress.empty() && inet_pton(AF_INET, line.sipAddress.c_str(), &address) != 1)
+        return "not an IPv4 address: \"" + line.sipAddress +
+               "\" (--sip-address or RINGOVA_SIP_ADDRESS)";
     return line;
 }

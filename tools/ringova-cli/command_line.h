@@ -20,7 +20,7 @@ struct CommandLine {
     std::optional<SipAddress> target;   // call: whom to dial
     std::optional<SipAddress> account;  // --account
     std::string passwordFile;
-    std::string sipAddress;  // --sip-address, else RINGOVA_SIP_ADDRESS
+    std::string sipAddress;  // IPv4; --sip-address, else RINGOVA_SIP_ADDRESS
     int sipPort = 5060;
     int rtpPort = 0;                       // 0: the engine's own choice
     std::chrono::milliseconds talkFor{0};  // --for: 0 until the far end hangs up

@@ -62,6 +62,8 @@ TEST_F(CommandLineTest, RefusesMalformedInputWithAMessage) {
         {{"answer", "--rtp-port", "0"}, "not a port"},
         {{"register", "--rtp-port", "8000"}, "unknown option"},
         {{"interactive", "--for", "3s"}, "unknown option"},
+        {{"answer", "--sip-address", "localhost"}, "not an IPv4 address"},
+        {{"answer", "--sip-address", "127.0.0.1 "}, "not an IPv4 address"},
     };
     for (const auto& c : cases) {
         const std::string error = ErrorOf(c.args);
