@@ -1,0 +1,300 @@
+// The real ringova-cli process against real peers on 127.0.0.1, with the
+// engine's sound device on a JACK dummy server: exit statuses, the event
+// stream, DTMF, answering and registration.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_process.h"
+#include "jack_dummy_server.h"
+#include "support/baresip_peer.h"
+#include "support/sip_peers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Names = std::vector<std::string>;
+
+// The names of `events` that appear in `names`, in stream order.
+Names Only(const Names& names, const Names& events) {
+    Names kept;
+    for (const auto& name : names) {
+        if (std::find(events.begin(), events.end(), name) != events.end()) kept.push_back(name);
+    }
+    return kept;
+}
+
+// A socket on 127.0.0.1 that takes datagrams and never answers: a call to it
+// rings into silence (a closed port would refuse it at once by ICMP).
+int SilentSocket(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A WAV file whose header was completed when the call ended (its data size
+// is what the file holds) and that holds at least half a second.
+void ExpectCompleteRecording(const std::string& path) {
+    const std::string wave = ReadFile(path);
+    ASSERT_GE(wave.size(), 44u) << "no recording at " << path;
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    std::uint32_t dataBytes = 0;
+    for (int i = 3; i >= 0; --i)
+        dataBytes = dataBytes << 8 | static_cast<std::uint8_t>(wave[40 + i]);
+    EXPECT_EQ(dataBytes, wave.size() - 44) << "the header was not completed";
+    EXPECT_GT(dataBytes, 8000u) << "less than half a second recorded";
+}
+
+class RingovaCliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = TestDirectory(std::string("ringova_cli_") + test->name());
+        ASSERT_TRUE(sound_.Start("rcl" + std::to_string(getpid()), 8000, 128));
+    }
+
+    // Calls run on their own RTP port, so that two processes can talk at once.
+    std::unique_ptr<CliProcess> Run(std::vector<std::string> args, bool withInput = false) {
+        args.insert(args.end(),
+                    {"--sip-address", "127.0.0.1", "--sip-port", std::to_string(FreeUdpPort())});
+        if (args[0] == "call" || args[0] == "answer" || args[0] == "interactive") {
+            args.insert(args.end(), {"--rtp-port", std::to_string(FreeUdpPort() & ~1)});
+        }
+        return std::make_unique<CliProcess>(directory_, "cli" + std::to_string(++runs_), args,
+                                            withInput);
+    }
+
+    std::string PasswordFile(const std::string& password) {
+        const std::string path = directory_ + "/password";
+        std::ofstream(path) << password << "\n";
+        return path;
+    }
+
+    std::string directory_;
+    int runs_ = 0;
+    RingovaTest::JackDummyServer sound_;
+};
+
+TEST_F(RingovaCliTest, CallAnsweredByBaresipEndsAfterItsTimeAndRecords) {
+    BaresipPeer peer("cli_answered", 440, "bob");
+    const std::string recording = directory_ + "/call.wav";
+    auto cli = Run({"call", peer.uri(), "--for", "2s", "--record", recording});
+    ASSERT_EQ(cli->Wait(20s), 0) << cli->Messages() << "\nbaresip: " << peer.logPath();
+
+    const Names names = cli->EventNames();
+    EXPECT_EQ(Only(names, {"started", "call_create", "call_accept", "call_hangup", "exit"}),
+              (Names{"started", "call_create", "call_accept", "call_hangup", "exit"}));
+    const auto events = cli->Events();
+    const auto hangup = *cli->WaitForEvent("call_hangup", 0ms);
+    EXPECT_EQ(hangup["cause"], 16);
+    EXPECT_EQ(hangup["call"], cli->WaitForEvent("call_create", 0ms)->at("call"));
+    EXPECT_EQ(events.back()["status"], 0);
+
+    ExpectCompleteRecording(recording);
+}
+
+TEST_F(RingovaCliTest, CallOutcomesGiveTheirExitStatus) {
+    SippPeer busy("cli_busy", "uas-busy");
+    auto busyCall = Run({"call", "sip:bob@127.0.0.1:" + std::to_string(busy.port())});
+    std::uint16_t silentPort = 0;
+    const int silent = SilentSocket(silentPort);
+    ASSERT_GE(silent, 0);
+    auto silentCall =
+        Run({"call", "sip:bob@127.0.0.1:" + std::to_string(silentPort), "--timeout", "2s"});
+
+    // The engine reports a 486 to an outgoing call as a clearing with cause
+    // 16, not as busy (17), so the front end can only tell "refused" (4)
+    // until it does; cause 17 gives 3.
+    const auto busyStatus = busyCall->Wait(20s);
+    EXPECT_TRUE(busyStatus == 3 || busyStatus == 4) << busyCall->Messages();
+    EXPECT_FALSE(busyCall->WaitForEvent("call_accept", 0ms));
+    EXPECT_TRUE(busyCall->WaitForEvent("call_hangup", 0ms) ||
+                busyCall->WaitForEvent("call_reject", 0ms));
+
+    EXPECT_EQ(silentCall->Wait(20s), 5) << silentCall->Messages();
+    EXPECT_FALSE(silentCall->WaitForEvent("call_accept", 0ms));
+    ::close(silent);
+}
+
+TEST_F(RingovaCliTest, DtmfDigitsReachThePeerAsTelephoneEvents) {
+    BaresipPeer peer("cli_dtmf", 440, "bob");
+    auto cli = Run({"call", peer.uri(), "--for", "4s", "--dtmf", "19#"});
+    ASSERT_EQ(cli->Wait(20s), 0) << cli->Messages();
+    Names sent;
+    for (const auto& event : cli->Events()) {
+        if (event["event"] == "dtmf_sent") sent.push_back(event["digit"]);
+    }
+    EXPECT_EQ(sent, (Names{"1", "9", "#"}));
+    const std::string log = ReadFile(peer.logPath());
+    for (const char* digit : {"'1' (end=1)", "'9' (end=1)", "'#' (end=1)"}) {
+        EXPECT_NE(log.find(std::string("received event: ") + digit), std::string::npos)
+            << digit << " not seen by baresip; see " << peer.logPath();
+    }
+}
+
+TEST_F(RingovaCliTest, InterruptEndsTheCallWithBye) {
+    BaresipPeer peer("cli_interrupt", 440, "bob");
+    auto cli = Run({"call", peer.uri()});
+    ASSERT_TRUE(cli->WaitForEvent("call_accept", 15s)) << cli->Messages();
+    cli->Signal(SIGINT);
+    EXPECT_EQ(cli->Wait(10s), 0) << "an answered call ended by the user counts as answered";
+    EXPECT_TRUE(cli->WaitForEvent("call_hangup", 0ms));
+    EXPECT_NE(ReadFile(peer.logPath()).find("BYE"), std::string::npos);
+}
+
+TEST_F(RingovaCliTest, SecondInterruptEndsAtOnceWhileTheFirstStillWaits) {
+    std::uint16_t port = 0;
+    const int silent = SilentSocket(port);
+    ASSERT_GE(silent, 0);
+    auto cli = Run({"call", "sip:bob@127.0.0.1:" + std::to_string(port)});
+    ASSERT_TRUE(cli->WaitForEvent("call_create", 10s)) << cli->Messages();
+    // The first interrupt cancels the call and waits for the peer, which
+    // never answers; the second must not wait for that.
+    cli->Signal(SIGTERM);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(cli->Running()) << "the first interrupt must wind down, not exit at once";
+    cli->Signal(SIGINT);
+    cli->Wait(1s);
+    EXPECT_FALSE(cli->Running());
+    ::close(silent);
+}
+
+TEST_F(RingovaCliTest, AnswerAutoTakesBaresipsCallsAndRecordsUntilTheCallerHangsUp) {
+    const std::string recording = directory_ + "/answered.wav";
+    auto cli = Run({"answer", "--auto", "--record", recording});
+    const auto started = cli->WaitForEvent("started", 10s);
+    ASSERT_TRUE(started) << cli->Messages();
+    BaresipPeer peer("cli_answer", 440, "carol");
+    const std::string port = std::to_string((*started)["sip_port"].get<int>());
+    ASSERT_TRUE(peer.Dial("sip:ringova@127.0.0.1:" + port));
+    ASSERT_TRUE(cli->WaitForEvent("call_accept", 10s)) << cli->Messages();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(peer.Hangup());
+    ASSERT_TRUE(cli->WaitForEvent("call_hangup", 10s));
+    cli->Signal(SIGTERM);
+    EXPECT_EQ(cli->Wait(10s), 0) << cli->Messages();
+    EXPECT_EQ(Only(cli->EventNames(), {"call_created", "call_accept", "call_hangup"}),
+              (Names{"call_created", "call_accept", "call_hangup"}));
+    ExpectCompleteRecording(recording);
+}
+
+TEST_F(RingovaCliTest, RegistersWithKamailioByDigest) {
+    KamailioPeer registrar("cli_register");
+    const std::string account = "sip:alice@127.0.0.1:" + std::to_string(registrar.port());
+    const struct {
+        const char* command;
+        const char* password;
+        int status;
+        const char* lastEvent;
+    } cases[] = {
+        {"register", "alice-secret", 0, "registered"},
+        {"unregister", "alice-secret", 0, "unregistered"},
+        {"register", "wrong", 6, "registration_failure"},
+    };
+    for (const auto& c : cases) {
+        auto cli =
+            Run({c.command, "--account", account, "--password-file", PasswordFile(c.password)});
+        EXPECT_EQ(cli->Wait(20s), c.status) << c.command << " " << c.password << cli->Messages();
+        EXPECT_TRUE(cli->WaitForEvent(c.lastEvent, 0ms)) << c.command << " " << c.password;
+    }
+}
+
+TEST_F(RingovaCliTest, AnswerWithAnAccountTakesCallsThroughItsRegistrar) {
+    KamailioPeer registrar("cli_answer_registrar");
+    const std::string account = "sip:alice@127.0.0.1:" + std::to_string(registrar.port());
+    auto cli = Run({"answer", "--account", account, "--password-file", PasswordFile("alice-secret"),
+                    "--for", "1s"});
+    ASSERT_TRUE(cli->WaitForEvent("registered", 10s)) << cli->Messages();
+    BaresipPeer caller("cli_answer_caller", 440, "carol");
+    ASSERT_TRUE(caller.Dial(account));
+    EXPECT_EQ(cli->Wait(20s), 0) << cli->Messages() << "\nbaresip: " << caller.logPath();
+    EXPECT_EQ(Only(cli->EventNames(),
+                   {"registered", "call_created", "call_accept", "call_hangup", "unregistered"}),
+              (Names{"registered", "call_created", "call_accept", "call_hangup", "unregistered"}));
+}
+
+// The answer to the latest command named `command`: its reply or error.
+std::optional<nlohmann::json> LatestAnswer(const CliProcess& cli, const std::string& command) {
+    std::optional<nlohmann::json> latest;
+    for (const auto& event : cli.Events()) {
+        if ((event["event"] == "reply" || event["event"] == "error") &&
+            event.value("command", "") == command)
+            latest = event;
+    }
+    return latest;
+}
+
+TEST_F(RingovaCliTest, InteractiveCommandsDriveACall) {
+    BaresipPeer peer("cli_interactive", 440, "bob");
+    auto cli = Run({"interactive"}, true);
+    ASSERT_TRUE(cli->WaitForEvent("started", 10s)) << cli->Messages();
+    cli->Send("dial not-an-address\nhold\nfly away\ntransfer sip:carol@127.0.0.1\n");
+    cli->Send("dial " + peer.uri() + "\r\n");
+    ASSERT_TRUE(cli->WaitForEvent("call_accept", 10s)) << cli->Messages();
+    cli->Send("dtmf 4x\ndtmf 42\n");
+    const auto sent = cli->WaitForEvent("dtmf_sent", 5s);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ((*sent)["digit"], "4");
+    std::this_thread::sleep_for(1500ms);  // both digits and their end packets
+    cli->Send("hold\n");
+    std::this_thread::sleep_for(500ms);
+    cli->Send("unhold\nhangup\nquit\n");
+    EXPECT_EQ(cli->Wait(10s), 0) << cli->Messages();
+
+    const struct {
+        const char* command;
+        const char* answer;  // "reply" with result 0, or the error's text
+    } expected[] = {
+        {"dial", "reply"},          {"dtmf", "reply"},   {"hold", "reply"},
+        {"unhold", "reply"},        {"hangup", "reply"}, {"transfer", "not available"},
+        {"fly", "unknown command"},
+    };
+    for (const auto& e : expected) {
+        const auto answer = LatestAnswer(*cli, e.command);
+        ASSERT_TRUE(answer) << e.command;
+        if (std::string(e.answer) == "reply") {
+            EXPECT_EQ((*answer)["event"], "reply") << e.command << ": " << answer->dump();
+            EXPECT_EQ((*answer)["result"], 0) << e.command;
+        } else {
+            EXPECT_NE(answer->value("text", "").find(e.answer), std::string::npos)
+                << answer->dump();
+        }
+    }
+    std::vector<std::string> errors;
+    for (const auto& event : cli->Events()) {
+        if (event["event"] == "error") errors.push_back(event["command"]);
+    }
+    EXPECT_EQ(errors, (Names{"dial", "hold", "fly", "transfer", "dtmf"}))
+        << "bad address, hold without a call, unknown word, transfer, bad digits";
+    EXPECT_NE(ReadFile(peer.logPath()).find("received event: '2' (end=1)"), std::string::npos);
+    EXPECT_NE(ReadFile(peer.logPath()).find("BYE"), std::string::npos);
+}
+
+TEST_F(RingovaCliTest, MalformedCommandLineExitsWithUsageStatusAndNoEngine) {
+    auto cli = Run({"call", "sip:bob@127.0.0.1:5060", "--dtmf", "x"});
+    EXPECT_EQ(cli->Wait(5s), 2);
+    EXPECT_NE(cli->Messages().find("not DTMF digits"), std::string::npos);
+    EXPECT_TRUE(cli->Events().empty());
+}
+
+}  // namespace
