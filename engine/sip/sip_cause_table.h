@@ -7,6 +7,7 @@
 // unspecified).
 class SipCauseTable {
   public:
+    static constexpr std::int32_t kNormalClearing = 16;
     static constexpr std::int32_t kUnspecified = 31;
 
     static std::int32_t CauseFor(int statusCode);
