@@ -16,7 +16,7 @@ class RtpCallMediaStream;
 // One SIP call: its INVITE session (reached through the manager's handle
 // map on the SIP thread), its local RTP port, the last SDP it sent, what
 // negotiation settled, and its media. Lives in the manager's calls registry
-// and is used under that registry's lock.
+// and is used under its own lock (see Call).
 //
 // The call holds its RTP port from the pool until it is destroyed, whatever
 // way it ends, and closes its media before giving the port back.

@@ -171,12 +171,17 @@ int SipCallManager::callCreate(std::int32_t userId, const char* destination, std
 
 int SipCallManager::callHangup(std::int32_t callId) {
     if (!running_) return kNotAvailable;
-    auto call = calls_.extract(callId);
+    const auto call = calls_.extract(callId);
     if (!call) return kNotAvailable;
-    const CallState state = (*call)->state();
-    const bool established = state == CallState::Connected || state == CallState::OnHold ||
-                             state == CallState::Transferring;
-    const int answer = (*call)->Hangup();
+    bool established = false;
+    int answer = 0;
+    {
+        const std::lock_guard lock((*call)->mutex());
+        const CallState state = (*call)->state();
+        established = state == CallState::Connected || state == CallState::OnHold ||
+                      state == CallState::Transferring;
+        answer = (*call)->Hangup();
+    }
     stack_.Post([this, callId, established](nua_t*) { sessionEnd_.End(callId, established); });
     Post(ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
     return answer;
@@ -211,7 +216,7 @@ int SipCallManager::callReject(std::int32_t callId) {
     const int answer = calls_.with(callId, [](SipCall& call) { return call.Reject(); });
     if (answer != 0) return answer;
     stack_.Post([this, callId](nua_t*) { incoming_.Respond(callId, 486, "Busy Here", ""); });
-    calls_.extract(callId).reset();
+    calls_.erase(callId);
     return 0;
 }
 

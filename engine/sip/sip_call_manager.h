@@ -108,7 +108,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SdpProfile sdp_;
     SipCallFactory factory_;
     Registry<SipUser> users_;
-    Registry<std::unique_ptr<SipCall>> calls_;
+    Registry<std::shared_ptr<SipCall>> calls_;
     SipSessionTable sessions_;
     SipCallContext context_{users_, calls_, sessions_, sdp_, factory_, *eventQueue_};
     SipSessionEnd sessionEnd_{context_};

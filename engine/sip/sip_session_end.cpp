@@ -31,9 +31,12 @@ void SipSessionEnd::OnCallState(nua_handle_t* handle, tagi_t tags[]) {
 }
 
 void SipSessionEnd::Finish(std::int32_t callId, std::unique_ptr<ApplEvent> report) {
-    auto call = context_.calls.extract(callId);
+    const auto call = context_.calls.extract(callId);
     if (!call) return;
-    (*call)->Hangup();
+    {
+        const std::lock_guard lock((*call)->mutex());
+        (*call)->Hangup();
+    }
     context_.Post(std::move(report));
 }
 

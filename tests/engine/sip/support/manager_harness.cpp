@@ -2,8 +2,10 @@
 
 #include <thread>
 
-ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address) {
+ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address,
+                               AudioLayer* audio) {
     SipCallManager::Settings settings;
+    settings.audio = audio;
     settings.bindAddress = address;
     settings.requestedPort = port;
     manager_ = std::make_unique<SipCallManager>(handler_, settings);

@@ -16,7 +16,8 @@
 class ManagerHarness {
   public:
     explicit ManagerHarness(std::uint16_t port = FreeUdpPort(),
-                            const std::string& address = "127.0.0.1");
+                            const std::string& address = "127.0.0.1",
+                            AudioLayer* audio = nullptr);
 
     SipCallManager& manager() { return *manager_; }
 
