@@ -112,8 +112,9 @@ class Registry {
     }
 
   private:
-    static constexpr bool kOwnLock =
-        std::is_copy_constructible_v<T> && requires(T item) { item->mutex(); };
+    static constexpr bool kOwnLock = std::is_copy_constructible_v<T> && requires(T item) {
+        item->mutex();
+    };
 
     std::vector<T> snapshot() const {
         const std::lock_guard lock(mutex_);

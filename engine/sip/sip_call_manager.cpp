@@ -198,13 +198,23 @@ int SipCallManager::callRinging(std::int32_t callId) {
 int SipCallManager::callAccept(std::int32_t callId) {
     if (!running_) return kNotAvailable;
     std::string answerSdp;
-    const int answer = calls_.with(callId, [&answerSdp](SipCall& call) {
+    bool mediaUnavailable = false;
+    const int answer = calls_.with(callId, [&](SipCall& call) {
         if (!call.sdpReady()) return kNotAvailable;
         const int accepted = call.Accept();
         if (accepted == 0) answerSdp = call.sdpText();
+        mediaUnavailable = call.mediaUnavailable();
         return accepted;
     });
     if (answer != 0) return answer;
+    if (mediaUnavailable) {
+        // Answering would connect a silent call: the offer is refused instead.
+        stack_.Post(
+            [this, callId](nua_t*) { incoming_.Respond(callId, 503, "Service Unavailable", ""); });
+        sessionEnd_.Finish(callId,
+                           ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
+        return kNotAvailable;
+    }
     stack_.Post(
         [this, callId, answerSdp](nua_t*) { incoming_.Respond(callId, 200, "OK", answerSdp); });
     Post(ApplEvents::CallAccept(callId, false));
@@ -271,7 +281,9 @@ int SipCallManager::callCloseFile(std::int32_t callId) {
     return calls_.with(callId, [](SipCall& call) { return call.CloseFile(); });
 }
 
-void SipCallManager::setRtpAudioPort(std::int32_t) {}
+void SipCallManager::setRtpAudioPort(std::int32_t port) {
+    factory_.setRtpPortBase(static_cast<std::uint16_t>(port));
+}
 
 void SipCallManager::OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip) {
     SipSession* session = sessions_.Find(handle);

@@ -74,12 +74,9 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
 
     context_.Post(ApplEvents::CallCreated(id, userId, from));
     if (result.outcome != SdpNegotiation::Outcome::Agreed) {
-        nua_respond(handle, SdpNegotiation::RejectStatus(result.outcome),
-                    result.outcome == SdpNegotiation::Outcome::NoCommonCodec
-                        ? "Unsupported Media Type"
-                        : "Address Incomplete",
-                    TAG_END());
-        end_.Finish(id, ApplEvents::CallReject(id, SipCauseTable::CauseFor(415)));
+        const int status = SdpNegotiation::RejectStatus(result.outcome);
+        nua_respond(handle, status, sip_status_phrase(status), TAG_END());
+        end_.Finish(id, ApplEvents::CallReject(id, SipCauseTable::CauseFor(status)));
         return true;
     }
     context_.Post(ApplEvents::CallCodecNegotiated(id, result.codec));

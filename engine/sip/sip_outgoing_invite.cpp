@@ -82,14 +82,26 @@ void SipOutgoingInvite::OnAnswer(std::int32_t callId, nua_handle_t* handle,
         }
         context_.Post(ApplEvents::CallCodecNegotiated(callId, result.codec));
     }
-    if (context_.calls.with(callId, [](SipCall& call) { return call.Answered(); }) == 0) {
-        context_.Post(ApplEvents::CallAccept(callId, true));
+    bool mediaUnavailable = false;
+    if (context_.calls.with(callId, [&mediaUnavailable](SipCall& call) {
+            const int answered = call.Answered();
+            mediaUnavailable = call.mediaUnavailable();
+            return answered;
+        }) != 0) {
+        return;
     }
+    if (mediaUnavailable) {
+        end_.Abandon(callId, handle,
+                     ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
+        return;
+    }
+    context_.Post(ApplEvents::CallAccept(callId, true));
 }
 
 void SipOutgoingInvite::OnEarlyMedia(std::int32_t callId, nua_handle_t* handle,
                                      const std::string& sdp) {
     SdpNegotiation::Result result;
+    bool mediaUnavailable = false;
     const int applied = context_.calls.with(callId, [&](SipCall& call) {
         // A repeated 183 of the same early media changes nothing.
         if (call.state() != CallState::Dialling && call.state() != CallState::RemoteRinging) {
@@ -97,9 +109,16 @@ void SipOutgoingInvite::OnEarlyMedia(std::int32_t callId, nua_handle_t* handle,
         }
         result = call.ApplyPeerSdp(sdp);
         if (result.outcome != SdpNegotiation::Outcome::Agreed) return 0;
-        return call.EarlyMedia();
+        const int early = call.EarlyMedia();
+        mediaUnavailable = call.mediaUnavailable();
+        return early;
     });
     if (applied != 0) return;
+    if (mediaUnavailable) {
+        nua_cancel(handle, TAG_END());
+        end_.Finish(callId, ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
+        return;
+    }
     if (result.outcome != SdpNegotiation::Outcome::Agreed) {
         // A provisional answer cannot be refused: the INVITE is cancelled.
         nua_cancel(handle, TAG_END());

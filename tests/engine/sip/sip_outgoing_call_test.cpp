@@ -64,7 +64,9 @@ TEST_F(SipOutgoingCallTest, RingingAnswerAndHangup) {
     EXPECT_NE(messages.find("INVITE sip:bob@127.0.0.1:" + std::to_string(callee.port())),
               std::string::npos)
         << messages;
-    EXPECT_NE(messages.find("m=audio 8000 RTP/AVP 0 8 101"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("m=audio " + std::to_string(engine.rtpBase()) + " RTP/AVP 0 8 101"),
+              std::string::npos)
+        << messages;
 }
 
 TEST_F(SipOutgoingCallTest, EndingsAndTheirEvents) {

@@ -2,13 +2,13 @@
 
 #include <thread>
 
-ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address,
-                               AudioLayer* audio) {
+ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address, AudioLayer* audio) {
     SipCallManager::Settings settings;
     settings.audio = audio;
     settings.bindAddress = address;
     settings.requestedPort = port;
     manager_ = std::make_unique<SipCallManager>(handler_, settings);
+    manager_->setRtpAudioPort(rtpBase_);
 }
 
 std::optional<RecordingHandler::Record> ManagerHarness::WaitFor(const std::string& operation,

@@ -16,10 +16,12 @@
 class ManagerHarness {
   public:
     explicit ManagerHarness(std::uint16_t port = FreeUdpPort(),
-                            const std::string& address = "127.0.0.1",
-                            AudioLayer* audio = nullptr);
+                            const std::string& address = "127.0.0.1", AudioLayer* audio = nullptr);
 
     SipCallManager& manager() { return *manager_; }
+    // The first port of the engine's RTP pool, one of its own, so that
+    // engines of tests running side by side never share a port.
+    std::uint16_t rtpBase() const { return rtpBase_; }
 
     // Polls until the next not yet returned event of that operation arrives.
     std::optional<RecordingHandler::Record> WaitFor(const std::string& operation,
@@ -35,4 +37,5 @@ class ManagerHarness {
     RecordingHandler handler_;
     std::unique_ptr<SipCallManager> manager_;
     std::size_t consumed_ = 0;
+    std::uint16_t rtpBase_ = FreeRtpBase();
 };
