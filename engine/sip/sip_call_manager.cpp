@@ -318,7 +318,7 @@ void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_
             OnInviteResponse(status, handle, sip);
             return;
         case nua_i_state:
-            sessionEnd_.OnCallState(handle, tags);
+            sessionEnd_.OnCallState(status, handle, tags);
             return;
         case nua_i_invite:
             if (SipSession* session = sessions_.Find(handle)) {

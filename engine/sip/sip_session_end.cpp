@@ -18,13 +18,20 @@ void SipSessionEnd::End(std::int32_t callId, bool established) {
     }
 }
 
-void SipSessionEnd::OnCallState(nua_handle_t* handle, tagi_t tags[]) {
+void SipSessionEnd::OnCallState(int status, nua_handle_t* handle, tagi_t tags[]) {
     const SipSession* session = context_.sessions.Find(handle);
     if (!session) return;
     int state = nua_callstate_init;
     tl_gets(tags, NUTAG_CALLSTATE_REF(state), TAG_END());
-    if (state != nua_callstate_terminated) return;
     const std::int32_t callId = session->callId;
+    if (state == nua_callstate_terminating) {
+        // Only the stack's own goodbyes are reported (ours come from the
+        // exports, which end the call themselves).
+        const int reason = status >= 300 ? status : 408;
+        Finish(callId, ApplEvents::CallFailure(callId, SipCauseTable::CauseFor(reason)));
+        return;
+    }
+    if (state != nua_callstate_terminated) return;
     Finish(callId, ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
     context_.sessions.Remove(handle);
     nua_handle_destroy(handle);

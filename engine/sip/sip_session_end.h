@@ -18,9 +18,13 @@ class SipSessionEnd {
     // reports the session terminated.
     void End(std::int32_t callId, bool established);
 
-    // SIP thread: nua_i_state. A terminated session releases its handle;
-    // a call still in the registry was ended by the peer (BYE, CANCEL).
-    void OnCallState(nua_handle_t* handle, tagi_t tags[]);
+    // SIP thread: nua_i_state. A call still in the registry was ended by the
+    // peer (BYE, CANCEL: hang-up) or by the stack giving up on it (the state
+    // "terminating", as when our answer is never acknowledged: failure, cause
+    // of the status or of a timeout); either ends it at once, even while the
+    // stack still says goodbye to the peer. A terminated session releases its
+    // handle.
+    void OnCallState(int status, nua_handle_t* handle, tagi_t tags[]);
 
     // Any thread: takes the call out of the registry, hangs it up and, when
     // it was still there, posts report; the call is destroyed with no lock

@@ -73,7 +73,7 @@ std::int32_t AddUser(ManagerHarness& engine) {
 
 TEST(SipCallConcurrencyTest, AnExportOnOneCallDoesNotWaitForAnotherCallsMedia) {
     GatedAudioLayer device;
-    ManagerHarness engine(FreeUdpPort(), "127.0.0.1", &device);
+    ManagerHarness engine(FreeUdpPort(), "127.0.0.1", {&device});
     AddUser(engine);
     SippPeer callers(TestName(), "uac-call.xml",
                      static_cast<std::uint16_t>(engine.manager().sipPort()), "alice", 2,

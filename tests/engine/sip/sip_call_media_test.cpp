@@ -272,6 +272,23 @@ TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
         << "the first port is free again";
 }
 
+TEST_F(SipCallMediaTest, AnAnswerNeverAcknowledgedEndsTheCallWhenTheStackGivesUp) {
+    ManagerHarness engine(FreeUdpPort(), "127.0.0.1", {nullptr, 50});
+    AddUser(engine);
+    SippPeer caller = ProbedCaller(engine, "uac-invite-no-ack.xml");
+    const std::int32_t call = AcceptIncoming(engine);
+    ASSERT_GE(call, 0);
+    ExpectDigitOnTheWire(engine, call, 2);
+    // With T1 at 50 ms the stack gives up on the ACK after 64 * T1 = 3.2 s.
+    const auto failure = engine.WaitFor("CallFailure", 15s);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102})) << "a timeout";
+    EXPECT_FALSE(UdpPortInUse(engine.rtpBase())) << "the media stopped with the call";
+    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+    EXPECT_EQ(caller.Wait(15s), 0) << caller.Messages();
+    EXPECT_FALSE(engine.WaitFor("CallHangup", 100ms)) << "reported once";
+}
+
 TEST_F(SipCallMediaTest, HangingUpBeforeTheAnswerCancelsTheInvite) {
     for (const bool waitForRinging : {false, true}) {
         SCOPED_TRACE(waitForRinging ? "after ringing" : "at once");

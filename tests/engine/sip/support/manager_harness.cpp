@@ -2,9 +2,11 @@
 
 #include <thread>
 
-ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address, AudioLayer* audio) {
+ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address,
+                               const HarnessOptions& options) {
     SipCallManager::Settings settings;
-    settings.audio = audio;
+    settings.audio = options.audio;
+    settings.t1Milliseconds = options.t1Milliseconds;
     settings.bindAddress = address;
     settings.requestedPort = port;
     manager_ = std::make_unique<SipCallManager>(handler_, settings);

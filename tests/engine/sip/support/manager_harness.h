@@ -10,13 +10,22 @@
 #include "recording_handler.h"
 #include "sip_call_manager.h"
 
+// What a test may change about its engine.
+struct HarnessOptions {
+    // The calls' sound device; null runs their media on the network only.
+    AudioLayer* audio = nullptr;
+    // SIP timer T1: short, so that transaction timeouts come quickly.
+    std::uint32_t t1Milliseconds = 500;
+};
+
 // A SipCallManager bound to 127.0.0.1 on a port of the test's own, with a
 // handler that records its events. The test thread plays the client: it
 // calls the manager and polls the queue.
 class ManagerHarness {
   public:
     explicit ManagerHarness(std::uint16_t port = FreeUdpPort(),
-                            const std::string& address = "127.0.0.1", AudioLayer* audio = nullptr);
+                            const std::string& address = "127.0.0.1",
+                            const HarnessOptions& options = HarnessOptions());
 
     SipCallManager& manager() { return *manager_; }
     // The first port of the engine's RTP pool, one of its own, so that
