@@ -56,18 +56,14 @@ void ExpectDigitArrives(ManagerHarness& from, std::int32_t fromCall, ManagerHarn
     EXPECT_EQ(received->numbers, (std::vector<std::int64_t>{toCall, digit}));
 }
 
-TEST(SipRtpPortTest, TwoEnginesWithTheirOwnRtpPortsCallEachOther) {
-    ManagerHarness alice;
-    ManagerHarness bob;
-    const std::uint16_t aliceBase = FreeRtpBase();
-    std::uint16_t bobBase = FreeRtpBase();
-    while (bobBase == aliceBase) bobBase = FreeRtpBase();
-    alice.manager().setRtpAudioPort(aliceBase);
-    bob.manager().setRtpAudioPort(bobBase);
+// Alice's engine calls bob's, bob answers, and media runs both ways: each
+// side's telephone event reaches the other. Checks run between the answer
+// and the media through `whileConnected`.
+template <typename Check>
+void CallWithMediaBothWays(ManagerHarness& alice, ManagerHarness& bob, Check whileConnected) {
     const auto aliceUser =
         AddUser(alice, "alice", "127.0.0.1:" + std::to_string(bob.manager().sipPort()));
     AddUser(bob, "bob", "127.0.0.1:9");
-
     std::int32_t aliceCall = -1;
     ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), 0);
     const auto offered = bob.WaitFor("CallCreated", 5s);
@@ -75,13 +71,22 @@ TEST(SipRtpPortTest, TwoEnginesWithTheirOwnRtpPortsCallEachOther) {
     const auto bobCall = static_cast<std::int32_t>(offered->numbers.at(1));
     ASSERT_EQ(bob.manager().callAccept(bobCall), 0);
     ASSERT_TRUE(alice.WaitFor("CallAccept", 5s));
-
-    EXPECT_TRUE(UdpPortInUse(aliceBase)) << "alice's media is on her port";
-    EXPECT_TRUE(UdpPortInUse(bobBase)) << "bob's media is on his port";
+    whileConnected();
     ExpectDigitArrives(alice, aliceCall, bob, bobCall, 3);
     ExpectDigitArrives(bob, bobCall, alice, aliceCall, 7);
     EXPECT_EQ(alice.manager().callHangup(aliceCall), 0);
     EXPECT_TRUE(bob.WaitFor("CallHangup", 5s));
+}
+
+TEST(SipRtpPortTest, TwoEnginesWithTheirOwnRtpPortsCallEachOther) {
+    // Each harness sets its engine's RTP port to one of its own.
+    ManagerHarness alice;
+    ManagerHarness bob;
+    ASSERT_NE(alice.rtpBase(), bob.rtpBase());
+    CallWithMediaBothWays(alice, bob, [&] {
+        EXPECT_TRUE(UdpPortInUse(alice.rtpBase())) << "alice's media is on her port";
+        EXPECT_TRUE(UdpPortInUse(bob.rtpBase())) << "bob's media is on his port";
+    });
 }
 
 TEST(SipRtpPortTest, ACallWithNoBindablePortFailsInsteadOfConnectingSilent) {
@@ -115,20 +120,8 @@ TEST(SipRtpPortTest, AHeldBasePairIsSkippedForTheNextOne) {
     ManagerHarness alice;
     ManagerHarness bob;
     alice.manager().setRtpAudioPort(base);
-    bob.manager().setRtpAudioPort(FreeRtpBase());
-    const auto aliceUser =
-        AddUser(alice, "alice", "127.0.0.1:" + std::to_string(bob.manager().sipPort()));
-    AddUser(bob, "bob", "127.0.0.1:9");
-    std::int32_t aliceCall = -1;
-    ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), 0);
-    const auto offered = bob.WaitFor("CallCreated", 5s);
-    ASSERT_TRUE(offered);
-    const auto bobCall = static_cast<std::int32_t>(offered->numbers.at(1));
-    ASSERT_EQ(bob.manager().callAccept(bobCall), 0);
-    ASSERT_TRUE(alice.WaitFor("CallAccept", 5s));
-    EXPECT_TRUE(UdpPortInUse(base + 2)) << "the call took the next pair";
-    ExpectDigitArrives(alice, aliceCall, bob, bobCall, 4);
-    ExpectDigitArrives(bob, bobCall, alice, aliceCall, 9);
+    CallWithMediaBothWays(
+        alice, bob, [&] { EXPECT_TRUE(UdpPortInUse(base + 2)) << "the call took the next pair"; });
 }
 
 }  // namespace
