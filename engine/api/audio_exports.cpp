@@ -2,6 +2,8 @@
 // each reaches the process engine's AudioDeviceDriver, its mixer and its
 // level meter.
 
+#include <cmath>
+
 #include "audio_device_driver.h"
 #include "audio_level_meter.h"
 #include "engine_state.h"
@@ -116,6 +118,8 @@ int32_t SetAudioDeltaLevel(double threshold) noexcept {
     return WithAudio<int32_t>(kUnavailable, [&](auto&) {
         CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter();
         if (meter == nullptr) return kUnavailable;
+        // A change in decibels: negative or endless thresholds mean nothing.
+        if (!std::isfinite(threshold) || threshold < 0.0) return kInvalid;
         meter->SetThreshold(threshold);
         return kDone;
     });

@@ -3,13 +3,13 @@
 #include "engine_state.h"
 #include "export_guard.h"
 #include "production_engine_factory.h"
-#include "routed_export.h"
 #include "ringova_engine.h"
+#include "routed_export.h"
 
 extern "C" {
 
 int32_t CallCreate(int32_t userId, const char* destination, int32_t* callId) noexcept {
-    if (destination == nullptr || callId == nullptr) {
+    if (destination == nullptr || *destination == '\0' || callId == nullptr) {
         return ProcessEngine().initialised() ? EngineState::kInvalidArgument
                                              : EngineState::kNotAvailable;
     }

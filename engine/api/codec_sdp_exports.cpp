@@ -54,6 +54,9 @@ int32_t SetRTPAudioPort(int32_t port) noexcept {
         if (!engine.initialised()) {
             return EngineState::kNotAvailable;
         }
+        if (port < 0 || port > 65535) {
+            return EngineState::kInvalidArgument;
+        }
         if (SipManager* sip = engine.sipManager()) {
             sip->setRtpAudioPort(port);
         }

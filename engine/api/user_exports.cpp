@@ -2,9 +2,10 @@
 
 #include "engine_state.h"
 #include "export_guard.h"
+#include "media/codec_id.h"
 #include "production_engine_factory.h"
-#include "routed_export.h"
 #include "ringova_engine.h"
+#include "routed_export.h"
 
 extern "C" {
 
@@ -34,6 +35,10 @@ int32_t SetUserSipRegistrar(int32_t, const char*) noexcept {
 }
 
 int32_t AddUserCodec(int32_t userId, int32_t codec) noexcept {
+    if (codec < 0 || codec >= static_cast<int32_t>(CrvMedia::CodecId::Count)) {
+        return ProcessEngine().initialised() ? EngineState::kInvalidArgument
+                                             : EngineState::kNotAvailable;
+    }
     return routed([&](CallManager& manager) { return manager.addUserCodec(userId, codec); });
 }
 

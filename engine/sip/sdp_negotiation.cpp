@@ -1,5 +1,6 @@
 #include "sdp_negotiation.h"
 
+#include <arpa/inet.h>
 #include <strings.h>
 
 #include "sdp_payloads.h"
@@ -17,6 +18,10 @@ SdpNegotiation::Result SdpNegotiation::Negotiate(const SdpDescription& own,
     Result result;
     auto transport = peer.AudioTransport();
     if (!transport) return result;
+    if (in_addr parsed{}; inet_pton(AF_INET, transport->address.c_str(), &parsed) != 1) {
+        result.outcome = Outcome::UnusableAddress;
+        return result;
+    }
     result.peer = *transport;
 
     const auto peerCodecs = peer.AudioCodecs();
@@ -57,6 +62,8 @@ int SdpNegotiation::RejectStatus(Outcome outcome) {
             return 415;
         case Outcome::NoAudioAddress:
             return 484;
+        case Outcome::UnusableAddress:
+            return 488;
     }
     return 484;
 }

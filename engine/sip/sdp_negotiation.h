@@ -14,6 +14,9 @@ class SdpNegotiation {
         Agreed,          // codec chosen
         NoCommonCodec,   // answered 415
         NoAudioAddress,  // no audio media description or address: answered 484
+        // An audio address that is no dotted IPv4 address (the media never
+        // resolves names): answered 488.
+        UnusableAddress,
     };
 
     struct Result {

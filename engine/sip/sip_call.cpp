@@ -4,13 +4,13 @@
 #include "sdp_payloads.h"
 
 SipCall::SipCall(std::int32_t callId, std::int32_t userId, User* user, std::uint16_t rtpPort,
-                 CrvAudio::RtpPortManager& ports, const MediaSettings& media)
-    : Call(callId, userId, user), rtpPort_(rtpPort), ports_(ports), media_(media) {}
+                 std::shared_ptr<CrvAudio::RtpPortManager> ports, const MediaSettings& media)
+    : Call(callId, userId, user), rtpPort_(rtpPort), ports_(std::move(ports)), media_(media) {}
 
 SipCall::~SipCall() {
     // The socket must be closed before another call may bind the port.
     ReleaseMedia();
-    ports_.Release(rtpPort_);
+    ports_->Release(rtpPort_);
 }
 
 bool SipCall::SetLocalSdp(const std::string& text) {
@@ -58,7 +58,9 @@ std::unique_ptr<CallMediaStream> SipCall::openMediaStream(std::int32_t codec) {
                                                           : CrvMedia::MediaStreamSource::kBoth;
     settings.events = media_.events;
     settings.callId = callId();
-    return RtpCallMediaStream::Open(settings, media_.audio);
+    auto stream = RtpCallMediaStream::Open(settings, media_.audio);
+    mediaUnavailable_ = stream == nullptr;
+    return stream;
 }
 
 int SipCall::SendDtmf(std::int32_t digit) {

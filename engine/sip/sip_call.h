@@ -16,7 +16,7 @@ class RtpCallMediaStream;
 // One SIP call: its INVITE session (reached through the manager's handle
 // map on the SIP thread), its local RTP port, the last SDP it sent, what
 // negotiation settled, and its media. Lives in the manager's calls registry
-// and is used under that registry's lock.
+// and is used under its own lock (see Call).
 //
 // The call holds its RTP port from the pool until it is destroyed, whatever
 // way it ends, and closes its media before giving the port back.
@@ -36,10 +36,13 @@ class SipCall : public Call {
     };
 
     SipCall(std::int32_t callId, std::int32_t userId, User* user, std::uint16_t rtpPort,
-            CrvAudio::RtpPortManager& ports, const MediaSettings& media);
+            std::shared_ptr<CrvAudio::RtpPortManager> ports, const MediaSettings& media);
     ~SipCall() override;
 
     std::uint16_t rtpPort() const { return rtpPort_; }
+    // The media was wanted and could not be opened (its port cannot be
+    // bound): the call cannot carry audio and must not go on as if it did.
+    bool mediaUnavailable() const { return mediaUnavailable_; }
 
     // Keeps the SDP this side sent last: negotiation reads its codec list.
     // False when the text does not parse.
@@ -67,7 +70,8 @@ class SipCall : public Call {
 
   private:
     std::uint16_t rtpPort_;
-    CrvAudio::RtpPortManager& ports_;
+    std::shared_ptr<CrvAudio::RtpPortManager> ports_;
+    bool mediaUnavailable_ = false;
     MediaSettings media_;
     std::string sdpText_;
     std::unique_ptr<SdpDescription> sdp_;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sofia-sip/nta_tag.h>
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su.h>
@@ -161,7 +162,8 @@ bool SipStack::CreateStack(const Settings& settings) {
                           NUTAG_ENABLEMESSAGE(1),
                           // Registering must not send test OPTIONS to our own
                           // contact through the registrar.
-                          NUTAG_OUTBOUND("no-validate"), TAG_END());
+                          NUTAG_OUTBOUND("no-validate"), NTATAG_SIP_T1(settings.t1Milliseconds),
+                          NTATAG_SIP_T1X64(64 * settings.t1Milliseconds), TAG_END());
         if (nua_) {
             EngineLog::Write("sip: UDP transport on %s:%u\n", settings.bindAddress.c_str(), port);
             Report({true, static_cast<std::uint16_t>(port), FailureCategory::Other, ""});

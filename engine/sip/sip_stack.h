@@ -33,6 +33,9 @@ class SipStack {
         std::string bindAddress = "0.0.0.0";  // IPv4 address of the UDP transport
         std::uint16_t requestedPort = 5060;   // raised until a bind succeeds
         std::string userAgent = "Ringova";
+        // SIP timer T1 (RFC 3261); transactions time out after 64 * T1.
+        // Tests shorten it so that their timeouts come in seconds.
+        std::uint32_t t1Milliseconds = 500;
     };
 
     // Why a start failed, in the engine's failure categories.

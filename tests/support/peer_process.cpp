@@ -106,6 +106,16 @@ bool UdpPortInUse(std::uint16_t port) {
     return inUse;
 }
 
+std::uint16_t FreeRtpBase() {
+    for (;;) {
+        const auto base = static_cast<std::uint16_t>(FreeUdpPort() & ~1u);
+        if (base >= 60000) continue;
+        bool free = true;
+        for (std::uint16_t port = base; port < base + 4; ++port) free = free && !UdpPortInUse(port);
+        if (free) return base;
+    }
+}
+
 std::string TestDirectory(const std::string& name) {
     const auto path = std::filesystem::path(RINGOVA_BINARY_DIR) / "test-work" / name;
     std::filesystem::remove_all(path);

@@ -44,6 +44,10 @@ std::uint16_t FreeUdpPort();
 // True when a UDP socket holds 127.0.0.1:port (or the wildcard address).
 bool UdpPortInUse(std::uint16_t port);
 
+// An even port below 60000 whose RTP/RTCP pair and the next pair are free
+// now: a base for an engine's RTP port pool of the test's own.
+std::uint16_t FreeRtpBase();
+
 // A fresh directory under the build tree for one test's files.
 std::string TestDirectory(const std::string& name);
 

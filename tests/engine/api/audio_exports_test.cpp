@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,11 @@ TEST_F(AudioExports, DevicesAreTheJackSystemDevice) {
     EXPECT_EQ(GetAudioDeltaLevel(), 0.05);
     EXPECT_EQ(SetAudioDeltaLevel(0.1), 0);
     EXPECT_EQ(GetAudioDeltaLevel(), 0.1);
+    for (const double meaningless : {-1e308, -0.5, std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(SetAudioDeltaLevel(meaningless), -1) << meaningless;
+    }
+    EXPECT_EQ(GetAudioDeltaLevel(), 0.1) << "a refused threshold changes nothing";
 }
 
 TEST_F(AudioExports, ASoundPlaysWithLevelEventsEvery120MsAndSilenceWhenItEnds) {

@@ -204,6 +204,32 @@ TEST_F(LifecycleExports, RunningEngineWithoutLayersAnswersAsForUnknownIds) {
     PollEvents();
 }
 
+TEST_F(LifecycleExports, ArgumentsOutsideTheirRangeAnswerMinusOne) {
+    ASSERT_EQ(start(), 0);
+    const int32_t user = AddUser(0, "u", "p", "h", "c", "n", nullptr);
+    ASSERT_GE(user, 0);
+    int32_t call = -1;
+    struct Case {
+        const char* name;
+        int32_t (*call)(int32_t user, int32_t* call);
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"SetRTPAudioPort(-1)", [](int32_t, int32_t*) { return SetRTPAudioPort(-1); }, -1},
+        {"SetRTPAudioPort(70000)", [](int32_t, int32_t*) { return SetRTPAudioPort(70000); }, -1},
+        {"SetRTPAudioPort(65535)", [](int32_t, int32_t*) { return SetRTPAudioPort(65535); }, 0},
+        {"SetRTPAudioPort(8000)", [](int32_t, int32_t*) { return SetRTPAudioPort(8000); }, 0},
+        {"AddUserCodec(-1)", [](int32_t u, int32_t*) { return AddUserCodec(u, -1); }, -1},
+        {"AddUserCodec(31)", [](int32_t u, int32_t*) { return AddUserCodec(u, 31); }, -1},
+        {"AddUserCodec(255)", [](int32_t u, int32_t*) { return AddUserCodec(u, 255); }, -1},
+        {"AddUserCodec(30)", [](int32_t u, int32_t*) { return AddUserCodec(u, 30); }, 0},
+        {"CallCreate(\"\")", [](int32_t u, int32_t* c) { return CallCreate(u, "", c); }, -1},
+        {"CallCreate(null)", [](int32_t u, int32_t* c) { return CallCreate(u, nullptr, c); }, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.call(user, &call), c.expected) << c.name;
+    EXPECT_EQ(call, -1) << "no call was made";
+}
+
 TEST_F(LifecycleExports, DeviceTypeFollowsTheChannelCounts) {
     ASSERT_EQ(start(), 0);
     struct Case {

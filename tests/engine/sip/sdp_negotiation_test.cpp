@@ -98,6 +98,18 @@ TEST(SdpNegotiationTest, PeerOrderDecides) {
          255,
          255},
         {"audio port 0", {0}, Peer("m=audio 0 RTP/AVP 0\r\n", ""), O::NoAudioAddress, 255, 255},
+        {"octet past 255",
+         {0},
+         Peer("m=audio 5004 RTP/AVP 0\r\n", "", "c=IN IP4 999.1.1.1\r\n"),
+         O::UnusableAddress,
+         255,
+         255},
+        {"host name",
+         {0},
+         Peer("m=audio 5004 RTP/AVP 0\r\n", "", "c=IN IP4 media.example\r\n"),
+         O::UnusableAddress,
+         255,
+         255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +154,7 @@ TEST(SdpNegotiationTest, HoldAddressIsRecognised) {
 TEST(SdpNegotiationTest, RejectStatuses) {
     EXPECT_EQ(SdpNegotiation::RejectStatus(SdpNegotiation::Outcome::NoCommonCodec), 415);
     EXPECT_EQ(SdpNegotiation::RejectStatus(SdpNegotiation::Outcome::NoAudioAddress), 484);
+    EXPECT_EQ(SdpNegotiation::RejectStatus(SdpNegotiation::Outcome::UnusableAddress), 488);
 }
 
 TEST(SdpDescriptionTest, MalformedTextIsRejected) {

@@ -6,7 +6,6 @@
 
 #include "media/codec_id.h"
 #include "media/create_audio_codec.h"
-
 #include "support/manager_harness.h"
 #include "support/rtp_probe.h"
 #include "support/sip_peers.h"
@@ -19,8 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint8_t kEventPayloadType = 101;
-// The pool's first port: every test runs its own engine, so its first call gets it.
-constexpr std::uint16_t kFirstRtpPort = 8000;
 
 // Calls whose far end is sipp for the signalling and an RtpProbe for the
 // media. There is no sound device here, so the media seen on the wire is the
@@ -81,7 +78,8 @@ class SipCallMediaTest : public ::testing::Test {
         ASSERT_EQ(engine.manager().callSendDtmf(call, digit), 0);
         const auto packet = probe_.AwaitPayload(kEventPayloadType, digit, 3s);
         ASSERT_TRUE(packet) << "no telephone event " << int(digit);
-        EXPECT_EQ(packet->sourcePort, kFirstRtpPort);
+        // Every test runs its own engine, so its first call has the pool's first port.
+        EXPECT_EQ(packet->sourcePort, engine.rtpBase());
     }
 
     // Polls until callSendDtmf answers `wanted`: the call's state as the
@@ -118,7 +116,7 @@ TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
     ExpectDigitOnTheWire(engine, call, 7);
     EXPECT_EQ(engine.manager().callSendDtmf(call, 16), -1) << "no such digit";
 
-    probe_.SendTelephoneEvent(kFirstRtpPort, kEventPayloadType, 3);
+    probe_.SendTelephoneEvent(engine.rtpBase(), kEventPayloadType, 3);
     const auto received = engine.WaitFor("CallRecvDTMF", 2s);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->numbers, (std::vector<std::int64_t>{call, 3}));
@@ -149,7 +147,7 @@ TEST_F(SipCallMediaTest, RecordingHoldsWhatThePeerSends) {
         std::int32_t samples = 160;
         std::int32_t room = 160;
         ASSERT_EQ(encoder->Encode(&samples, pcm, &room, encoded.data()), 0);
-        probe_.SendAudio(kFirstRtpPort, 0, encoded);
+        probe_.SendAudio(engine.rtpBase(), 0, encoded);
         std::this_thread::sleep_for(20ms);
     }
     std::this_thread::sleep_for(200ms);
@@ -210,8 +208,10 @@ TEST_F(SipCallMediaTest, ThirdPartyDissectsTheSignallingAsWellFormed) {
         << "dissector errors";
     const auto offers = capture.Dissect(
         "-Y \"sip.Method == INVITE\" -T fields -e sdp.connection_info.address -e sdp.media.port");
-    EXPECT_EQ(offers, (std::vector<std::string>{"127.0.0.1\t8000\n", "0.0.0.0\t8000\n",
-                                                 "127.0.0.1\t8000\n"}));
+    const std::string port = std::to_string(engine.rtpBase());
+    EXPECT_EQ(offers,
+              (std::vector<std::string>{"127.0.0.1\t" + port + "\n", "0.0.0.0\t" + port + "\n",
+                                        "127.0.0.1\t" + port + "\n"}));
 }
 
 TEST_F(SipCallMediaTest, PeerHoldsAndResumesAnIncomingCall) {
@@ -252,13 +252,13 @@ TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
     AddUser(engine);
     const auto sipPort = static_cast<std::uint16_t>(engine.manager().sipPort());
     {
-        SippPeer caller(Name(), "uac-invite-busy.xml", sipPort, "alice",
-                        kCalls, {"-l", "1", "-r", "100"});
+        SippPeer caller(Name(), "uac-invite-busy.xml", sipPort, "alice", kCalls,
+                        {"-l", "1", "-r", "100"});
         for (int i = 0; i < kCalls; ++i) {
             const auto created = engine.WaitFor("CallCreated", 5s);
             ASSERT_TRUE(created) << "call " << i;
-            ASSERT_EQ(engine.manager().callReject(static_cast<std::int32_t>(created->numbers.at(1))),
-                      0);
+            ASSERT_EQ(
+                engine.manager().callReject(static_cast<std::int32_t>(created->numbers.at(1))), 0);
         }
         EXPECT_EQ(caller.Wait(30s), 0) << caller.Messages();
     }
@@ -267,8 +267,26 @@ TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
     ASSERT_TRUE(created);
     ASSERT_EQ(engine.manager().callAccept(static_cast<std::int32_t>(created->numbers.at(1))), 0);
     EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
-    EXPECT_NE(caller.Messages().find("m=audio 8000 RTP/AVP"), std::string::npos)
+    EXPECT_NE(caller.Messages().find("m=audio " + std::to_string(engine.rtpBase()) + " RTP/AVP"),
+              std::string::npos)
         << "the first port is free again";
+}
+
+TEST_F(SipCallMediaTest, AnAnswerNeverAcknowledgedEndsTheCallWhenTheStackGivesUp) {
+    ManagerHarness engine(FreeUdpPort(), "127.0.0.1", {nullptr, 50});
+    AddUser(engine);
+    SippPeer caller = ProbedCaller(engine, "uac-invite-no-ack.xml");
+    const std::int32_t call = AcceptIncoming(engine);
+    ASSERT_GE(call, 0);
+    ExpectDigitOnTheWire(engine, call, 2);
+    // With T1 at 50 ms the stack gives up on the ACK after 64 * T1 = 3.2 s.
+    const auto failure = engine.WaitFor("CallFailure", 15s);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102})) << "a timeout";
+    EXPECT_FALSE(UdpPortInUse(engine.rtpBase())) << "the media stopped with the call";
+    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+    EXPECT_EQ(caller.Wait(15s), 0) << caller.Messages();
+    EXPECT_FALSE(engine.WaitFor("CallHangup", 100ms)) << "reported once";
 }
 
 TEST_F(SipCallMediaTest, HangingUpBeforeTheAnswerCancelsTheInvite) {

@@ -57,7 +57,9 @@ TEST_F(SipIncomingCallTest, RingAcceptAndThePeersBye) {
     // Our answer lists the chosen codec and telephone-event only.
     const std::string messages = caller.Messages();
     EXPECT_NE(messages.find("SIP/2.0 180"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("m=audio 8000 RTP/AVP 8 101"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("m=audio " + std::to_string(engine.rtpBase()) + " RTP/AVP 8 101"),
+              std::string::npos)
+        << messages;
 }
 
 TEST_F(SipIncomingCallTest, RejectAnswersBusy) {
@@ -84,6 +86,21 @@ TEST_F(SipIncomingCallTest, OfferWithoutCommonCodecIsRefused415) {
     EXPECT_FALSE(engine.WaitFor("CallCodecNegotiated", 100ms));
     caller.Wait(10s);  // the scenario expects an answer, so it fails
     EXPECT_NE(caller.Messages().find("SIP/2.0 415"), std::string::npos) << caller.Messages();
+}
+
+TEST_F(SipIncomingCallTest, OfferWithAnUnusableAddressIsRefused488) {
+    ManagerHarness engine;
+    Callee(engine, {0});
+    SippPeer caller(Name(), "uac-invite-unusable-address.xml", Port(engine), "alice");
+    const auto created = engine.WaitFor("CallCreated", 5s);
+    ASSERT_TRUE(created);
+    const auto call = static_cast<std::int32_t>(created->numbers.at(1));
+    const auto rejected = engine.WaitFor("CallReject", 1s);
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->numbers, (std::vector<std::int64_t>{call, 127}));
+    EXPECT_EQ(engine.manager().callAccept(call), -2) << "nothing left to accept";
+    EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
+    EXPECT_FALSE(engine.WaitFor("CallAccept", 100ms));
 }
 
 }  // namespace

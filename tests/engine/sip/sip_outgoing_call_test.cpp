@@ -64,7 +64,9 @@ TEST_F(SipOutgoingCallTest, RingingAnswerAndHangup) {
     EXPECT_NE(messages.find("INVITE sip:bob@127.0.0.1:" + std::to_string(callee.port())),
               std::string::npos)
         << messages;
-    EXPECT_NE(messages.find("m=audio 8000 RTP/AVP 0 8 101"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("m=audio " + std::to_string(engine.rtpBase()) + " RTP/AVP 0 8 101"),
+              std::string::npos)
+        << messages;
 }
 
 TEST_F(SipOutgoingCallTest, EndingsAndTheirEvents) {
@@ -117,13 +119,13 @@ TEST_F(SipOutgoingCallTest, CalleeThatNeverAnswersGivesCallFailure102) {
     socklen_t length = sizeof address;
     ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
 
-    ManagerHarness engine;
+    ManagerHarness engine(FreeUdpPort(), "127.0.0.1", {nullptr, 50});
     const auto user =
         engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
     std::int32_t call = -1;
     ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
-    // The INVITE transaction times out after 64 * T1 = 32 s.
-    const auto failure = engine.WaitFor("CallFailure", 45s);
+    // With T1 at 50 ms the INVITE transaction times out after 64 * T1 = 3.2 s.
+    const auto failure = engine.WaitFor("CallFailure", 15s);
     ::close(silent);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102}));

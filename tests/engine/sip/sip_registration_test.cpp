@@ -95,11 +95,11 @@ TEST_F(SipRegistrationTest, RefreshReportsRegisteredAgain) {
 
 TEST_F(SipRegistrationTest, RegistrarThatNeverAnswersGivesCause102) {
     SilentPeer registrar;
-    ManagerHarness engine;
+    ManagerHarness engine(FreeUdpPort(), "127.0.0.1", {nullptr, 50});
     const auto alice = engine.AddUser("alice", "alice-secret", Proxy(registrar.port()));
     ASSERT_EQ(engine.manager().registerUser(alice), 0);
-    // The transaction times out after 64 * T1 = 32 s.
-    const auto failure = engine.WaitFor("UserRegistrationFailure", 45s);
+    // With T1 at 50 ms the transaction times out after 64 * T1 = 3.2 s.
+    const auto failure = engine.WaitFor("UserRegistrationFailure", 15s);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{alice, 0, 102}));
 }

@@ -2,11 +2,15 @@
 
 #include <thread>
 
-ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address) {
+ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address,
+                               const HarnessOptions& options) {
     SipCallManager::Settings settings;
+    settings.audio = options.audio;
+    settings.t1Milliseconds = options.t1Milliseconds;
     settings.bindAddress = address;
     settings.requestedPort = port;
     manager_ = std::make_unique<SipCallManager>(handler_, settings);
+    manager_->setRtpAudioPort(rtpBase_);
 }
 
 std::optional<RecordingHandler::Record> ManagerHarness::WaitFor(const std::string& operation,

@@ -10,15 +10,27 @@
 #include "recording_handler.h"
 #include "sip_call_manager.h"
 
+// What a test may change about its engine.
+struct HarnessOptions {
+    // The calls' sound device; null runs their media on the network only.
+    AudioLayer* audio = nullptr;
+    // SIP timer T1: short, so that transaction timeouts come quickly.
+    std::uint32_t t1Milliseconds = 500;
+};
+
 // A SipCallManager bound to 127.0.0.1 on a port of the test's own, with a
 // handler that records its events. The test thread plays the client: it
 // calls the manager and polls the queue.
 class ManagerHarness {
   public:
     explicit ManagerHarness(std::uint16_t port = FreeUdpPort(),
-                            const std::string& address = "127.0.0.1");
+                            const std::string& address = "127.0.0.1",
+                            const HarnessOptions& options = HarnessOptions());
 
     SipCallManager& manager() { return *manager_; }
+    // The first port of the engine's RTP pool, one of its own, so that
+    // engines of tests running side by side never share a port.
+    std::uint16_t rtpBase() const { return rtpBase_; }
 
     // Polls until the next not yet returned event of that operation arrives.
     std::optional<RecordingHandler::Record> WaitFor(const std::string& operation,
@@ -34,4 +46,5 @@ class ManagerHarness {
     RecordingHandler handler_;
     std::unique_ptr<SipCallManager> manager_;
     std::size_t consumed_ = 0;
+    std::uint16_t rtpBase_ = FreeRtpBase();
 };

@@ -14,6 +14,8 @@ class SipManager : public CallManager {
 
     // The UDP port the SIP transport is really bound to.
     virtual std::int32_t sipPort() const = 0;
+    // 0..65535 (the export checks it; 0 restores 8000): the calls made from
+    // now on take their RTP ports from a pool starting there.
     virtual void setRtpAudioPort(std::int32_t port) = 0;
     virtual void setSdpText(SdpText which, const std::string& text) = 0;
     // IPv4 address, first octet in the most significant byte.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "call_media_stream.h"
@@ -19,8 +20,14 @@ class FileMediaStreamSource;
 // applied and -2 when the current state does not allow it, leaving the call
 // unchanged; an applied transition first remembers the state it leaves.
 //
-// A call belongs to its manager's calls registry and is used under that
-// registry's lock; it has no lock of its own.
+// A call belongs to its manager's calls registry, kept there by shared
+// pointer, and has a lock of its own (`mutex()`) that guards all of it: its
+// state machine and its media, whose opening, starting, stopping and closing
+// run under that lock and never under the registry's. The registry's `with`
+// takes it; a call taken out of the registry (hang-up) is used by the one
+// thread that holds it, with the lock, and destroyed with no lock held.
+// Under a call's lock only the locks below it are taken (SDP profile, port
+// pool, device tables, event queues), never a registry's.
 class Call {
   public:
     static constexpr int kNotAllowed = -2;
@@ -61,6 +68,8 @@ class Call {
     virtual void ReleaseMedia();
     virtual int JoinConference(std::int32_t conferenceId, Conference* conference);
     virtual int LeaveConference();
+
+    std::mutex& mutex() const { return mutex_; }
 
     CallState state() const { return state_; }
     CallState previousState() const { return previousState_; }
@@ -104,6 +113,7 @@ class Call {
     // was opened for another codec (early media negotiated differently).
     void ensureMediaStream();
 
+    mutable std::mutex mutex_;
     bool sendEnabled_ = false;
     bool receiveEnabled_ = false;
     std::unique_ptr<CallMediaStream> mediaStream_;

@@ -1,0 +1,90 @@
+#include "appl_events.h"
+
+namespace ApplEvents {
+
+namespace {
+
+std::unique_ptr<ApplEvent> About(EventKind kind, std::int32_t id) {
+    auto event = std::make_unique<ApplEvent>(kind);
+    event->setNumber(0, id);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> WithNumber(EventKind kind, std::int32_t id, std::int32_t value) {
+    auto event = About(kind, id);
+    event->setNumber(2, value);
+    return event;
+}
+
+}  // namespace
+
+std::unique_ptr<ApplEvent> UserRegistered(std::int32_t userId, const std::string& address) {
+    auto event = About(EventKind::UserRegistered, userId);
+    event->setNumber(1, 1).setNumber(2, 0).setText(3, address.c_str());
+    event->setNumber(4, -1).setNumber(5, -1);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> UserUnregistered(std::int32_t userId) {
+    return About(EventKind::UserUnregistered, userId);
+}
+
+std::unique_ptr<ApplEvent> UserRegistrationFailure(std::int32_t userId, std::int32_t cause) {
+    auto event = WithNumber(EventKind::UserRegistrationFailure, userId, cause);
+    event->setNumber(1, 0);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallCreate(std::int32_t callId, std::int32_t userId,
+                                      const std::string& destination) {
+    auto event = WithNumber(EventKind::CallCreate, callId, userId);
+    event->setText(3, destination.c_str());
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallCreated(std::int32_t callId, std::int32_t userId,
+                                       const std::string& from) {
+    auto event = WithNumber(EventKind::CallCreated, callId, userId);
+    event->setText(3, from.c_str());
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallRinging(std::int32_t callId) {
+    return About(EventKind::CallRinging, callId);
+}
+
+std::unique_ptr<ApplEvent> EarlyMedia(std::int32_t callId, std::int32_t codec) {
+    return WithNumber(EventKind::EarlyMedia, callId, codec);
+}
+
+std::unique_ptr<ApplEvent> CallAccept(std::int32_t callId, bool byPeer) {
+    return WithNumber(EventKind::CallAccept, callId, byPeer ? 1 : 0);
+}
+
+std::unique_ptr<ApplEvent> CallReject(std::int32_t callId, std::int32_t cause) {
+    return WithNumber(EventKind::CallReject, callId, cause);
+}
+
+std::unique_ptr<ApplEvent> CallHangup(std::int32_t callId, std::int32_t cause) {
+    return WithNumber(EventKind::CallHangup, callId, cause);
+}
+
+std::unique_ptr<ApplEvent> CallFailure(std::int32_t callId, std::int32_t cause) {
+    return WithNumber(EventKind::CallFailure, callId, cause);
+}
+
+std::unique_ptr<ApplEvent> CallCodecNegotiated(std::int32_t callId, std::int32_t codec) {
+    return WithNumber(EventKind::CallCodecNegotiated, callId, codec);
+}
+
+std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t codec) {
+    return WithNumber(EventKind::CallCodecChanged, callId, codec);
+}
+
+std::unique_ptr<ApplEvent> GeneralFailure(std::int32_t category, const std::string& description) {
+    auto event = About(EventKind::GeneralFailure, category);
+    event->setText(1, description.c_str());
+    return event;
+}
+
+}  // namespace ApplEvents

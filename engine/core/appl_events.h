@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "appl_event.h"
+
+// One factory per event kind the signalling layers produce, so that no
+// producer spells out which word carries what: the words each factory fills
+// are those the dispatcher (appl_event_dispatch.cpp) reads. Any thread.
+namespace ApplEvents {
+
+std::unique_ptr<ApplEvent> UserRegistered(std::int32_t userId, const std::string& address);
+std::unique_ptr<ApplEvent> UserUnregistered(std::int32_t userId);
+std::unique_ptr<ApplEvent> UserRegistrationFailure(std::int32_t userId, std::int32_t cause);
+
+// The client made the call (CallCreate) or a peer offered it (CallCreated).
+std::unique_ptr<ApplEvent> CallCreate(std::int32_t callId, std::int32_t userId,
+                                      const std::string& destination);
+std::unique_ptr<ApplEvent> CallCreated(std::int32_t callId, std::int32_t userId,
+                                       const std::string& from);
+std::unique_ptr<ApplEvent> CallRinging(std::int32_t callId);
+std::unique_ptr<ApplEvent> EarlyMedia(std::int32_t callId, std::int32_t codec);
+// byPeer: the peer answered our call; otherwise the client accepted one.
+std::unique_ptr<ApplEvent> CallAccept(std::int32_t callId, bool byPeer);
+std::unique_ptr<ApplEvent> CallReject(std::int32_t callId, std::int32_t cause);
+std::unique_ptr<ApplEvent> CallHangup(std::int32_t callId, std::int32_t cause);
+std::unique_ptr<ApplEvent> CallFailure(std::int32_t callId, std::int32_t cause);
+std::unique_ptr<ApplEvent> CallCodecNegotiated(std::int32_t callId, std::int32_t codec);
+std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t codec);
+
+// A manager that could not start; category as the manager's failure
+// categories number them.
+std::unique_ptr<ApplEvent> GeneralFailure(std::int32_t category, const std::string& description);
+
+}  // namespace ApplEvents

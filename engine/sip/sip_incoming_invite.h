@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sofia-sip/nua.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sip_call_context.h"
+#include "sip_session_end.h"
+
+// A peer's INVITE of a new call: finding the user it is for, negotiating its
+// offer, and our responses to it (ringing, answer, refusal). SIP thread.
+class SipIncomingInvite {
+  public:
+    SipIncomingInvite(SipCallContext& context, SipSessionEnd& end) : context_(context), end_(end) {}
+
+    // Takes an INVITE for one of our users as a new call; false when no user
+    // has its To or request URI.
+    bool Offer(nua_handle_t* handle, sip_t const* sip);
+
+    // Our response to the call's INVITE, with sdp as its body unless empty.
+    void Respond(std::int32_t callId, int status, const char* phrase, const std::string& sdp);
+
+  private:
+    std::int32_t FindUser(const url_t* uri) const;
+
+    SipCallContext& context_;
+    SipSessionEnd& end_;
+};

@@ -1,0 +1,133 @@
+#include "sip_outgoing_invite.h"
+
+#include <sofia-sip/nua_tag.h>
+#include <sofia-sip/sip_tag.h>
+
+#include "appl_events.h"
+#include "engine_log.h"
+#include "sip_cause_table.h"
+#include "sip_message_body.h"
+
+namespace {
+
+constexpr int kNotApplied = -2;
+
+}  // namespace
+
+void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
+                              const std::string& target, const std::string& sdp) {
+    nua_handle_t* handle = nua_handle(nua, nullptr, SIPTAG_FROM_STR(profile.from.c_str()),
+                                      SIPTAG_TO_STR(target.c_str()), TAG_END());
+    if (!handle) {
+        EngineLog::Write("sip: no handle for call %d\n", callId);
+        return;
+    }
+    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
+    SipSession session;
+    session.callId = callId;
+    session.challenge.Renew(profile.credential);
+    context_.sessions.Add(handle, std::move(session));
+    nua_invite(handle, SIPTAG_CONTENT_TYPE_STR("application/sdp"), SIPTAG_PAYLOAD_STR(sdp.c_str()),
+               NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
+}
+
+void SipOutgoingInvite::OnResponse(int status, const SipSession& session, nua_handle_t* handle,
+                                   sip_t const* sip) {
+    const std::int32_t callId = session.callId;
+    if (status < 200) {
+        if (status == 180 || status == 183) {
+            if (context_.calls.with(callId, [](SipCall& call) { return call.RemoteRinging(); }) ==
+                0) {
+                context_.Post(ApplEvents::CallRinging(callId));
+            }
+        }
+        if (const std::string sdp = MessageBodyOf(sip); status > 100 && !sdp.empty()) {
+            OnEarlyMedia(callId, handle, sdp);
+        }
+        return;
+    }
+    if (status >= 300) {
+        // The peer's status is not reported: a busy or declined call ends
+        // like any other, except one that never got an answer at all.
+        end_.Finish(callId, status == 408
+                                ? ApplEvents::CallFailure(callId, SipCauseTable::CauseFor(408))
+                                : ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
+        return;
+    }
+    OnAnswer(callId, handle, MessageBodyOf(sip));
+}
+
+void SipOutgoingInvite::OnAnswer(std::int32_t callId, nua_handle_t* handle,
+                                 const std::string& sdp) {
+    // The answer may have come with early media already; a 200 without SDP
+    // keeps what that settled.
+    SdpNegotiation::Result result;
+    bool settledEarly = false;
+    if (context_.calls.with(callId, [&](SipCall& call) {
+            settledEarly = sdp.empty() && call.state() == CallState::EarlyMedia;
+            if (!settledEarly) result = call.ApplyPeerSdp(sdp);
+            return 0;
+        }) != 0) {
+        return;
+    }
+    if (!settledEarly) {
+        if (result.outcome != SdpNegotiation::Outcome::Agreed) {
+            // The stack has acknowledged the 200 already; the session ends
+            // with BYE and the client learns why.
+            end_.Abandon(
+                callId, handle,
+                ApplEvents::CallFailure(
+                    callId, SipCauseTable::CauseFor(SdpNegotiation::RejectStatus(result.outcome))));
+            return;
+        }
+        context_.Post(ApplEvents::CallCodecNegotiated(callId, result.codec));
+    }
+    bool mediaUnavailable = false;
+    if (context_.calls.with(callId, [&mediaUnavailable](SipCall& call) {
+            const int answered = call.Answered();
+            mediaUnavailable = call.mediaUnavailable();
+            return answered;
+        }) != 0) {
+        return;
+    }
+    if (mediaUnavailable) {
+        end_.Abandon(callId, handle,
+                     ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
+        return;
+    }
+    context_.Post(ApplEvents::CallAccept(callId, true));
+}
+
+void SipOutgoingInvite::OnEarlyMedia(std::int32_t callId, nua_handle_t* handle,
+                                     const std::string& sdp) {
+    SdpNegotiation::Result result;
+    bool mediaUnavailable = false;
+    const int applied = context_.calls.with(callId, [&](SipCall& call) {
+        // A repeated 183 of the same early media changes nothing.
+        if (call.state() != CallState::Dialling && call.state() != CallState::RemoteRinging) {
+            return kNotApplied;
+        }
+        result = call.ApplyPeerSdp(sdp);
+        if (result.outcome != SdpNegotiation::Outcome::Agreed) return 0;
+        const int early = call.EarlyMedia();
+        mediaUnavailable = call.mediaUnavailable();
+        return early;
+    });
+    if (applied != 0) return;
+    if (mediaUnavailable) {
+        nua_cancel(handle, TAG_END());
+        end_.Finish(callId, ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
+        return;
+    }
+    if (result.outcome != SdpNegotiation::Outcome::Agreed) {
+        // A provisional answer cannot be refused: the INVITE is cancelled.
+        nua_cancel(handle, TAG_END());
+        end_.Finish(
+            callId,
+            ApplEvents::CallFailure(
+                callId, SipCauseTable::CauseFor(SdpNegotiation::RejectStatus(result.outcome))));
+        return;
+    }
+    context_.Post(ApplEvents::CallCodecNegotiated(callId, result.codec));
+    context_.Post(ApplEvents::EarlyMedia(callId, result.codec));
+}
