@@ -123,6 +123,11 @@ int32_t JitterBuffer::Next() const {
     return static_cast<int32_t>(std::clamp<int64_t>(next_, INT32_MIN, INT32_MAX));
 }
 
+bool JitterBuffer::Started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
 int JitterBuffer::Pop(void** frame) {
     if (frame == nullptr) return -1;
     std::lock_guard lock(mutex_);

@@ -47,6 +47,8 @@ class JitterBuffer {
     int Get(void** frame, int32_t now, int32_t frameTime);
     // The time of the next playout; the caller's next Get is due then.
     int32_t Next() const;
+    // Whether a frame was ever put: until then no playout is due.
+    bool Started() const;
     // 0 and the earliest frame, kNotYet when empty, -1 for a null frame pointer.
     int Pop(void** frame);
     int32_t GetDelay() const;

@@ -1,5 +1,6 @@
 #include "sip_call.h"
 
+#include "appl_event_queue.h"
 #include "rtp_call_media_stream.h"
 #include "sdp_payloads.h"
 
@@ -56,8 +57,13 @@ std::unique_ptr<CallMediaStream> SipCall::openMediaStream(std::int32_t codec) {
     settings.receiveEventPayloadType = remoteEventPayloadType_;
     settings.direction = state() == CallState::EarlyMedia ? CrvMedia::MediaStreamSource::kProducer
                                                           : CrvMedia::MediaStreamSource::kBoth;
-    settings.events = media_.events;
-    settings.callId = callId();
+    if (ApplEventQueue* events = media_.events) {
+        settings.dtmfReceived = [events, id = callId()](std::uint8_t eventCode) {
+            auto event = std::make_unique<ApplEvent>(EventKind::CallRecvDTMF);
+            event->setNumber(0, id).setNumber(2, eventCode);
+            events->post(std::move(event));
+        };
+    }
     return RtpCallMediaStream::Open(settings, media_.audio);
 }
 
