@@ -1,6 +1,8 @@
 #include "media/rtp/rtp_media_stream_source.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -19,6 +21,16 @@ constexpr std::size_t kMaxPacketsPerStep = 256;
 constexpr int32_t kEncodeRoomBytes = 1024;
 constexpr uint32_t kRecordingStepBytes =
     MediaSourceRecording::kStepMs * RtpMediaStreamSource::kAudioRate / 1000 * 2;
+
+// The lowest real-time priority: above every time-shared thread, so that a
+// busy desktop does not starve the call's packets, and never above a sound
+// callback's. The thread sleeps in poll() between short steps, so it cannot
+// starve anything. Without the privilege it keeps its normal priority.
+void RaiseAboveTimeSharing() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
 
 }  // namespace
 
@@ -157,6 +169,7 @@ bool RtpMediaStreamSource::Sends() const {
 }
 
 void RtpMediaStreamSource::Run() {
+    RaiseAboveTimeSharing();
     pollfd waits[] = {{session_->RtpSocket(), POLLIN, 0},
                       {session_->RtcpSocket(), POLLIN, 0},
                       {wake_, POLLIN, 0}};

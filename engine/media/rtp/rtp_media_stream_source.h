@@ -29,12 +29,12 @@ namespace CrvMedia {
 // audio to encode and send; both are 16-bit PCM at 8000 Hz, the rate every
 // codec of the engine encodes and decodes (the RTP clock of the wide Speex
 // identifiers is 16 or 32 kHz, but their audio is narrowband). One thread per
-// started source, at normal priority, sleeps in poll() on the RTP and RTCP
-// sockets until a packet arrives or its next deadline: arrivals go to the
-// jitter buffer (payload-type filter, digits reported), and on their
-// deadlines it plays out (decode or conceal into the receive ring), sends on
-// a fixed cadence (one codec frame per packet time, then the DTMF sender)
-// and records. Received payloads live in storage made at Open: no packet
+// started source, at the lowest real-time priority (never above a sound
+// callback's), sleeps in poll() on the RTP and RTCP sockets until a packet
+// arrives or its next deadline: arrivals go to the jitter buffer
+// (payload-type filter, digits reported), and on their deadlines it plays out
+// (decode or conceal into the receive ring), sends on a fixed cadence (one
+// codec frame per packet time, then the DTMF sender) and records. Received payloads live in storage made at Open: no packet
 // allocates.
 //
 // Ownership: the source owns its session, codec, rings and jitter buffer.
