@@ -273,6 +273,7 @@ int AudioDeviceDriver::StartLocked() {
             if (const PaError error = Pa_StartStream(stream); error != paNoError) return error;
         }
         running_.store(true);
+        if (streamsStarted_) streamsStarted_();
     }
     if (ring_stream_ != nullptr && !ringRunning_.load() &&
         (*tables_)[DeviceSourceTables::kRing].Count() > 0) {
@@ -412,6 +413,15 @@ void AudioDeviceDriver::ReportLevels(double inputDb, double outputDb) {
     reportInputDb_.store(inputDb);
     reportOutputDb_.store(outputDb);
     reportPending_.store(true, std::memory_order_release);
+}
+
+void AudioDeviceDriver::SetStreamsStartedListener(std::function<void()> listener) {
+    if (!initialised_) {
+        streamsStarted_ = std::move(listener);
+        return;
+    }
+    const std::lock_guard lock(tables_->Mutex());
+    streamsStarted_ = std::move(listener);
 }
 
 void AudioDeviceDriver::PostLevelReport() {

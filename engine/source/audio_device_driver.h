@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -111,6 +112,10 @@ class AudioDeviceDriver final : public AudioLayer {
     // The level meter's thread: posts the pending level report, if any, to
     // the level queue as a CallAudioLevels event with call id -1.
     void PostLevelReport();
+    // Called, with the device mutex held, whenever the streams start, so that
+    // the level meter leaves its idle pace at once; empty to stop. Must not
+    // call back into the driver.
+    void SetStreamsStartedListener(std::function<void()> listener);
 
     // One buffer of the callback's work, without PortAudio: the benchmark and
     // the callback itself. input/output may be null; channels as opened.
@@ -191,6 +196,8 @@ class AudioDeviceDriver final : public AudioLayer {
     std::atomic<double> reportOutputDb_ = 0.0;
     std::atomic<bool> reportPending_ = false;
 
+    // Under the device mutex once initialised.
+    std::function<void()> streamsStarted_;
     std::mutex queueMutex_;
     std::shared_ptr<ApplEventQueue> levelQueue_;
     AudioMixer mixer_;

@@ -22,7 +22,10 @@ class AudioDeviceDriver;
 // only when one is present.
 //
 // The same 20 ms round hands the device callback's level reports to the
-// level queue, since the callback itself must not allocate an event.
+// level queue, since the callback itself must not allocate an event. With
+// no mixer and the streams stopped there is nothing to do every 20 ms: the
+// rounds then come every 250 ms, so an idle engine costs next to nothing,
+// and the driver wakes the monitor when its streams start.
 //
 // Threads: start, stop and the threshold on the client thread; the rounds
 // on the monitor's own thread. Refers to the driver, which outlives it.
@@ -30,6 +33,7 @@ class AudioLevelMeter final : public AudioDriver {
   public:
     static constexpr double kDefaultThreshold = 0.05;
     static constexpr int kPeriodMs = 20;
+    static constexpr int kIdlePeriodMs = 250;
 
     AudioLevelMeter(AudioDeviceDriver& driver, ApplEventHandler& handler);
     ~AudioLevelMeter() override;
@@ -61,6 +65,8 @@ class AudioLevelMeter final : public AudioDriver {
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    // The driver's streams started during an idle wait.
+    bool streamsStarted_ = false;
     std::thread thread_;
 };
 
