@@ -173,11 +173,15 @@ void RtpMediaStreamSource::Run() {
     pollfd waits[] = {{session_->RtpSocket(), POLLIN, 0},
                       {session_->RtcpSocket(), POLLIN, 0},
                       {wake_, POLLIN, 0}};
+    // The sockets are read only when poll() saw them readable (or a step
+    // left packets behind): a send tick costs no empty reads.
+    bool arrived = true;
     while (running_.load(std::memory_order_acquire)) {
         const int32_t now = MediaClockMs();
+        bool more = false;
         {
             std::lock_guard lock(sessionMutex_);
-            TakeArrived(now);
+            if (arrived) more = TakeArrived(now);
             if (Receives() && jitter_->Started() && now >= jitter_->Next()) PlayOut(now);
             if (now >= nextSend_) nextSend_ = SendStep(now);
         }
@@ -186,7 +190,8 @@ void RtpMediaStreamSource::Run() {
         // codec would otherwise record at half speed.
         if (recording_.Recording())
             recording_.Step(static_cast<uint32_t>(now), kRecordingStepBytes);
-        poll(waits, std::size(waits), PollTimeout());
+        const int ready = poll(waits, std::size(waits), more ? 0 : PollTimeout());
+        arrived = more || (ready > 0 && ((waits[0].revents | waits[1].revents) != 0));
     }
 }
 
@@ -210,10 +215,11 @@ int32_t RtpMediaStreamSource::ReceiveStep(int32_t now) {
     return next;
 }
 
-void RtpMediaStreamSource::TakeArrived(int32_t now) {
+bool RtpMediaStreamSource::TakeArrived(int32_t now) {
     const bool receiving = Receives();
     OrtpSession::Packet packet;
-    for (std::size_t taken = 0; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
+    std::size_t taken = 0;
+    for (; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
         if (!receiving) continue;
         if (packet.payloadType == settings_.receivePayloadType) {
             if (packet.length > kMaxPayloadBytes || freePayloads_.empty()) continue;
@@ -232,6 +238,7 @@ void RtpMediaStreamSource::TakeArrived(int32_t now) {
             digits_[digitCount_++] = packet.payload[0];
         }
     }
+    return taken == kMaxPacketsPerStep;
 }
 
 void RtpMediaStreamSource::ReportDigits() {

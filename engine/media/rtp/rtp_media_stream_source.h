@@ -34,8 +34,8 @@ namespace CrvMedia {
 // arrives or its next deadline: arrivals go to the jitter buffer
 // (payload-type filter, digits reported), and on their deadlines it plays out
 // (decode or conceal into the receive ring), sends on a fixed cadence (one
-// codec frame per packet time, then the DTMF sender) and records. Received payloads live in storage made at Open: no packet
-// allocates.
+// codec frame per packet time, then the DTMF sender) and records. Received payloads live in storage
+// made at Open: no packet allocates.
 //
 // Ownership: the source owns its session, codec, rings and jitter buffer.
 // Threads: the owner (the SIP call, on the SIP thread) makes, opens, starts,
@@ -133,8 +133,9 @@ class RtpMediaStreamSource : public MediaStreamSource {
 
     void Run();
     // Under the session mutex: the packets waiting in the sockets go to the
-    // jitter buffer, or are dropped when not receiving.
-    void TakeArrived(int32_t now);
+    // jitter buffer, or are dropped when not receiving. True when it stopped
+    // at its per-step limit with packets left.
+    bool TakeArrived(int32_t now);
     void PlayOut(int32_t now);
     void ReportDigits();
     void WriteReceived(const int16_t* samples, int32_t count);
