@@ -53,8 +53,8 @@ void AudioLevelMeter::Refresh() {
 void AudioLevelMeter::Run() {
     std::unique_lock lock(mutex_);
     const auto period = [this] {
-        const bool busy = driver_.Running() || driver_.Mixer().Present();
-        return std::chrono::milliseconds(busy ? kPeriodMs : kIdlePeriodMs);
+        if (driver_.Mixer().Present()) return std::chrono::milliseconds(kPeriodMs);
+        return std::chrono::milliseconds(driver_.Running() ? kLevelsOnlyPeriodMs : kIdlePeriodMs);
     };
     for (;;) {
         wake_.wait_for(lock, period(), [this] { return stopping_ || streamsStarted_; });

@@ -23,9 +23,11 @@ class AudioDeviceDriver;
 //
 // The same 20 ms round hands the device callback's level reports to the
 // level queue, since the callback itself must not allocate an event. With
-// no mixer and the streams stopped there is nothing to do every 20 ms: the
-// rounds then come every 250 ms, so an idle engine costs next to nothing,
-// and the driver wakes the monitor when its streams start.
+// no mixer there is nothing to read every 20 ms: while the streams run the
+// rounds come every 60 ms (half the callback's 120 ms report period, so no
+// report is overwritten before it is posted), and while they are stopped
+// every 250 ms, so an idle engine costs next to nothing; the driver wakes
+// the monitor when its streams start.
 //
 // Threads: start, stop and the threshold on the client thread; the rounds
 // on the monitor's own thread. Refers to the driver, which outlives it.
@@ -33,6 +35,7 @@ class AudioLevelMeter final : public AudioDriver {
   public:
     static constexpr double kDefaultThreshold = 0.05;
     static constexpr int kPeriodMs = 20;
+    static constexpr int kLevelsOnlyPeriodMs = 60;
     static constexpr int kIdlePeriodMs = 250;
 
     AudioLevelMeter(AudioDeviceDriver& driver, ApplEventHandler& handler);
