@@ -28,6 +28,7 @@ class PeerProcess {
     void Stop();
 
     const std::string& logPath() const { return logPath_; }
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
