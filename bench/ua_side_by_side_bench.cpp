@@ -95,6 +95,8 @@ double EpochSeconds() {
 template <typename MakeArgv>
 Figures Measure(const std::string& name, MakeArgv makeArgv) {
     const std::string directory = TestDirectory("bench-side-by-side-" + name);
+    // The engine writes its log into the working directory.
+    std::filesystem::current_path(directory);
     RingovaTest::JackDummyServer sound;
     if (!sound.Start(name.substr(0, 8) + std::to_string(getpid()), 8000, 128)) {
         throw std::runtime_error("the JACK dummy server for " + name + " did not start");
