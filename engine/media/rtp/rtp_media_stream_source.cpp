@@ -179,28 +179,32 @@ void RtpMediaStreamSource::Run() {
     while (running_.load(std::memory_order_acquire)) {
         const int32_t now = MediaClockMs();
         bool more = false;
+        int32_t due = 0;
         {
             std::lock_guard lock(sessionMutex_);
             if (arrived) more = TakeArrived(now);
             if (Receives() && jitter_->Started() && now >= jitter_->Next()) PlayOut(now);
             if (now >= nextSend_) nextSend_ = SendStep(now);
+            due = NextDeadline();
         }
         ReportDigits();
         // One step's worth of audio per step, not one codec frame: a 10 ms
         // codec would otherwise record at half speed.
-        if (recording_.Recording())
+        if (recording_.Recording()) {
             recording_.Step(static_cast<uint32_t>(now), kRecordingStepBytes);
-        const int ready = poll(waits, std::size(waits), more ? 0 : PollTimeout());
+            due = std::min(due, static_cast<int32_t>(recording_.NextStepMs()));
+        }
+        const int ready =
+            poll(waits, std::size(waits), more ? 0 : std::max(0, due - MediaClockMs()));
         arrived = more || (ready > 0 && ((waits[0].revents | waits[1].revents) != 0));
     }
 }
 
-int RtpMediaStreamSource::PollTimeout() const {
-    int32_t due = nextSend_;
-    // Until the first packet there is nothing to play out; its arrival wakes the thread.
-    if (Receives() && jitter_->Started()) due = std::min(due, jitter_->Next());
-    if (recording_.Recording()) due = std::min(due, static_cast<int32_t>(recording_.NextStepMs()));
-    return std::max(0, due - MediaClockMs());
+int32_t RtpMediaStreamSource::NextDeadline() const {
+    // Until the first packet there is nothing to play out; its arrival wakes
+    // the thread.
+    if (Receives() && jitter_->Started()) return std::min(nextSend_, jitter_->Next());
+    return nextSend_;
 }
 
 int32_t RtpMediaStreamSource::ReceiveStep(int32_t now) {
@@ -384,6 +388,7 @@ int RtpMediaStreamSource::SetRemote(const std::string& address, uint16_t port) {
 }
 
 int32_t RtpMediaStreamSource::JitterDelay() const {
+    std::lock_guard lock(sessionMutex_);
     return jitter_ != nullptr ? jitter_->GetDelay() : 0;
 }
 

@@ -142,8 +142,8 @@ class RtpMediaStreamSource : public MediaStreamSource {
     void SendDtmfPackets(int32_t now);
     void ReleaseBufferedFrames();
     void ReleasePayload(void* payload);
-    // The poll() timeout until the earliest of the thread's deadlines.
-    int PollTimeout() const;
+    // Under the session mutex: the earliest send or playout deadline.
+    int32_t NextDeadline() const;
     bool Receives() const;
     bool Sends() const;
 
@@ -176,8 +176,9 @@ class RtpMediaStreamSource : public MediaStreamSource {
     std::size_t digitCount_ = 0;
 
     // The oRTP session is not thread-safe: the media thread's steps and
-    // SetRemote and SetMediaDirection on the owner's thread take turns.
-    std::mutex sessionMutex_;
+    // SetRemote and SetMediaDirection on the owner's thread take turns. The
+    // jitter buffer, which a direction change replaces, is under it too.
+    mutable std::mutex sessionMutex_;
     bool opened_ = false;
     int32_t nextSend_ = 0;
     std::atomic<bool> running_ = false;
