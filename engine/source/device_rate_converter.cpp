@@ -53,31 +53,28 @@ uint32_t DeviceRateConverter::MixFrames(Side side, uint32_t deviceFrames) {
     return static_cast<uint32_t>((blocks(position) - before) * blockFrames_);
 }
 
-void DeviceRateConverter::Take(std::vector<int16_t>& queue, uint32_t& count, int16_t* out,
-                               uint32_t wanted) {
-    const uint32_t given = std::min(count, wanted);
+void DeviceRateConverter::Pass(SpeexResamplerState* resampler, const int16_t* in, uint32_t inCount,
+                               std::vector<int16_t>& queue, uint32_t& count, int16_t* out,
+                               uint32_t outCount) {
+    spx_uint32_t consumed = inCount;
+    auto made = static_cast<spx_uint32_t>(queue.size()) - count;
+    speex_resampler_process_int(resampler, 0, in, &consumed, queue.data() + count, &made);
+    count += made;
+    const uint32_t given = std::min(count, outCount);
     std::copy_n(queue.begin(), given, out);
-    std::fill(out + given, out + wanted, int16_t{0});
+    std::fill(out + given, out + outCount, int16_t{0});
     std::copy(queue.begin() + given, queue.begin() + count, queue.begin());
     count -= given;
 }
 
 void DeviceRateConverter::Capture(const int16_t* device, uint32_t deviceFrames, int16_t* mix,
                                   uint32_t mixFrames) {
-    spx_uint32_t in = deviceFrames;
-    spx_uint32_t out = static_cast<spx_uint32_t>(captured_.size()) - capturedCount_;
-    speex_resampler_process_int(toMix_, 0, device, &in, captured_.data() + capturedCount_, &out);
-    capturedCount_ += out;
-    Take(captured_, capturedCount_, mix, mixFrames);
+    Pass(toMix_, device, deviceFrames, captured_, capturedCount_, mix, mixFrames);
 }
 
 void DeviceRateConverter::Play(const int16_t* mix, uint32_t mixFrames, int16_t* device,
                                uint32_t deviceFrames) {
-    spx_uint32_t in = mixFrames;
-    spx_uint32_t out = static_cast<spx_uint32_t>(played_.size()) - playedCount_;
-    speex_resampler_process_int(toDevice_, 0, mix, &in, played_.data() + playedCount_, &out);
-    playedCount_ += out;
-    Take(played_, playedCount_, device, deviceFrames);
+    Pass(toDevice_, mix, mixFrames, played_, playedCount_, device, deviceFrames);
 }
 
 }  // namespace CrvMedia

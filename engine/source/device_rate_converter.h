@@ -53,7 +53,11 @@ class DeviceRateConverter {
     // converted one sample short does not leave a gap.
     static constexpr uint32_t kPrefill = 8;
 
-    static void Take(std::vector<int16_t>& queue, uint32_t& count, int16_t* out, uint32_t wanted);
+    // Converts inCount samples onto the queue (count of them filled), then
+    // moves outCount samples from its front to out, silence where it runs
+    // short.
+    static void Pass(SpeexResamplerState_* resampler, const int16_t* in, uint32_t inCount,
+                     std::vector<int16_t>& queue, uint32_t& count, int16_t* out, uint32_t outCount);
 
     uint32_t mixRate_;
     uint32_t deviceRate_;
