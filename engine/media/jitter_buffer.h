@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -78,6 +79,10 @@ class JitterBuffer {
 
     mutable std::mutex mutex_;
     std::list<Frame> frames_;  // ordered by scheduled time; front plays first
+    // Nodes made with the buffer and moved to and from frames_, so that a
+    // put or a get allocates nothing while this many frames or fewer wait.
+    static constexpr std::size_t kSpareFrames = 64;
+    std::list<Frame> spare_;
     int32_t minimumDelay_;
     int32_t maximumDelay_;
     int32_t resyncThreshold_;
