@@ -6,6 +6,7 @@
 
 #include "appl_event_queue.h"
 #include "engine_factory.h"
+#include "stun_server_list.h"
 
 // The engine's process-wide state between InitCallManager and
 // DestroyCallManager: the managers, the device driver, the queue of global
@@ -66,6 +67,8 @@ class EngineState {
     ConferenceService* conferenceManager() const { return conference_.get(); }
     AudioLayer* audioLayer() const { return audio_.get(); }
     AudioDriver* audioDriver() const { return driver_.get(); }
+    // The STUN servers, null while stopped or without a SIP manager.
+    StunServerList* stunServers() const { return stun_.get(); }
     // The queue for the global audio levels, null while stopped.
     std::shared_ptr<ApplEventQueue> levelQueue() const { return levelQueue_; }
 
@@ -95,6 +98,7 @@ class EngineState {
     bool initialised_ = false;
     std::unique_ptr<AudioLayer> audio_;
     std::unique_ptr<SipManager> sip_;
+    std::unique_ptr<StunServerList> stun_;
     std::unique_ptr<IaxManager> iax_;
     std::shared_ptr<ApplEventQueue> levelQueue_;
     std::unique_ptr<ConferenceService> conference_;

@@ -98,8 +98,11 @@ typedef void (*RingovaCallLeftConferenceCbk)(int32_t, int32_t);
 typedef void (*RingovaAudioDeviceAddedCbk)(const char* deviceName, int32_t, uint8_t);
 typedef void (*RingovaAudioDeviceRemovedCbk)(const char* deviceName);
 typedef void (*RingovaStunNetworkDiscoveredCbk)(int32_t serverId, int32_t networkType);
-/* The context is the pointer given to PrepareStunPort(). */
-typedef void (*RingovaStunPortReadyCbk)(int32_t userId, int32_t callId, void* context, int32_t);
+/* The context is the pointer given to PrepareStunPort(); the last value is 0
+ * when the port was mapped and -1 when the mapping failed or was dropped
+ * (the call waiting for it goes ahead without one). */
+typedef void (*RingovaStunPortReadyCbk)(int32_t userId, int32_t callId, void* context,
+                                        int32_t outcome);
 typedef void (*RingovaDebugLogCbk)(const char* text);
 typedef void (*RingovaGeneralFailureCbk)(int32_t category, const char* text);
 /* callId is -1 for the global levels. */
@@ -179,7 +182,18 @@ RINGOVA_API int32_t SetRTPOriginAddress(uint32_t address) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t SetRTPConnectionAddress(uint32_t address) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t GetSipPort(void) RINGOVA_NOEXCEPT;
 
-/* ---- STUN --------------------------------------------------------------- */
+/* ---- STUN ---------------------------------------------------------------
+ * Servers are objects with ids from the engine-wide counter. Answers: 0 done,
+ * -1 invalid argument (null pointer or host, empty host, port outside 1 to
+ * 65535, a period below one second, a server without host or port to start),
+ * -2 not initialised or unknown id (or, for StartStunResolve, a host that
+ * does not resolve; for PrepareStunPort, a user without a usable server).
+ * AssignStunServer and SetDefaultStunServer take -1 for "no server".
+ * Discovery reports StunNetworkDiscovered with the network type (0 blocked,
+ * 1 symmetric firewall, 2 open, 3 full cone, 4 symmetric NAT, 5 port
+ * restricted cone, 6 restricted cone, 255 unknown); a server is resolved
+ * (usable) behind types 3, 5 and 6 only. Every PrepareStunPort answered 0
+ * ends in exactly one StunPortReady. */
 
 RINGOVA_API int32_t AddStunServer(int32_t* serverId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t RemoveStunServer(int32_t serverId) RINGOVA_NOEXCEPT;
@@ -190,7 +204,9 @@ RINGOVA_API int32_t SetStunPort(int32_t serverId, int32_t port) RINGOVA_NOEXCEPT
 RINGOVA_API int32_t SetStunRefreshPeriod(int32_t serverId, int32_t seconds) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t StartStunResolve(int32_t serverId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t StopStunResolve(int32_t serverId) RINGOVA_NOEXCEPT;
-/* The host text belongs to the engine; null while not initialised. */
+/* The host text belongs to the engine and stays valid until the server's
+ * host changes or the server is removed; null while not initialised or for
+ * an unknown id. */
 RINGOVA_API const char* GetStunServer(int32_t serverId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t GetStunPort(int32_t serverId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t GetStunResolvedAddress(int32_t serverId) RINGOVA_NOEXCEPT;

@@ -13,7 +13,9 @@
 
 namespace RingovaTest {
 
-TsharkCapture::TsharkCapture(const std::string& filter, std::string path) : path_(std::move(path)) {
+TsharkCapture::TsharkCapture(const std::string& filter, std::string path, const std::string& netns,
+                             const std::string& interface)
+    : path_(std::move(path)) {
     int errors[2];
     if (pipe(errors) != 0) throw std::runtime_error("pipe");
     const pid_t parent = getpid();
@@ -26,7 +28,13 @@ TsharkCapture::TsharkCapture(const std::string& filter, std::string path) : path
         dup2(errors[1], STDERR_FILENO);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        execlp("tshark", "tshark", "-i", "lo", "-f", filter.c_str(), "-w", path_.c_str(), nullptr);
+        if (netns.empty()) {
+            execlp("tshark", "tshark", "-i", interface.c_str(), "-f", filter.c_str(), "-w",
+                   path_.c_str(), nullptr);
+        } else {
+            execlp("ip", "ip", "netns", "exec", netns.c_str(), "tshark", "-i", interface.c_str(),
+                   "-f", filter.c_str(), "-w", path_.c_str(), nullptr);
+        }
         _exit(127);
     }
     close(errors[1]);

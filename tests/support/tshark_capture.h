@@ -13,8 +13,10 @@ namespace RingovaTest {
 class TsharkCapture {
   public:
     // filter: a capture filter naming the test's own ports. Returns once
-    // tshark captures; throws when it cannot be started.
-    TsharkCapture(const std::string& filter, std::string path);
+    // tshark captures; throws when it cannot be started. A network namespace
+    // name captures on `interface` inside that namespace instead of on lo.
+    TsharkCapture(const std::string& filter, std::string path, const std::string& netns = {},
+                  const std::string& interface = "lo");
     ~TsharkCapture() { Stop(); }
     TsharkCapture(const TsharkCapture&) = delete;
     TsharkCapture& operator=(const TsharkCapture&) = delete;

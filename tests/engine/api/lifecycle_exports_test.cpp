@@ -24,7 +24,7 @@ int32_t gCallId = 0;
 RingovaAudioDeviceInfo gDuplexDevice{1, "duplex", 0, 2, 2, 0, 0, 0, 0, 8000};
 
 // Exports whose answer does not change between stopped and running while
-// no signalling, STUN or conference layer is plugged in.
+// no signalling or conference layer is plugged in and no STUN server exists.
 std::vector<Answer> layerlessAnswers() {
     return {
         {"RemoveUser", [] { return RemoveUser(0); }, -2},
@@ -51,7 +51,6 @@ std::vector<Answer> layerlessAnswers() {
         {"SetCallECState", [] { return SetCallECState(0, 1); }, -2},
         {"ClearCodecList", [] { return ClearCodecList(); }, -2},
         {"GetSipPort", [] { return GetSipPort(); }, 0},
-        {"AddStunServer", [] { return AddStunServer(&gCallId); }, -2},
         {"RemoveStunServer", [] { return RemoveStunServer(0); }, -2},
         {"AssignStunServer", [] { return AssignStunServer(0, 0); }, -2},
         {"SetDefaultStunServer", [] { return SetDefaultStunServer(0); }, -2},
@@ -148,6 +147,7 @@ TEST_F(LifecycleExports, StoppedEngineAnswersNeutralValues) {
     for (const Answer& answer : stoppedAudioAnswers()) {
         EXPECT_EQ(answer.call(), answer.expected) << answer.name;
     }
+    EXPECT_EQ(AddStunServer(&gCallId), -2);
     const char* texts[] = {"u", "p", "h", "c", "n"};
     EXPECT_EQ(AddUser(0, texts[0], texts[1], texts[2], texts[3], texts[4], nullptr), -1);
     EXPECT_EQ(SetRTPAudioPort(8000), -2);

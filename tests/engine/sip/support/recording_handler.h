@@ -178,9 +178,9 @@ class RecordingHandler final : public ApplEventHandler {
     }
     void StunPortReady(std::int32_t userId, std::int32_t callId, void* context,
                        std::int32_t value) override {
-        (void)context;
         Add("StunPortReady",
             {static_cast<std::int64_t>(userId), static_cast<std::int64_t>(callId),
+             static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(context)),
              static_cast<std::int64_t>(value)},
             {});
     }

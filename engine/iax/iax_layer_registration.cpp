@@ -1,0 +1,168 @@
+// Registration and release with a registrar, and both sides of a call's
+// authentication.
+#include <openssl/rand.h>
+
+#include "iax_address.h"
+#include "iax_authentication.h"
+#include "iax_dial_string.h"
+#include "iax_layer.h"
+#include "iax_log.h"
+#include "iax_protocol.h"
+
+namespace Iax {
+
+namespace {
+
+constexpr char kNoCommonMethod[] = "No supported authentication method";
+
+std::string NewChallenge() {
+    std::uint32_t value = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1) return {};
+    return std::to_string(100000000 + value % 900000000);
+}
+
+bool Fits(const std::string& text) {
+    return text.size() <= Session::kMaxCredentialLength;
+}
+
+}  // namespace
+
+int Layer::PrepareRegistration(Session* session, const std::string& server, const std::string& user,
+                               const std::string& secret) {
+    if (!Owns(session) || !Fits(server) || !Fits(user) || !Fits(secret) || user.empty()) return -1;
+    const auto dial = ParseDialString(server);
+    if (!dial || !dial->user.empty() || !dial->number.empty()) return -1;
+    const auto address = ResolveAddress(dial->host, dial->port ? dial->port : kDefaultPort);
+    if (!address) {
+        Log("IAX2: cannot resolve registrar %s\n", dial->host.c_str());
+        return -1;
+    }
+    session->peer = *address;
+    session->server = server;
+    session->user = user;
+    session->secret = secret;
+    return 0;
+}
+
+int Layer::SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra) {
+    IeWriter ies;
+    ies.String(kIeUsername, session.user);
+    if (subclass == kRegReq) ies.U16(kIeRefresh, static_cast<std::uint16_t>(session.refresh));
+    std::vector<std::uint8_t> payload = ies.Data();
+    payload.insert(payload.end(), extra.Data().begin(), extra.Data().end());
+    return SendFull(session, kIaxControl, subclass, payload) ? 0 : -1;
+}
+
+int Layer::Register(Session* session, const std::string& server, const std::string& user,
+                    const std::string& secret, int refreshSeconds) {
+    if (refreshSeconds <= 0 || refreshSeconds > 65535) return -1;
+    if (PrepareRegistration(session, server, user, secret) != 0) return -1;
+    session->refresh = refreshSeconds;
+    session->registration = Session::Registration::kRequested;
+    return SendRegistration(*session, kRegReq, {});
+}
+
+int Layer::Unregister(Session* session, const std::string& server, const std::string& user,
+                      const std::string& secret, const std::string& reason) {
+    if (PrepareRegistration(session, server, user, secret) != 0) return -1;
+    session->registration = Session::Registration::kReleasing;
+    session->releaseReason = reason;
+    IeWriter extra;
+    if (!reason.empty()) extra.String(kIeCause, reason);
+    return SendRegistration(*session, kRegRel, extra);
+}
+
+void Layer::OnRegAuth(Session& session, const Incoming& incoming) {
+    if (session.registration == Session::Registration::kNone) return;
+    const std::uint16_t methods = static_cast<std::uint16_t>(incoming.ies.Number(kIeAuthMethods));
+    IeWriter answer;
+    if (!AddAuthReply(answer, methods, incoming.ies.String(kIeChallenge), session.secret,
+                      session.localKey.get())) {
+        // Nothing would ever answer the registrar: the owner hears it now
+        // instead of waiting for a timeout that never comes.
+        session.registration = Session::Registration::kNone;
+        auto event = MakeEvent(kEventRegReject, session);
+        event->ies.Parse(IeWriter().String(kIeCause, kNoCommonMethod).Data());
+        Queue(std::move(event));
+        return;
+    }
+    if (session.registration == Session::Registration::kRequested) {
+        SendRegistration(session, kRegReq, answer);
+        return;
+    }
+    if (!session.releaseReason.empty()) answer.String(kIeCause, session.releaseReason);
+    SendRegistration(session, kRegRel, answer);
+}
+
+void Layer::OnRegAck(Session& session, const Incoming& incoming) {
+    QueueRegistrationOutcome(session, incoming, kEventRegAck);
+}
+
+void Layer::OnRegReject(Session& session, const Incoming& incoming) {
+    QueueRegistrationOutcome(session, incoming, kEventRegReject);
+}
+
+void Layer::QueueRegistrationOutcome(Session& session, const Incoming& incoming, EventType type) {
+    session.registration = Session::Registration::kNone;
+    auto event = MakeEvent(type, session);
+    event->timestamp = incoming.header.timestamp;
+    event->ies = incoming.ies;
+    Queue(std::move(event));
+}
+
+int Layer::AuthRequest(Session* session, std::uint16_t methods, const std::string& secret,
+                       bool encrypt) {
+    if (!HasPeer(session) || methods == 0 || !Fits(secret)) return -1;
+    const std::string challenge = NewChallenge();
+    if (challenge.empty()) return -1;
+    session->challengeSent = challenge;
+    session->methodsOffered = methods;
+    session->secret = secret;
+    // Some peers fail on a request without the user name, so it always goes.
+    IeWriter ies;
+    ies.U16(kIeAuthMethods, methods)
+        .String(kIeChallenge, challenge)
+        .String(kIeUsername, session->user);
+    if (encrypt) ies.U16(kIeEncryption, kEncryptAes128);
+    if (!SendFull(*session, kIaxControl, kAuthReq, ies.Data())) return -1;
+    if (encrypt) {
+        // The caller answers encrypted already.
+        const Cipher::Key key = EncryptionKey(challenge, secret);
+        if (!session->cipher.SetEncryptKey(key) || !session->cipher.SetDecryptKey(key)) return -1;
+        session->encrypting = true;
+    }
+    return 0;
+}
+
+void Layer::OnAuthRequest(Session& session, const Incoming& incoming) {
+    const std::uint16_t methods = static_cast<std::uint16_t>(incoming.ies.Number(kIeAuthMethods));
+    const std::string challenge = incoming.ies.String(kIeChallenge);
+    IeWriter answer;
+    if (!AddAuthReply(answer, methods, challenge, session.secret, session.localKey.get())) {
+        auto event = MakeEvent(kEventReject, session);
+        event->ies.Parse(IeWriter().String(kIeCause, kNoCommonMethod).Data());
+        Queue(std::move(event));
+        return;
+    }
+    if (incoming.ies.Number(kIeEncryption) & kEncryptAes128) {
+        const Cipher::Key key = EncryptionKey(challenge, session.secret);
+        if (session.cipher.SetEncryptKey(key) && session.cipher.SetDecryptKey(key)) {
+            session.encrypting = true;
+        }
+    }
+    SendFull(session, kIaxControl, kAuthRep, answer.Data());
+}
+
+void Layer::OnAuthReply(Session& session, const Incoming& incoming) {
+    if (session.challengeSent.empty()) return;
+    auto event = MakeEvent(kEventAuthReply, session);
+    event->timestamp = incoming.header.timestamp;
+    event->authenticated =
+        VerifyAuthReply(incoming.ies, session.methodsOffered, session.challengeSent, session.secret,
+                        session.peerKey.get());
+    event->ies = incoming.ies;
+    session.challengeSent.clear();
+    Queue(std::move(event));
+}
+
+}  // namespace Iax

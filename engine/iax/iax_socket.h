@@ -1,0 +1,35 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <span>
+
+namespace Iax {
+
+// The layer's one non-blocking UDP socket on all IPv4 addresses.
+class UdpSocket {
+  public:
+    UdpSocket() = default;
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // Binds to `port`, and while that fails to the next higher one; answers
+    // the bound port or -1.
+    int Open(std::uint16_t port);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    bool Send(std::span<const std::uint8_t> bytes, const sockaddr_in& to) const;
+    // The datagram's length, or -1 when none is waiting. A datagram longer
+    // than the buffer reports its full length, so that the caller drops it.
+    long Receive(std::span<std::uint8_t> buffer, sockaddr_in& from) const;
+    // Waits at most timeoutMs for a datagram.
+    bool Wait(int timeoutMs) const;
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace Iax

@@ -1,0 +1,290 @@
+// Calls between protocol layers on loopback: set-up with authentication,
+// voice both ways, DTMF and text, hang-up, with and without encryption, a
+// native transfer, and hostile datagrams during a call.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "iax_frame.h"
+#include "iax_ies.h"
+#include "iax_protocol.h"
+#include "iax_rsa_key.h"
+#include "layer_endpoint.h"
+#include "rsa_test_key.h"
+#include "tshark_capture.h"
+#include "udp_probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using IaxTest::LayerEndpoint;
+
+constexpr std::uint16_t kBasePort = 44000;
+constexpr std::uint32_t kUlaw = 0x4;
+constexpr int kFrames = 25;
+
+// A voice frame whose bytes say which frame it is, and that a capture can
+// be searched for.
+Bytes VoiceFrame(int index) {
+    return Bytes(160, static_cast<std::uint8_t>(0xa0 + index % 16));
+}
+
+struct Call {
+    Iax::Session* caller = nullptr;
+    Iax::Session* callee = nullptr;
+};
+
+// The caller dials, the callee challenges (and asks for encryption), accepts,
+// rings and answers.
+Call Establish(LayerEndpoint& caller, LayerEndpoint& callee, bool encrypt) {
+    Call call;
+    call.caller = caller.layer().NewSession();
+    Iax::CallRequest request;
+    request.destination = "alice:secret@127.0.0.1:" + std::to_string(callee.Port()) + "/200";
+    request.callerNumber = "100";
+    request.callerName = "Caller";
+    request.format = kUlaw;
+    request.capability = kUlaw | 0x2;
+    EXPECT_EQ(caller.layer().Call(call.caller, request), 0);
+
+    const auto connect = callee.WaitFor(Iax::kEventConnect, 2s, {&caller});
+    if (!connect) {
+        ADD_FAILURE() << "no call arrived";
+        return call;
+    }
+    call.callee = connect->session;
+    EXPECT_EQ(connect->ies.String(Iax::kIeCalledNumber), "200");
+    EXPECT_EQ(connect->ies.String(Iax::kIeCallingNumber), "100");
+    EXPECT_EQ(connect->ies.String(Iax::kIeCallingName), "Caller");
+    EXPECT_EQ(connect->ies.String(Iax::kIeUsername), "alice");
+    EXPECT_EQ(connect->format, kUlaw);
+    EXPECT_EQ(connect->ies.Number(Iax::kIeCapability), kUlaw | 0x2);
+
+    EXPECT_EQ(callee.layer().AuthRequest(call.callee, Iax::kAuthMd5, "secret", encrypt), 0);
+    const auto reply = callee.WaitFor(Iax::kEventAuthReply, 2s, {&caller});
+    EXPECT_TRUE(reply && reply->authenticated);
+
+    EXPECT_EQ(callee.layer().Accept(call.callee, kUlaw), 0);
+    EXPECT_EQ(callee.layer().SendControl(call.callee, Iax::kRinging), 0);
+    const auto accepted = caller.WaitFor(Iax::kEventAccept, 2s, {&callee});
+    EXPECT_TRUE(accepted && accepted->format == kUlaw);
+    EXPECT_NE(caller.WaitFor(Iax::kEventRinging, 2s, {&callee}), nullptr);
+    EXPECT_EQ(callee.layer().SendControl(call.callee, Iax::kAnswer), 0);
+    EXPECT_NE(caller.WaitFor(Iax::kEventAnswer, 2s, {&callee}), nullptr);
+    return call;
+}
+
+// Sends kFrames voice frames each way, 20 ms apart, and checks what arrives:
+// every frame, in order, on a 20 ms timestamp grid.
+void ExchangeVoice(LayerEndpoint& a, Iax::Session* fromA, LayerEndpoint& b, Iax::Session* fromB) {
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(a.layer().SendVoice(fromA, kUlaw, VoiceFrame(i), 160), 0);
+        ASSERT_EQ(b.layer().SendVoice(fromB, kUlaw, VoiceFrame(i), 160), 0);
+        a.Idle(20ms, {&b});
+    }
+    a.Idle(100ms, {&b});
+    for (LayerEndpoint* side : {&a, &b}) {
+        SCOPED_TRACE(side == &a ? "first side" : "second side");
+        std::vector<std::unique_ptr<Iax::Event>> voice;
+        while (auto event = side->WaitFor(Iax::kEventVoice, 0ms)) voice.push_back(std::move(event));
+        ASSERT_EQ(voice.size(), static_cast<std::size_t>(kFrames));
+        for (int i = 0; i < kFrames; ++i) {
+            EXPECT_EQ(voice[i]->data, VoiceFrame(i)) << i;
+            EXPECT_EQ(voice[i]->format, kUlaw);
+            EXPECT_EQ(voice[i]->timestamp - voice[0]->timestamp, 20u * i) << i;
+            EXPECT_EQ(voice[i]->session, side == &a ? fromA : fromB);
+        }
+    }
+}
+
+bool CaptureHolds(const std::string& path, const Bytes& pattern) {
+    std::ifstream file(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) != bytes.end();
+}
+
+class IaxCallTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(IaxCallTest, CallWithVoiceDtmfTextAndHangup) {
+    const bool encrypt = GetParam();
+    LayerEndpoint caller(kBasePort);
+    LayerEndpoint callee(kBasePort + 10);
+    const std::string path = std::string(RINGOVA_BINARY_DIR) +
+                             (encrypt ? "/iax_call_encrypted.pcapng" : "/iax_call.pcapng");
+    RingovaTest::TsharkCapture capture("udp port " + std::to_string(caller.Port()) +
+                                           " or udp port " + std::to_string(callee.Port()),
+                                       path);
+
+    const Call call = Establish(caller, callee, encrypt);
+    ASSERT_NE(call.callee, nullptr);
+    ExchangeVoice(caller, call.caller, callee, call.callee);
+
+    ASSERT_EQ(caller.layer().SendDtmf(call.caller, '7'), 0);
+    const auto dtmf = callee.WaitFor(Iax::kEventDtmf, 2s, {&caller});
+    ASSERT_NE(dtmf, nullptr);
+    EXPECT_EQ(dtmf->subclass, static_cast<std::uint32_t>('7'));
+    ASSERT_EQ(callee.layer().SendText(call.callee, "hello"), 0);
+    const auto text = caller.WaitFor(Iax::kEventText, 2s, {&callee});
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->data.begin(), text->data.end()), "hello");
+    ASSERT_EQ(caller.layer().Quelch(call.caller, true), 0);
+    const auto quelch = callee.WaitFor(Iax::kEventQuelch, 2s, {&caller});
+    ASSERT_NE(quelch, nullptr);
+    EXPECT_TRUE(quelch->ies.Has(Iax::kIeMusicOnHold));
+
+    ASSERT_EQ(caller.layer().Hangup(call.caller, "User call hangup", 16), 0);
+    caller.layer().DestroySession(call.caller);
+    const auto hangup = callee.WaitFor(Iax::kEventHangup, 2s, {&caller});
+    ASSERT_NE(hangup, nullptr);
+    EXPECT_EQ(hangup->ies.Number(Iax::kIeCauseCode), 16u);
+    EXPECT_EQ(hangup->ies.String(Iax::kIeCause), "User call hangup");
+    callee.layer().DestroySession(call.callee);
+    callee.Idle(200ms, {&caller});
+    EXPECT_EQ(caller.layer().SessionCount(), 0u) << "the hang-up was acknowledged";
+    EXPECT_EQ(callee.layer().SessionCount(), 0u);
+    EXPECT_TRUE(caller.Kept().empty());
+    EXPECT_TRUE(callee.Kept().empty());
+    EXPECT_EQ(caller.layer().DroppedFrames() + callee.layer().DroppedFrames(), 0u);
+    capture.Stop();
+
+    // Voice is only readable on the wire without encryption.
+    EXPECT_EQ(CaptureHolds(path, Bytes(64, 0xa5)), !encrypt);
+    const std::string asIax = "-d udp.port==" + std::to_string(caller.Port()) +
+                              ",iax2 -d udp.port==" + std::to_string(callee.Port()) + ",iax2 ";
+    EXPECT_EQ(capture.Dissect(asIax + "-Y _ws.malformed"), std::vector<std::string>{});
+    EXPECT_EQ(capture.Dissect(asIax + "-Y \"_ws.expert.severity >= 8388608\""),
+              std::vector<std::string>{});
+    const auto all = capture.Dissect("");
+    EXPECT_EQ(capture.Dissect(asIax + "-Y iax2").size(), all.size());
+    EXPECT_GT(all.size(), static_cast<std::size_t>(2 * kFrames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encryption, IaxCallTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Encrypted" : "Plain";
+                         });
+
+TEST(IaxAuthentication, TheCalleeChecksTheCallersSignatureOrPassword) {
+    const IaxTest::RsaTestKey key = IaxTest::MakeRsaKey();
+    const IaxTest::RsaTestKey otherKey = IaxTest::MakeRsaKey();
+    struct Case {
+        const char* name;
+        std::uint16_t methods;
+        const std::string* callerKey;
+        std::string secret;
+        bool authenticated;
+    };
+    const Case cases[] = {
+        {"rsa", Iax::kAuthRsa, &key.privatePem, "", true},
+        {"rsa with another key", Iax::kAuthRsa, &otherKey.privatePem, "", false},
+        {"plaintext", Iax::kAuthPlaintext, nullptr, "secret", true},
+        {"wrong password", Iax::kAuthPlaintext, nullptr, "guess", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayerEndpoint caller(kBasePort + 80);
+        LayerEndpoint callee(kBasePort + 90);
+        Iax::Session* outgoing = caller.layer().NewSession();
+        if (c.callerKey) outgoing->localKey = Iax::RsaKey::FromPrivatePem(*c.callerKey);
+        Iax::CallRequest request;
+        request.destination =
+            "alice:" + c.secret + "@127.0.0.1:" + std::to_string(callee.Port()) + "/200";
+        request.format = kUlaw;
+        ASSERT_EQ(caller.layer().Call(outgoing, request), 0);
+        const auto connect = callee.WaitFor(Iax::kEventConnect, 2s, {&caller});
+        ASSERT_NE(connect, nullptr);
+        connect->session->peerKey = Iax::RsaKey::FromPublicPem(key.publicPem);
+        ASSERT_EQ(callee.layer().AuthRequest(connect->session, c.methods, "secret", false), 0);
+        const auto reply = callee.WaitFor(Iax::kEventAuthReply, 2s, {&caller});
+        ASSERT_NE(reply, nullptr);
+        EXPECT_EQ(reply->authenticated, c.authenticated);
+    }
+}
+
+TEST(IaxTransfer, TheBridgeHandsItsTwoCallsOverToEachOther) {
+    LayerEndpoint first(kBasePort + 20);
+    LayerEndpoint bridge(kBasePort + 30);
+    LayerEndpoint second(kBasePort + 40);
+    const Call one = Establish(first, bridge, false);
+    const Call two = Establish(second, bridge, false);
+    ASSERT_TRUE(one.callee && two.callee);
+
+    ASSERT_EQ(bridge.layer().SetupTransfer(one.callee, two.callee), 0);
+    const auto ready = bridge.WaitFor(Iax::kEventTransferReady, 3s, {&first, &second});
+    ASSERT_NE(ready, nullptr);
+    ASSERT_EQ(bridge.layer().TransferRelease(one.callee), 0);
+    ASSERT_EQ(bridge.layer().TransferRelease(two.callee), 0);
+    for (LayerEndpoint* side : {&first, &second}) {
+        const auto transferred = side->WaitFor(Iax::kEventTransfer, 2s, {&bridge, &first, &second});
+        ASSERT_NE(transferred, nullptr);
+        EXPECT_EQ(transferred->session, side == &first ? one.caller : two.caller);
+    }
+    ExchangeVoice(first, one.caller, second, two.caller);
+    EXPECT_EQ(bridge.WaitFor(Iax::kEventVoice, 0ms), nullptr)
+        << "voice no longer passes the bridge";
+
+    ASSERT_EQ(first.layer().Hangup(one.caller, "done", 16), 0);
+    const auto hangup = second.WaitFor(Iax::kEventHangup, 2s, {&first, &bridge});
+    ASSERT_NE(hangup, nullptr);
+    EXPECT_EQ(hangup->session, two.caller);
+}
+
+TEST(IaxHostileInput, MutatedDatagramsAreDroppedAndTheCallGoesOn) {
+    LayerEndpoint caller(kBasePort + 50);
+    LayerEndpoint callee(kBasePort + 60);
+    const Call call = Establish(caller, callee, false);
+    ASSERT_NE(call.callee, nullptr);
+
+    IaxTest::UdpProbe attacker(kBasePort + 70);
+    Iax::FullFrameHeader header;
+    header.sourceCall = 9;
+    header.destinationCall = call.callee->CallNumber();
+    header.type = Iax::kIaxControl;
+    header.subclass = Iax::kHangup;
+    const std::vector<Bytes> seeds = {
+        Iax::EncodeFullFrame(
+            header, Iax::IeWriter().String(Iax::kIeCause, "bye").U8(Iax::kIeCauseCode, 16).Data()),
+        Iax::EncodeMiniFrame(call.callee->peerCallNumber, 100, VoiceFrame(1)),
+        Iax::EncodeFullFrame({.sourceCall = 9, .type = Iax::kIaxControl, .subclass = Iax::kNew},
+                             Iax::IeWriter().String(Iax::kIeCalledNumber, "200").Data()),
+    };
+    std::mt19937 random(5456);
+    const std::uint64_t droppedBefore = callee.layer().DroppedFrames();
+    for (int i = 0; i < 3000; ++i) {
+        Bytes datagram = seeds[random() % seeds.size()];
+        const int mutations = 1 + static_cast<int>(random() % 4);
+        for (int m = 0; m < mutations; ++m) {
+            switch (random() % 3) {
+                case 0:
+                    datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
+                    break;
+                case 1:
+                    datagram.resize(random() % (datagram.size() + 1));
+                    break;
+                default:
+                    datagram.push_back(static_cast<std::uint8_t>(random()));
+            }
+            if (datagram.empty()) datagram.push_back(0);
+        }
+        attacker.SendTo(callee.Port(), datagram);
+        if (i % 100 == 0) callee.Idle(1ms, {&caller});
+    }
+    callee.Idle(200ms, {&caller});
+    EXPECT_GT(callee.layer().DroppedFrames(), droppedBefore);
+    // Calls the flood opened are turned down; the real one still carries voice.
+    while (auto connect = callee.WaitFor(Iax::kEventConnect, 0ms)) {
+        callee.layer().Reject(connect->session, "No", 21);
+        callee.layer().DestroySession(connect->session);
+    }
+    callee.Kept().clear();
+    ExchangeVoice(caller, call.caller, callee, call.callee);
+    ASSERT_EQ(caller.layer().Hangup(call.caller, "done", 16), 0);
+    EXPECT_NE(callee.WaitFor(Iax::kEventHangup, 2s, {&caller}), nullptr);
+}
+
+}  // namespace
