@@ -26,7 +26,7 @@ void OnEnded(std::int32_t call, std::int32_t) {
 }  // namespace
 
 ExportsEngine::ExportsEngine(const std::string& jackName) {
-    if (!sound_.Start(jackName, 8000, 128)) {
+    if (!jackName.empty() && !sound_.Start(jackName, 8000, 128)) {
         throw std::runtime_error("the JACK dummy server did not start");
     }
     // Loopback only: the engine would otherwise take any interface.

@@ -16,8 +16,10 @@ class ExportsEngine {
   public:
     using Clock = std::chrono::steady_clock;
 
-    // jackName: at most 20 characters, unique in this process. Throws
-    // std::runtime_error when the sound server or the engine does not start.
+    // jackName: at most 20 characters, unique in this process; empty for
+    // the server the environment already names (JACK_DEFAULT_SERVER).
+    // Throws std::runtime_error when the sound server or the engine does not
+    // start.
     explicit ExportsEngine(const std::string& jackName);
     ~ExportsEngine();
     ExportsEngine(const ExportsEngine&) = delete;

@@ -11,9 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "appl_event_queue.h"
-#include "application_handlers.h"
-#include "callback_table.h"
 #include "media/rtp/rtp_media_stream_source.h"
 
 namespace {
@@ -25,7 +22,7 @@ struct Harness {
         CrvMedia::RtpMediaStreamSource::Settings settings;
         settings.localAddress = "127.0.0.1";
         settings.localPort = kPort;
-        settings.events = &queue;
+        settings.dtmfReceived = [this](uint8_t) { ++digits; };
         source = std::make_unique<CrvMedia::RtpMediaStreamSource>(settings);
         if (source->Open() != 0) __builtin_trap();
         sender = socket(AF_INET, SOCK_DGRAM, 0);
@@ -34,9 +31,7 @@ struct Harness {
         target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     }
 
-    CallbackTable table;
-    ApplicationHandlers handlers{table};
-    ApplEventQueue queue{handlers};
+    std::size_t digits = 0;
     std::unique_ptr<CrvMedia::RtpMediaStreamSource> source;
     int sender = -1;
     sockaddr_in target{};
@@ -49,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Harness harness;
     std::size_t at = 0;
     for (int datagrams = 0; datagrams < 64 && at + 2 <= size; ++datagrams) {
-        const std::size_t length = std::min<std::size_t>(std::size_t{data[at]} << 8 | data[at + 1], size - at - 2);
-        sendto(harness.sender, data + at + 2, length, 0, reinterpret_cast<const sockaddr*>(&harness.target),
-               sizeof harness.target);
+        const std::size_t length =
+            std::min<std::size_t>(std::size_t{data[at]} << 8 | data[at + 1], size - at - 2);
+        sendto(harness.sender, data + at + 2, length, 0,
+               reinterpret_cast<const sockaddr*>(&harness.target), sizeof harness.target);
         at += 2 + length;
     }
     harness.now += 20;
     harness.source->ReceiveStep(harness.now);
-    harness.queue.dispatch();
     return 0;
 }

@@ -81,6 +81,10 @@ std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t co
     return WithNumber(EventKind::CallCodecChanged, callId, codec);
 }
 
+std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventCode) {
+    return WithNumber(EventKind::CallRecvDTMF, callId, eventCode);
+}
+
 std::unique_ptr<ApplEvent> GeneralFailure(std::int32_t category, const std::string& description) {
     auto event = About(EventKind::GeneralFailure, category);
     event->setText(1, description.c_str());

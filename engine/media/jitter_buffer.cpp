@@ -26,6 +26,7 @@ JitterBuffer::JitterBuffer(const Settings& settings)
     delay_ = inRange(settings.initialDelay) ? settings.initialDelay
              : inRange(kDefaultInitial)     ? kDefaultInitial
                                             : maximumDelay_;
+    spare_.resize(kSpareFrames);
 }
 
 int JitterBuffer::Put(void* payload, int32_t duration, int32_t timestamp, int32_t arrival) {
@@ -68,7 +69,13 @@ int JitterBuffer::PutLocked(void* payload, int32_t duration, int64_t timestamp, 
     if (after != frames_.end() && after->scheduled < scheduled + duration) {
         return OutOfWindow(payload, duration, timestamp, arrival);
     }
-    frames_.insert(after, Frame{payload, timestamp, duration, scheduled});
+    const Frame frame{payload, timestamp, duration, scheduled};
+    if (spare_.empty()) {
+        frames_.insert(after, frame);
+    } else {
+        spare_.front() = frame;
+        frames_.splice(after, spare_, spare_.begin());
+    }
     buffered_ += duration;
     return kBuffered;
 }
@@ -123,6 +130,11 @@ int32_t JitterBuffer::Next() const {
     return static_cast<int32_t>(std::clamp<int64_t>(next_, INT32_MIN, INT32_MAX));
 }
 
+bool JitterBuffer::Started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
 int JitterBuffer::Pop(void** frame) {
     if (frame == nullptr) return -1;
     std::lock_guard lock(mutex_);
@@ -138,7 +150,7 @@ int32_t JitterBuffer::GetDelay() const {
 
 void* JitterBuffer::RemoveHead() {
     const Frame head = frames_.front();
-    frames_.pop_front();
+    spare_.splice(spare_.begin(), frames_, frames_.begin());
     next_ = head.scheduled + head.duration;
     buffered_ -= head.duration;
     lastEnd_ = head.timestamp + head.duration;

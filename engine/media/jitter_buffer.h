@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -47,6 +48,8 @@ class JitterBuffer {
     int Get(void** frame, int32_t now, int32_t frameTime);
     // The time of the next playout; the caller's next Get is due then.
     int32_t Next() const;
+    // Whether a frame was ever put: until then no playout is due.
+    bool Started() const;
     // 0 and the earliest frame, kNotYet when empty, -1 for a null frame pointer.
     int Pop(void** frame);
     int32_t GetDelay() const;
@@ -76,6 +79,10 @@ class JitterBuffer {
 
     mutable std::mutex mutex_;
     std::list<Frame> frames_;  // ordered by scheduled time; front plays first
+    // Nodes made with the buffer and moved to and from frames_, so that a
+    // put or a get allocates nothing while this many frames or fewer wait.
+    static constexpr std::size_t kSpareFrames = 64;
+    std::list<Frame> spare_;
     int32_t minimumDelay_;
     int32_t maximumDelay_;
     int32_t resyncThreshold_;

@@ -24,24 +24,71 @@ int16_t MixPair(int16_t received, int16_t sent) {
 MediaSourceRecording::MediaSourceRecording()
     : receivedFrame_(kRingBytes / 2), sentFrame_(kRingBytes / 2) {}
 
+MediaSourceRecording::~MediaSourceRecording() {
+    Stop();
+}
+
 void MediaSourceRecording::Start(FileMediaStreamSource* recorder, int32_t mode, uint32_t nowMs) {
     if (recorder == nullptr) return;
-    const std::lock_guard lock(mutex_);
-    received_.Flush();
-    sent_.Flush();
-    nextMs_ = nowMs + kStepMs;
-    mode_ = mode;
-    recorder_ = recorder;
+    Stop();
+    {
+        const std::lock_guard lock(mutex_);
+        received_.Flush();
+        sent_.Flush();
+        taken_.Flush();
+        nextMs_ = nowMs + kStepMs;
+        mode_ = mode;
+        recorder_ = recorder;
+    }
+    writerStop_ = false;
+    writerRecorder_ = recorder;
+    writer_ = std::thread([this] { Write(); });
     recording_.store(true, std::memory_order_release);
 }
 
 void MediaSourceRecording::Stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        recording_.store(false, std::memory_order_release);
+        recorder_ = nullptr;
+        mode_ = kStopped;
+        received_.Flush();
+        sent_.Flush();
+    }
+    StopWriter();
+}
+
+void MediaSourceRecording::StopWriter() {
+    if (!writer_.joinable()) return;
+    {
+        const std::lock_guard lock(writerMutex_);
+        writerStop_ = true;
+    }
+    writerWake_.notify_one();
+    writer_.join();
+    writerRecorder_ = nullptr;
+}
+
+void MediaSourceRecording::Write() {
+    std::vector<uint8_t> chunk(kRingBytes);
+    std::unique_lock lock(writerMutex_);
+    for (;;) {
+        writerWake_.wait(lock, [this] { return writerStop_ || taken_.Available() > 0; });
+        const bool stopping = writerStop_;
+        lock.unlock();
+        // Frames taken before a stop still reach the file: they are the
+        // recording's last 20 ms, not audio still in flight.
+        for (uint32_t got = 0; (got = taken_.Read(chunk.data(), kRingBytes)) > 0;) {
+            writerRecorder_->Push(chunk.data(), static_cast<int32_t>(got));
+        }
+        lock.lock();
+        if (stopping) return;
+    }
+}
+
+uint32_t MediaSourceRecording::NextStepMs() const {
     const std::lock_guard lock(mutex_);
-    recording_.store(false, std::memory_order_release);
-    recorder_ = nullptr;
-    mode_ = kStopped;
-    received_.Flush();
-    sent_.Flush();
+    return nextMs_;
 }
 
 int32_t MediaSourceRecording::GetMode() const {
@@ -71,16 +118,16 @@ bool MediaSourceRecording::Step(uint32_t nowMs, uint32_t frameBytes) {
     nextMs_ = nowMs + kStepMs;
     frameBytes = std::min(frameBytes & ~1U, kRingBytes);
     if (frameBytes == 0) return false;
-    const auto frameLength = static_cast<int32_t>(frameBytes);
+    const int16_t* frame = nullptr;
     switch (mode_) {
         case kSent:
             TakeFrame(sent_, sentFrame_.data(), frameBytes);
-            recorder_->Push(reinterpret_cast<const uint8_t*>(sentFrame_.data()), frameLength);
-            return true;
+            frame = sentFrame_.data();
+            break;
         case kReceived:
             TakeFrame(received_, receivedFrame_.data(), frameBytes);
-            recorder_->Push(reinterpret_cast<const uint8_t*>(receivedFrame_.data()), frameLength);
-            return true;
+            frame = receivedFrame_.data();
+            break;
         case kMixed: {
             TakeFrame(received_, receivedFrame_.data(), frameBytes);
             TakeFrame(sent_, sentFrame_.data(), frameBytes);
@@ -88,12 +135,20 @@ bool MediaSourceRecording::Step(uint32_t nowMs, uint32_t frameBytes) {
             for (uint32_t i = 0; i < samples; ++i) {
                 receivedFrame_[i] = MixPair(receivedFrame_[i], sentFrame_[i]);
             }
-            recorder_->Push(reinterpret_cast<const uint8_t*>(receivedFrame_.data()), frameLength);
-            return true;
+            frame = receivedFrame_.data();
+            break;
         }
         default:
             return false;
     }
+    taken_.Write(reinterpret_cast<const uint8_t*>(frame), frameBytes);
+    {
+        // Taken between the writer's look at the ring and its wait, the
+        // wake-up would otherwise be lost.
+        const std::lock_guard wake(writerMutex_);
+    }
+    writerWake_.notify_one();
+    return true;
 }
 
 }  // namespace CrvMedia

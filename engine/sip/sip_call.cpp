@@ -1,5 +1,7 @@
 #include "sip_call.h"
 
+#include "appl_event_queue.h"
+#include "appl_events.h"
 #include "rtp_call_media_stream.h"
 #include "sdp_payloads.h"
 
@@ -56,8 +58,11 @@ std::unique_ptr<CallMediaStream> SipCall::openMediaStream(std::int32_t codec) {
     settings.receiveEventPayloadType = remoteEventPayloadType_;
     settings.direction = state() == CallState::EarlyMedia ? CrvMedia::MediaStreamSource::kProducer
                                                           : CrvMedia::MediaStreamSource::kBoth;
-    settings.events = media_.events;
-    settings.callId = callId();
+    if (ApplEventQueue* events = media_.events) {
+        settings.dtmfReceived = [events, id = callId()](std::uint8_t eventCode) {
+            events->post(ApplEvents::CallRecvDTMF(id, eventCode));
+        };
+    }
     auto stream = RtpCallMediaStream::Open(settings, media_.audio);
     mediaUnavailable_ = stream == nullptr;
     return stream;

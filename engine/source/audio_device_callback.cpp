@@ -35,10 +35,45 @@ void WriteChannels(const std::int16_t* mono, std::int16_t* out, int channels,
 int AudioDeviceDriver::DuplexCallback(const void* input, void* output, unsigned long frames,
                                       const PaStreamCallbackTimeInfo*, unsigned long, void* self) {
     auto& driver = *static_cast<AudioDeviceDriver*>(self);
-    const bool more = driver.Process(static_cast<const std::int16_t*>(input), driver.inChannels_,
-                                     static_cast<std::int16_t*>(output), driver.outChannels_,
-                                     static_cast<std::uint32_t>(frames), NowMs());
+    const auto* in = static_cast<const std::int16_t*>(input);
+    auto* out = static_cast<std::int16_t*>(output);
+    const auto count = static_cast<std::uint32_t>(frames);
+    const bool more =
+        driver.rateConverter_ != nullptr
+            ? driver.ProcessConverted(in, out, count, NowMs())
+            : driver.Process(in, driver.inChannels_, out, driver.outChannels_, count, NowMs());
     return more ? paContinue : paComplete;
+}
+
+bool AudioDeviceDriver::ProcessConverted(const std::int16_t* input, std::int16_t* output,
+                                         std::uint32_t frames, std::uint32_t nowMs) {
+    if (frames > kMaxFrames) {
+        if (output != nullptr)
+            std::fill_n(output, frames * static_cast<std::uint32_t>(outChannels_), 0);
+        return true;
+    }
+    DeviceRateConverter& converter = *rateConverter_;
+    std::uint32_t mixFrames = 0;
+    std::int16_t* convertedIn = nullptr;
+    std::int16_t* convertedOut = nullptr;
+    if (input != nullptr) {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            deviceIn_[i] = input[i * static_cast<std::uint32_t>(inChannels_)];
+        }
+        mixFrames = converter.MixFrames(DeviceRateConverter::kCapture, frames);
+        convertedIn = convertedIn_.data();
+        converter.Capture(deviceIn_.data(), frames, convertedIn, mixFrames);
+    }
+    if (output != nullptr) {
+        mixFrames = converter.MixFrames(DeviceRateConverter::kPlayback, frames);
+        convertedOut = convertedOut_.data();
+    }
+    const bool more = Process(convertedIn, 1, convertedOut, 1, mixFrames, nowMs);
+    if (output != nullptr) {
+        converter.Play(convertedOut, mixFrames, deviceOut_.data(), frames);
+        WriteChannels(deviceOut_.data(), output, outChannels_, frames);
+    }
+    return more;
 }
 
 int AudioDeviceDriver::RingCallback(const void*, void* output, unsigned long frames,
@@ -106,10 +141,19 @@ bool AudioDeviceDriver::ProcessRing(std::int16_t* output, int channels, std::uin
         std::fill_n(output, frames * static_cast<std::uint32_t>(channels), 0);
         return true;
     }
-    std::fill_n(ringMix_.data(), frames, std::int16_t{0});
     MediaSourceTable& ring = (*tables_)[DeviceSourceTables::kRing];
-    ring.MixInto(ringMix_.data(), static_cast<int32_t>(frames));
-    WriteChannels(ringMix_.data(), output, channels, frames);
+    if (ringConverter_ != nullptr) {
+        const std::uint32_t mixFrames =
+            ringConverter_->MixFrames(DeviceRateConverter::kPlayback, frames);
+        std::fill_n(convertedRing_.data(), mixFrames, std::int16_t{0});
+        ring.MixInto(convertedRing_.data(), static_cast<int32_t>(mixFrames));
+        ringConverter_->Play(convertedRing_.data(), mixFrames, deviceRing_.data(), frames);
+        WriteChannels(deviceRing_.data(), output, channels, frames);
+    } else {
+        std::fill_n(ringMix_.data(), frames, std::int16_t{0});
+        ring.MixInto(ringMix_.data(), static_cast<int32_t>(frames));
+        WriteChannels(ringMix_.data(), output, channels, frames);
+    }
     if (ring.Count() == 0) {
         ringRunning_.store(false);
         return false;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "appl_event_queue.h"
+#include "device_rate_converter.h"
 #include "engine_log.h"
 #include "resampling_converter.h"
 
@@ -135,8 +136,81 @@ bool AudioDeviceDriver::RateSupported(std::uint32_t rate) const {
            paFormatIsSupported;
 }
 
+std::uint32_t AudioDeviceDriver::OwnRate(std::int32_t device) const {
+    const RingovaAudioDeviceInfo* info = DeviceInfo(device);
+    return info != nullptr && info->defaultSampleRate > 0
+               ? static_cast<std::uint32_t>(info->defaultSampleRate + 0.5)
+               : 0;
+}
+
 int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     if (input_ < 0 || output_ < 0) return kNotAvailable;
+    streamRate_ = rate;
+    int result = OpenConfigurationLocked(rate);
+    // A device that runs at its own rate only (JACK, many USB headsets):
+    // open it there and convert in the callback.
+    if (const std::uint32_t own = OwnRate(output_); result != kDone && own != 0 && own != rate) {
+        streamRate_ = own;
+        result = OpenConfigurationLocked(own);
+    }
+    if (result != kDone) return result;
+    rateConverter_.reset();
+    if (streamRate_ != rate) {
+        EngineLog::Write("OpenStream: the device runs at %u Hz, converting from %u Hz\n",
+                         streamRate_, rate);
+        rateConverter_ = std::make_unique<DeviceRateConverter>(rate, streamRate_, kMaxFrames);
+        convertedIn_.assign(rateConverter_->MaxMixFrames(), 0);
+        convertedOut_.assign(rateConverter_->MaxMixFrames(), 0);
+    }
+
+    PaStream* anyInput = duplex_ != nullptr ? duplex_ : input_stream_;
+    PaStream* anyOutput = duplex_ != nullptr ? duplex_ : output_stream_;
+    const PaStreamInfo* inInfo = Pa_GetStreamInfo(anyInput);
+    const PaStreamInfo* outInfo = Pa_GetStreamInfo(anyOutput);
+    LogStreamRate("input", "InStream", inInfo, streamRate_);
+    LogStreamRate("output", "OutStream", outInfo, streamRate_);
+    if (inInfo != nullptr && outInfo != nullptr && inInfo->inputLatency > kReportedLatencyFloor &&
+        outInfo->outputLatency > kReportedLatencyFloor) {
+        EngineLog::Write("Updating actual latency, input: %g output: %g\n", inInfo->inputLatency,
+                         outInfo->outputLatency);
+        echo_.Configure(inInfo->inputLatency, outInfo->outputLatency, static_cast<int>(rate));
+    } else {
+        // JACK, for one, reports no input latency: keep the suggested one.
+        echo_.Configure(latency_, latency_, static_cast<int>(rate));
+    }
+
+    if (ring_ >= 0 && ring_ != output_) OpenRingLocked(rate);
+    mixer_.SelectMicrophoneSource();
+    const double inputVolume = mixer_.InputVolume();
+    if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
+        mixer_.SetInputVolume(kRaisedInputVolume);
+    }
+    return kDone;
+}
+
+void AudioDeviceDriver::OpenRingLocked(std::uint32_t rate) {
+    const std::uint32_t own = OwnRate(ring_);
+    for (const std::uint32_t streamRate : {rate, own}) {
+        if (streamRate == 0) continue;
+        for (const int channels : {1, 2}) {
+            const PaStreamParameters out = Parameters(ring_, channels, latency_);
+            if (Pa_OpenStream(&ring_stream_, nullptr, &out, streamRate, kFramesPerBuffer,
+                              paClipOff | paDitherOff, &AudioDeviceDriver::RingCallback,
+                              this) == paNoError) {
+                ringChannels_ = channels;
+                if (streamRate != rate) {
+                    ringConverter_ =
+                        std::make_unique<DeviceRateConverter>(rate, streamRate, kMaxFrames);
+                    convertedRing_.assign(ringConverter_->MaxMixFrames(), 0);
+                }
+                return;
+            }
+            ring_stream_ = nullptr;
+        }
+    }
+}
+
+int AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
     int result = kNotAvailable;
     for (const StreamConfiguration& c : kConfigurations) {
         const PaStreamParameters in = Parameters(input_, c.inChannels, latency_);
@@ -169,42 +243,7 @@ int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
             break;
         }
     }
-    if (result != kDone) return result;
-
-    PaStream* anyInput = duplex_ != nullptr ? duplex_ : input_stream_;
-    PaStream* anyOutput = duplex_ != nullptr ? duplex_ : output_stream_;
-    const PaStreamInfo* inInfo = Pa_GetStreamInfo(anyInput);
-    const PaStreamInfo* outInfo = Pa_GetStreamInfo(anyOutput);
-    LogStreamRate("input", "InStream", inInfo, rate);
-    LogStreamRate("output", "OutStream", outInfo, rate);
-    if (inInfo != nullptr && outInfo != nullptr && inInfo->inputLatency > kReportedLatencyFloor &&
-        outInfo->outputLatency > kReportedLatencyFloor) {
-        EngineLog::Write("Updating actual latency, input: %g output: %g\n", inInfo->inputLatency,
-                         outInfo->outputLatency);
-        echo_.Configure(inInfo->inputLatency, outInfo->outputLatency, static_cast<int>(rate));
-    } else {
-        // JACK, for one, reports no input latency: keep the suggested one.
-        echo_.Configure(latency_, latency_, static_cast<int>(rate));
-    }
-
-    if (ring_ >= 0 && ring_ != output_) {
-        for (const int channels : {1, 2}) {
-            const PaStreamParameters out = Parameters(ring_, channels, latency_);
-            if (Pa_OpenStream(&ring_stream_, nullptr, &out, rate, kFramesPerBuffer,
-                              paClipOff | paDitherOff, &AudioDeviceDriver::RingCallback,
-                              this) == paNoError) {
-                ringChannels_ = channels;
-                break;
-            }
-            ring_stream_ = nullptr;
-        }
-    }
-    mixer_.SelectMicrophoneSource();
-    const double inputVolume = mixer_.InputVolume();
-    if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
-        mixer_.SetInputVolume(kRaisedInputVolume);
-    }
-    return kDone;
+    return result;
 }
 
 void AudioDeviceDriver::CloseLocked() {
@@ -216,6 +255,8 @@ void AudioDeviceDriver::CloseLocked() {
     inChannels_ = 0;
     outChannels_ = 0;
     ringChannels_ = 0;
+    rateConverter_.reset();
+    ringConverter_.reset();
 }
 
 int AudioDeviceDriver::StartLocked() {
@@ -232,6 +273,7 @@ int AudioDeviceDriver::StartLocked() {
             if (const PaError error = Pa_StartStream(stream); error != paNoError) return error;
         }
         running_.store(true);
+        if (streamsStarted_) streamsStarted_();
     }
     if (ring_stream_ != nullptr && !ringRunning_.load() &&
         (*tables_)[DeviceSourceTables::kRing].Count() > 0) {
@@ -371,6 +413,15 @@ void AudioDeviceDriver::ReportLevels(double inputDb, double outputDb) {
     reportInputDb_.store(inputDb);
     reportOutputDb_.store(outputDb);
     reportPending_.store(true, std::memory_order_release);
+}
+
+void AudioDeviceDriver::SetStreamsStartedListener(std::function<void()> listener) {
+    if (!initialised_) {
+        streamsStarted_ = std::move(listener);
+        return;
+    }
+    const std::lock_guard lock(tables_->Mutex());
+    streamsStarted_ = std::move(listener);
 }
 
 void AudioDeviceDriver::PostLevelReport() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "audio_layer.h"
 #include "audio_level_accumulator.h"
 #include "audio_mixer.h"
+#include "device_rate_converter.h"
 #include "echo_cancellation_stage.h"
 #include "media/device_source_tables.h"
 #include "ringova_engine.h"
@@ -33,7 +35,10 @@ namespace CrvMedia {
 // then separate stereo streams), plus an output-only ring stream when the
 // ring device is not the output device. A source faster than the device
 // raises the device rate when the host accepts that rate; otherwise the
-// source is resampled to the current rate.
+// source is resampled to the current rate. A device that refuses the rate
+// asked for is opened at its own rate, and the callback converts between
+// the two (DeviceRateConverter): the tables and their sources never see
+// the device's rate.
 //
 // The callback never allocates, logs or waits: it only tries the device
 // mutex and plays silence for that buffer when an attach or device change
@@ -91,7 +96,10 @@ class AudioDeviceDriver final : public AudioLayer {
     bool EchoCancellation() const { return echoOn_.load(); }
     void SetAudioCompensator(bool on);
 
+    // The rate the tables mix at, and the rate the streams run at (they
+    // differ when the device refused the first).
     std::uint32_t DeviceRate();
+    std::uint32_t StreamRate() const { return streamRate_; }
     bool StreamsOpen() const { return duplex_ != nullptr || output_stream_ != nullptr; }
     bool Running() const { return running_.load(); }
     // The channel counts of the configuration that opened (0 when closed).
@@ -104,6 +112,10 @@ class AudioDeviceDriver final : public AudioLayer {
     // The level meter's thread: posts the pending level report, if any, to
     // the level queue as a CallAudioLevels event with call id -1.
     void PostLevelReport();
+    // Called, with the device mutex held, whenever the streams start, so that
+    // the level meter leaves its idle pace at once; empty to stop. Must not
+    // call back into the driver.
+    void SetStreamsStartedListener(std::function<void()> listener);
 
     // One buffer of the callback's work, without PortAudio: the benchmark and
     // the callback itself. input/output may be null; channels as opened.
@@ -117,10 +129,16 @@ class AudioDeviceDriver final : public AudioLayer {
     static int RingCallback(const void* input, void* output, unsigned long frames,
                             const PaStreamCallbackTimeInfo* time, unsigned long flags, void* self);
     bool ProcessRing(std::int16_t* output, int channels, std::uint32_t frames);
+    // One buffer at the stream's rate when it differs from the tables'.
+    bool ProcessConverted(const std::int16_t* input, std::int16_t* output, std::uint32_t frames,
+                          std::uint32_t nowMs);
     void ReportLevels(double inputDb, double outputDb);
 
     // Under the device mutex.
     int OpenLocked(std::uint32_t rate);
+    int OpenConfigurationLocked(std::uint32_t rate);
+    void OpenRingLocked(std::uint32_t rate);
+    std::uint32_t OwnRate(std::int32_t device) const;
     void CloseLocked();
     int StartLocked();
     void StopLocked();
@@ -144,6 +162,17 @@ class AudioDeviceDriver final : public AudioLayer {
     int inChannels_ = 0;
     int outChannels_ = 0;
     int ringChannels_ = 0;
+    std::uint32_t streamRate_ = 0;
+    // Set while the streams run at a rate of their own; made and dropped
+    // with the streams closed, so the callbacks use them without the lock.
+    std::unique_ptr<DeviceRateConverter> rateConverter_;
+    std::unique_ptr<DeviceRateConverter> ringConverter_;
+    std::vector<std::int16_t> deviceIn_ = std::vector<std::int16_t>(kMaxFrames);
+    std::vector<std::int16_t> deviceOut_ = std::vector<std::int16_t>(kMaxFrames);
+    std::vector<std::int16_t> deviceRing_ = std::vector<std::int16_t>(kMaxFrames);
+    std::vector<std::int16_t> convertedIn_;
+    std::vector<std::int16_t> convertedOut_;
+    std::vector<std::int16_t> convertedRing_;
     std::atomic<bool> running_ = false;
     std::atomic<bool> ringRunning_ = false;
 
@@ -167,6 +196,8 @@ class AudioDeviceDriver final : public AudioLayer {
     std::atomic<double> reportOutputDb_ = 0.0;
     std::atomic<bool> reportPending_ = false;
 
+    // Under the device mutex once initialised.
+    std::function<void()> streamsStarted_;
     std::mutex queueMutex_;
     std::shared_ptr<ApplEventQueue> levelQueue_;
     AudioMixer mixer_;

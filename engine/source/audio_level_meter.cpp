@@ -21,11 +21,20 @@ void AudioLevelMeter::start() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = false;
+        streamsStarted_ = false;
     }
+    driver_.SetStreamsStartedListener([this] {
+        {
+            const std::lock_guard lock(mutex_);
+            streamsStarted_ = true;
+        }
+        wake_.notify_all();
+    });
     thread_ = std::thread([this] { Run(); });
 }
 
 void AudioLevelMeter::stop() {
+    driver_.SetStreamsStartedListener(nullptr);
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -43,8 +52,14 @@ void AudioLevelMeter::Refresh() {
 
 void AudioLevelMeter::Run() {
     std::unique_lock lock(mutex_);
-    while (
-        !wake_.wait_for(lock, std::chrono::milliseconds(kPeriodMs), [this] { return stopping_; })) {
+    const auto period = [this] {
+        if (driver_.Mixer().Present()) return std::chrono::milliseconds(kPeriodMs);
+        return std::chrono::milliseconds(driver_.Running() ? kLevelsOnlyPeriodMs : kIdlePeriodMs);
+    };
+    for (;;) {
+        wake_.wait_for(lock, period(), [this] { return stopping_ || streamsStarted_; });
+        if (stopping_) break;
+        streamsStarted_ = false;
         lock.unlock();
         Poll();
         lock.lock();

@@ -22,7 +22,12 @@ class AudioDeviceDriver;
 // only when one is present.
 //
 // The same 20 ms round hands the device callback's level reports to the
-// level queue, since the callback itself must not allocate an event.
+// level queue, since the callback itself must not allocate an event. With
+// no mixer there is nothing to read every 20 ms: while the streams run the
+// rounds come every 60 ms (half the callback's 120 ms report period, so no
+// report is overwritten before it is posted), and while they are stopped
+// every 250 ms, so an idle engine costs next to nothing; the driver wakes
+// the monitor when its streams start.
 //
 // Threads: start, stop and the threshold on the client thread; the rounds
 // on the monitor's own thread. Refers to the driver, which outlives it.
@@ -30,6 +35,8 @@ class AudioLevelMeter final : public AudioDriver {
   public:
     static constexpr double kDefaultThreshold = 0.05;
     static constexpr int kPeriodMs = 20;
+    static constexpr int kLevelsOnlyPeriodMs = 60;
+    static constexpr int kIdlePeriodMs = 250;
 
     AudioLevelMeter(AudioDeviceDriver& driver, ApplEventHandler& handler);
     ~AudioLevelMeter() override;
@@ -61,6 +68,8 @@ class AudioLevelMeter final : public AudioDriver {
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    // The driver's streams started during an idle wait.
+    bool streamsStarted_ = false;
     std::thread thread_;
 };
 

@@ -24,13 +24,15 @@ auto WithoutLeakChecks(Body&& body) {
     return body();
 }
 
-// A JACK server on the dummy driver (scripts/jack-dummy): an exact audio
-// clock without a sound card. Start also points PortAudio at it, so that the
-// next Pa_Initialize finds JACK as the default host API with one device
-// "system"; call it before the code under test initialises PortAudio.
+// A JACK server on the dummy driver: an exact audio clock without a sound
+// card, two capture and two playback ports. Start also points PortAudio at
+// it, so that the next Pa_Initialize finds JACK as the default host API with
+// one device "system"; call it before the code under test initialises
+// PortAudio.
 //
-// The process becomes the child subreaper, so that the server, which
-// outlives the script that starts it, is collected after Stop.
+// jackd runs as a direct child, killed when the thread that started it ends
+// (so also when the test crashes), and is stopped by its PID. Its output
+// goes to /tmp/jack-dummy-NAME.log.
 class JackDummyServer {
   public:
     JackDummyServer() = default;
@@ -38,7 +40,8 @@ class JackDummyServer {
     JackDummyServer& operator=(const JackDummyServer&) = delete;
     ~JackDummyServer() { Stop(); }
 
-    // name: at most 20 characters, unique per test process.
+    // name: 1 to 20 of A-Za-z0-9._-, unique per test process. Returns once
+    // clients can connect; false when the server did not come up in 10 s.
     bool Start(const std::string& name, int rate, int period);
     void Stop();
     const std::string& Name() const { return name_; }

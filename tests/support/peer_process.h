@@ -30,6 +30,7 @@ class PeerProcess {
     void Kill();
 
     const std::string& logPath() const { return logPath_; }
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

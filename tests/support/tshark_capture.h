@@ -8,7 +8,8 @@
 namespace RingovaTest {
 
 // tshark capturing on lo into a file, for tests that check the wire as a
-// third party dissects it. Started and stopped by its PID.
+// third party dissects it. Started and stopped by its PID; killed when the
+// thread that started it ends, so a crashed test leaves no capture running.
 class TsharkCapture {
   public:
     // filter: a capture filter naming the test's own ports. Returns once

@@ -95,7 +95,8 @@ OrtpSession::~OrtpSession() {
 }
 
 bool OrtpSession::SetRemote(const std::string& address, uint16_t rtpPort) {
-    return rtp_session_set_remote_addr_and_port(session_, address.c_str(), rtpPort, rtpPort + 1) == 0;
+    return rtp_session_set_remote_addr_and_port(session_, address.c_str(), rtpPort, rtpPort + 1) ==
+           0;
 }
 
 bool OrtpSession::Send(uint8_t payloadType, bool marker, uint32_t timestamp, const uint8_t* payload,
@@ -133,6 +134,14 @@ bool OrtpSession::Receive(Packet& packet) {
 
 uint16_t OrtpSession::LocalPort() const {
     return static_cast<uint16_t>(rtp_session_get_local_port(session_));
+}
+
+int OrtpSession::RtpSocket() const {
+    return rtp_session_get_rtp_socket(session_);
+}
+
+int OrtpSession::RtcpSocket() const {
+    return rtp_session_get_rtcp_socket(session_);
 }
 
 void OrtpSession::ReleaseHeld() {

@@ -62,6 +62,9 @@ class OrtpSession {
     bool Receive(Packet& packet);
 
     uint16_t LocalPort() const;
+    // The sockets to wait on for arrivals; Receive reads both.
+    int RtpSocket() const;
+    int RtcpSocket() const;
 
   private:
     OrtpSession() = default;

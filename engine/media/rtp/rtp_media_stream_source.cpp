@@ -1,15 +1,15 @@
 #include "media/rtp/rtp_media_stream_source.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
-#include "appl_event_queue.h"
 #include "media/create_audio_codec.h"
 #include "media/media_clock.h"
 #include "media/payload_table.h"
@@ -17,19 +17,18 @@
 namespace CrvMedia {
 namespace {
 
-// A received payload as it waits in the jitter buffer.
-using Payload = std::vector<uint8_t>;
-
 constexpr std::size_t kMaxPacketsPerStep = 256;
 constexpr int32_t kEncodeRoomBytes = 1024;
 constexpr uint32_t kRecordingStepBytes =
     MediaSourceRecording::kStepMs * RtpMediaStreamSource::kAudioRate / 1000 * 2;
 
-void RaiseToTimeCritical() {
+// The lowest real-time priority: above every time-shared thread, so that a
+// busy desktop does not starve the call's packets, and never above a sound
+// callback's. The thread sleeps in poll() between short steps, so it cannot
+// starve anything. Without the privilege it keeps its normal priority.
+void RaiseAboveTimeSharing() {
     sched_param param{};
-    param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    // Without the privilege the thread keeps its normal priority; the 1 ms
-    // loop still runs, only with more scheduling jitter.
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
@@ -41,7 +40,8 @@ class RtpMediaStreamSource::ReceiveRingAdapter : public PlaybackCompensator::Rec
     explicit ReceiveRingAdapter(AudioRingBuffer& ring) : ring_(ring) {}
     std::size_t Available() const override { return ring_.Available() / 2; }
     std::size_t Read(std::int16_t* samples, std::size_t count) override {
-        return ring_.Read(reinterpret_cast<uint8_t*>(samples), static_cast<uint32_t>(count * 2)) / 2;
+        return ring_.Read(reinterpret_cast<uint8_t*>(samples), static_cast<uint32_t>(count * 2)) /
+               2;
     }
 
   private:
@@ -51,8 +51,9 @@ class RtpMediaStreamSource::ReceiveRingAdapter : public PlaybackCompensator::Rec
 RtpMediaStreamSource::RtpMediaStreamSource(const Settings& settings)
     : MediaStreamSource(kAudioRate, settings.direction),
       settings_(settings),
-      dtmf_(FindPayloadEntry(settings.codec) != nullptr ? FindPayloadEntry(settings.codec)->clockRate
-                                                         : kAudioRate),
+      dtmf_(FindPayloadEntry(settings.codec) != nullptr
+                ? FindPayloadEntry(settings.codec)->clockRate
+                : kAudioRate),
       playback_(std::make_unique<PlaybackCompensator>(kAudioRate, settings.compensate)) {
     const PayloadTableEntry* entry = FindPayloadEntry(settings.codec);
     if (entry != nullptr && entry->packetTime != 0) {
@@ -61,10 +62,12 @@ RtpMediaStreamSource::RtpMediaStreamSource(const Settings& settings)
         timestampIncrement_ = packetTime_ * clockRate_ / 1000;
         codec_ = CreateAudioCodec(settings.codec);
     }
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 RtpMediaStreamSource::~RtpMediaStreamSource() {
     Close();
+    if (wake_ >= 0) close(wake_);
 }
 
 int RtpMediaStreamSource::Open() {
@@ -76,6 +79,9 @@ int RtpMediaStreamSource::Open() {
         receiveRing_ = std::make_unique<AudioRingBuffer>(kRingBytes);
         sendRing_ = std::make_unique<AudioRingBuffer>(kRingBytes);
         playbackRing_ = std::make_unique<ReceiveRingAdapter>(*receiveRing_);
+        payloads_.resize(kPayloadSlots);
+        freePayloads_.reserve(kPayloadSlots);
+        for (Payload& payload : payloads_) freePayloads_.push_back(&payload);
     }
     jitter_ = std::make_unique<JitterBuffer>(JitterBuffer::kMediaPathSettings);
 
@@ -110,12 +116,11 @@ int RtpMediaStreamSource::Close() {
 }
 
 int RtpMediaStreamSource::Start() {
-    if (!opened_) return -2;
+    if (!opened_ || wake_ < 0) return -2;
     if (IsStarted()) return 0;
     // Every start, not only the first: a source resumed after a pause would
     // otherwise send the whole pause's packets in a burst to catch up.
     const int32_t first = MediaClockMs() + packetTime_;
-    nextReceive_ = first;
     nextSend_ = first;
     MediaStreamSource::Start();
     running_.store(true, std::memory_order_release);
@@ -125,7 +130,14 @@ int RtpMediaStreamSource::Start() {
 
 int RtpMediaStreamSource::Stop() {
     running_.store(false, std::memory_order_release);
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        const uint64_t one = 1;
+        // A full counter already wakes the thread, so a failed write is harmless.
+        [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+        thread_.join();
+        uint64_t drained = 0;
+        [[maybe_unused]] const ssize_t read = ::read(wake_, &drained, sizeof drained);
+    }
     MediaStreamSource::Stop();
     if (receiveRing_ != nullptr) {
         receiveRing_->Flush();
@@ -139,7 +151,11 @@ int RtpMediaStreamSource::Stop() {
 void RtpMediaStreamSource::ReleaseBufferedFrames() {
     if (jitter_ == nullptr) return;
     void* frame = nullptr;
-    while (jitter_->Pop(&frame) == JitterBuffer::kPlay) delete static_cast<Payload*>(frame);
+    while (jitter_->Pop(&frame) == JitterBuffer::kPlay) ReleasePayload(frame);
+}
+
+void RtpMediaStreamSource::ReleasePayload(void* payload) {
+    freePayloads_.push_back(static_cast<Payload*>(payload));
 }
 
 bool RtpMediaStreamSource::Receives() const {
@@ -153,38 +169,87 @@ bool RtpMediaStreamSource::Sends() const {
 }
 
 void RtpMediaStreamSource::Run() {
-    RaiseToTimeCritical();
+    RaiseAboveTimeSharing();
+    pollfd waits[] = {{session_->RtpSocket(), POLLIN, 0},
+                      {session_->RtcpSocket(), POLLIN, 0},
+                      {wake_, POLLIN, 0}};
+    // The sockets are read only when poll() saw them readable (or a step
+    // left packets behind): a send tick costs no empty reads.
+    bool arrived = true;
     while (running_.load(std::memory_order_acquire)) {
         const int32_t now = MediaClockMs();
+        bool more = false;
+        int32_t due = 0;
         {
             std::lock_guard lock(sessionMutex_);
-            if (now >= nextReceive_ && Receives()) nextReceive_ = ReceiveStep(now);
-            if (now >= nextSend_ && Sends()) nextSend_ = SendStep(now);
+            if (arrived) more = TakeArrived(now);
+            if (Receives() && jitter_->Started() && now >= jitter_->Next()) PlayOut(now);
+            if (now >= nextSend_) nextSend_ = SendStep(now);
+            due = NextDeadline();
         }
+        ReportDigits();
         // One step's worth of audio per step, not one codec frame: a 10 ms
         // codec would otherwise record at half speed.
-        if (recording_.Recording()) recording_.Step(static_cast<uint32_t>(now), kRecordingStepBytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (recording_.Recording()) {
+            recording_.Step(static_cast<uint32_t>(now), kRecordingStepBytes);
+            due = std::min(due, static_cast<int32_t>(recording_.NextStepMs()));
+        }
+        const int ready =
+            poll(waits, std::size(waits), more ? 0 : std::max(0, due - MediaClockMs()));
+        arrived = more || (ready > 0 && ((waits[0].revents | waits[1].revents) != 0));
     }
 }
 
+int32_t RtpMediaStreamSource::NextDeadline() const {
+    // Until the first packet there is nothing to play out; its arrival wakes
+    // the thread.
+    if (Receives() && jitter_->Started()) return std::min(nextSend_, jitter_->Next());
+    return nextSend_;
+}
+
 int32_t RtpMediaStreamSource::ReceiveStep(int32_t now) {
+    int32_t next = 0;
+    {
+        std::lock_guard lock(sessionMutex_);
+        TakeArrived(now);
+        PlayOut(now);
+        next = jitter_->Next();
+    }
+    ReportDigits();
+    return next;
+}
+
+bool RtpMediaStreamSource::TakeArrived(int32_t now) {
+    const bool receiving = Receives();
     OrtpSession::Packet packet;
-    for (std::size_t taken = 0; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
+    std::size_t taken = 0;
+    for (; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
+        if (!receiving) continue;
         if (packet.payloadType == settings_.receivePayloadType) {
-            const int32_t duration = codec_->EncodedBytesToMilliseconds(static_cast<int32_t>(packet.length));
+            if (packet.length > kMaxPayloadBytes || freePayloads_.empty()) continue;
+            const int32_t duration =
+                codec_->EncodedBytesToMilliseconds(static_cast<int32_t>(packet.length));
             const auto timestamp = static_cast<int32_t>(packet.timestamp / (clockRate_ / 1000));
-            auto* payload = new Payload(packet.payload, packet.payload + packet.length);
-            if (jitter_->Put(payload, duration, timestamp, now) != JitterBuffer::kBuffered) delete payload;
+            Payload* payload = freePayloads_.back();
+            freePayloads_.pop_back();
+            payload->length = packet.length;
+            std::copy_n(packet.payload, packet.length, payload->bytes.begin());
+            if (jitter_->Put(payload, duration, timestamp, now) != JitterBuffer::kBuffered) {
+                ReleasePayload(payload);
+            }
         } else if (packet.payloadType == settings_.receiveEventPayloadType && packet.length > 0 &&
-                   settings_.events != nullptr) {
-            auto event = std::make_unique<ApplEvent>(EventKind::CallRecvDTMF);
-            event->setNumber(0, settings_.callId).setNumber(2, packet.payload[0]);
-            settings_.events->post(std::move(event));
+                   digitCount_ < digits_.size()) {
+            digits_[digitCount_++] = packet.payload[0];
         }
     }
-    PlayOut(now);
-    return jitter_->Next();
+    return taken == kMaxPacketsPerStep;
+}
+
+void RtpMediaStreamSource::ReportDigits() {
+    for (std::size_t i = 0; i < digitCount_; ++i) {
+        if (settings_.dtmfReceived) settings_.dtmfReceived(digits_[i]);
+    }
+    digitCount_ = 0;
 }
 
 void RtpMediaStreamSource::PlayOut(int32_t now) {
@@ -194,17 +259,17 @@ void RtpMediaStreamSource::PlayOut(int32_t now) {
     for (;;) {
         const int result = jitter_->Get(&frame, now, frameTime);
         if (result == JitterBuffer::kLate) {
-            delete static_cast<Payload*>(frame);
+            ReleasePayload(frame);
             continue;
         }
         if (result == JitterBuffer::kPlay) {
             auto* payload = static_cast<Payload*>(frame);
-            int32_t input = static_cast<int32_t>(payload->size());
+            int32_t input = static_cast<int32_t>(payload->length);
             int32_t room = kDecodeRoomSamples;
-            if (codec_->Decode(&input, payload->data(), &room, pcm) == 0) {
+            if (codec_->Decode(&input, payload->bytes.data(), &room, pcm) == 0) {
                 WriteReceived(pcm, kDecodeRoomSamples - room);
             }
-            delete payload;
+            ReleasePayload(payload);
         } else if (result == JitterBuffer::kNothingToPlay) {
             int32_t count = std::min(frameTime * kAudioRate / 1000, kDecodeRoomSamples);
             const int32_t wanted = count;
@@ -224,12 +289,13 @@ void RtpMediaStreamSource::WriteReceived(const int16_t* samples, int32_t count) 
 int32_t RtpMediaStreamSource::SendStep(int32_t now) {
     const int32_t frameSamples = codec_->FrameSamples();
     const auto frameBytes = static_cast<uint32_t>(frameSamples) * 2;
-    if (sendRing_->Available() >= frameBytes) {
+    if (Sends() && sendRing_->Available() >= frameBytes) {
         int16_t pcm[kDecodeRoomSamples];
         if (sendRing_->Read(reinterpret_cast<uint8_t*>(pcm), frameBytes) == frameBytes) {
             recording_.FeedSent(reinterpret_cast<const uint8_t*>(pcm), frameBytes);
             uint8_t encoded[kEncodeRoomBytes];
-            const int32_t offered = std::min(codec_->SamplesToEncodedBytes(frameSamples), kEncodeRoomBytes);
+            const int32_t offered =
+                std::min(codec_->SamplesToEncodedBytes(frameSamples), kEncodeRoomBytes);
             int32_t count = frameSamples;
             int32_t room = offered;
             if (codec_->Encode(&count, pcm, &room, encoded) == 0 && room < offered) {
@@ -238,7 +304,7 @@ int32_t RtpMediaStreamSource::SendStep(int32_t now) {
             }
         }
     }
-    SendDtmfPackets(now);
+    if (Sends()) SendDtmfPackets(now);
     // The timestamp follows the sampling clock: a tick without audio leaves a
     // gap the receiver conceals instead of shrinking its timeline.
     sendTimestamp_ += timestampIncrement_;
@@ -250,8 +316,8 @@ void RtpMediaStreamSource::SendDtmfPackets(int32_t now) {
     if (!packet) return;
     // Every packet of one event carries the event's start time.
     if (packet->start) eventTimestamp_ = sendTimestamp_;
-    session_->Send(settings_.sendEventPayloadType, packet->start, eventTimestamp_, packet->payload.data(),
-                   packet->payload.size());
+    session_->Send(settings_.sendEventPayloadType, packet->start, eventTimestamp_,
+                   packet->payload.data(), packet->payload.size());
 }
 
 int RtpMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
@@ -267,8 +333,8 @@ int RtpMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
     if (!Receives() || !IsStarted() || *length <= 0 || receiveRing_ == nullptr) return -2;
     const auto count = static_cast<std::size_t>(*length / 2);
     const PlaybackCompensator::Result result =
-        playback_->Read(reinterpret_cast<int16_t*>(buffer), count, static_cast<uint32_t>(MediaClockMs()),
-                        *playbackRing_);
+        playback_->Read(reinterpret_cast<int16_t*>(buffer), count,
+                        static_cast<uint32_t>(MediaClockMs()), *playbackRing_);
     *length = static_cast<int32_t>(result.delivered * 2);
     return 0;
 }
@@ -285,17 +351,24 @@ int RtpMediaStreamSource::SendDtmf(uint8_t eventCode, int32_t durationMs) {
 }
 
 int RtpMediaStreamSource::SetMediaDirection(Direction direction) {
-    if (!opened_) {
-        SetDirection(direction);
-        return 0;
-    }
-    const bool wasStarted = IsStarted();
-    Stop();
-    Close();
+    const bool received = Receives();
+    const bool sent = Sends();
+    std::lock_guard lock(sessionMutex_);
     SetDirection(direction);
-    const int opened = Open();
-    if (opened != 0 || !wasStarted) return opened;
-    return Start();
+    if (receiveRing_ == nullptr) return 0;
+    if (received != Receives()) {
+        receiveRing_->Flush();
+        ReleaseBufferedFrames();
+        // Playout resumes on a fresh schedule rather than concealing the
+        // whole pause at once.
+        if (jitter_ != nullptr)
+            jitter_ = std::make_unique<JitterBuffer>(JitterBuffer::kMediaPathSettings);
+    }
+    if (sent && !Sends()) {
+        sendRing_->Flush();
+        dtmf_.Clear();
+    }
+    return 0;
 }
 
 void RtpMediaStreamSource::StartRecording(FileMediaStreamSource* recorder, int32_t mode) {
@@ -315,6 +388,7 @@ int RtpMediaStreamSource::SetRemote(const std::string& address, uint16_t port) {
 }
 
 int32_t RtpMediaStreamSource::JitterDelay() const {
+    std::lock_guard lock(sessionMutex_);
     return jitter_ != nullptr ? jitter_->GetDelay() : 0;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "media/audio_codec.h"
 #include "media/audio_ring_buffer.h"
@@ -17,8 +20,6 @@
 #include "media/rtp/ortp_session.h"
 #include "playback_compensator.h"
 
-class ApplEventQueue;
-
 namespace CrvMedia {
 
 // A SIP call's voice as RTP with RTCP, and its DTMF as RFC 2833 telephone
@@ -28,17 +29,21 @@ namespace CrvMedia {
 // audio to encode and send; both are 16-bit PCM at 8000 Hz, the rate every
 // codec of the engine encodes and decodes (the RTP clock of the wide Speex
 // identifiers is 16 or 32 kHz, but their audio is narrowband). One thread per
-// started source runs a 1 ms loop: receive (payload-type filter, jitter
-// buffer, decode or conceal into the receive ring), send on a fixed cadence
-// (one codec frame per packet time, then the DTMF sender), and record.
+// started source, at the lowest real-time priority (never above a sound
+// callback's), sleeps in poll() on the RTP and RTCP sockets until a packet
+// arrives or its next deadline: arrivals go to the jitter buffer
+// (payload-type filter, digits reported), and on their deadlines it plays out
+// (decode or conceal into the receive ring), sends on a fixed cadence (one
+// codec frame per packet time, then the DTMF sender) and records. Received payloads live in storage
+// made at Open: no packet allocates.
 //
-// Ownership: the source owns its session, codec, rings and jitter buffer; the
-// event queue is the engine's and must outlive the source.
+// Ownership: the source owns its session, codec, rings and jitter buffer.
 // Threads: the owner (the SIP call, on the SIP thread) makes, opens, starts,
 // stops, closes, changes the direction and the remote address and enqueues
 // DTMF; the device callback calls Read and Write; Pull and Push may come from
-// a conference mixer. Open, Start, Stop, Close and SetMediaDirection must not
-// run concurrently with each other.
+// a conference mixer; the digit callback runs on the source's thread with no
+// lock of the source held. Open, Start, Stop, Close and SetMediaDirection
+// must not run concurrently with each other.
 class RtpMediaStreamSource : public MediaStreamSource {
   public:
     static constexpr uint32_t kRingBytes = 2048;
@@ -62,9 +67,8 @@ class RtpMediaStreamSource : public MediaStreamSource {
         uint8_t receivePayloadType = 0;
         uint8_t receiveEventPayloadType = 101;
         Direction direction = kBoth;
-        // Where DTMF-received events go (may be null), with the call id they carry.
-        ApplEventQueue* events = nullptr;
-        int32_t callId = -1;
+        // Told every telephone event packet's event code (may be empty).
+        std::function<void(uint8_t eventCode)> dtmfReceived;
         // The process-wide compensator switch as it stands when the call's media starts.
         bool compensate = true;
     };
@@ -87,8 +91,9 @@ class RtpMediaStreamSource : public MediaStreamSource {
     // Queues a digit: event code 0..15 for "0123456789*#ABCD", duration in ms.
     // -1 for an event code or duration out of range.
     int SendDtmf(uint8_t eventCode, int32_t durationMs);
-    // Stops, closes, reopens and restarts an open source with the new
-    // direction; answers the result of reopening.
+    // Turns sending and receiving on or off in place: the sockets, the RTP
+    // stream (SSRC, sequence, timestamps) and the thread carry on. What was
+    // buffered for a side that stops is dropped. Always 0.
     int SetMediaDirection(Direction direction);
     // Records into recorder (not owned; it must outlive StopRecording) the
     // audio sent (mode 0), received (1) or both mixed (2), one codec frame
@@ -114,14 +119,31 @@ class RtpMediaStreamSource : public MediaStreamSource {
     int32_t ReceiveStep(int32_t now);
     int32_t SendStep(int32_t now);
 
+    // Most bytes of one received payload kept; longer ones are dropped.
+    static constexpr std::size_t kMaxPayloadBytes = 1500;
+    // Received payloads held at once (jitter buffer and the one in hand).
+    static constexpr std::size_t kPayloadSlots = 64;
+
   private:
     class ReceiveRingAdapter;
+    struct Payload {
+        std::size_t length = 0;
+        std::array<uint8_t, kMaxPayloadBytes> bytes{};
+    };
 
     void Run();
+    // Under the session mutex: the packets waiting in the sockets go to the
+    // jitter buffer, or are dropped when not receiving. True when it stopped
+    // at its per-step limit with packets left.
+    bool TakeArrived(int32_t now);
     void PlayOut(int32_t now);
+    void ReportDigits();
     void WriteReceived(const int16_t* samples, int32_t count);
     void SendDtmfPackets(int32_t now);
     void ReleaseBufferedFrames();
+    void ReleasePayload(void* payload);
+    // Under the session mutex: the earliest send or playout deadline.
+    int32_t NextDeadline() const;
     bool Receives() const;
     bool Sends() const;
 
@@ -144,13 +166,24 @@ class RtpMediaStreamSource : public MediaStreamSource {
     std::unique_ptr<PlaybackCompensator> playback_;
     std::unique_ptr<ReceiveRingAdapter> playbackRing_;
 
+    // Made at Open; the free list hands slots to arrivals and takes them
+    // back when played, late, refused or flushed.
+    std::vector<Payload> payloads_;
+    std::vector<Payload*> freePayloads_;
+    // Digits of the step in progress, reported once the session mutex is
+    // released; more per step than this are dropped.
+    std::array<uint8_t, 16> digits_{};
+    std::size_t digitCount_ = 0;
+
     // The oRTP session is not thread-safe: the media thread's steps and
-    // SetRemote on the owner's thread take turns.
-    std::mutex sessionMutex_;
+    // SetRemote and SetMediaDirection on the owner's thread take turns. The
+    // jitter buffer, which a direction change replaces, is under it too.
+    mutable std::mutex sessionMutex_;
     bool opened_ = false;
-    int32_t nextReceive_ = 0;
     int32_t nextSend_ = 0;
     std::atomic<bool> running_ = false;
+    // Stop writes it to wake the thread from poll().
+    int wake_ = -1;
     std::thread thread_;
 };
 

@@ -1,6 +1,28 @@
 #include "media/rtp/rtp_port_manager.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace CrvAudio {
+namespace {
+
+// Whether a UDP socket could bind port on the wildcard address now: that
+// fails when any socket holds the port on any local address.
+bool Bindable(uint16_t port) {
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool bound =
+        bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return bound;
+}
+
+}  // namespace
 
 RtpPortManager::RtpPortManager(uint16_t base, uint16_t count) : base_(base) {
     // The last slot's RTCP port must exist too.
@@ -12,9 +34,10 @@ RtpPortManager::RtpPortManager(uint16_t base, uint16_t count) : base_(base) {
 uint16_t RtpPortManager::Allocate() {
     std::lock_guard lock(mutex_);
     for (std::size_t slot = 0; slot < inUse_.size(); ++slot) {
-        if (inUse_[slot] == 0) {
+        const auto port = static_cast<uint16_t>(base_ + 2 * slot);
+        if (inUse_[slot] == 0 && Bindable(port) && Bindable(static_cast<uint16_t>(port + 1))) {
             inUse_[slot] = 1;
-            return static_cast<uint16_t>(base_ + 2 * slot);
+            return port;
         }
     }
     return 0;

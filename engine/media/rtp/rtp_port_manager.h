@@ -10,6 +10,10 @@ namespace CrvAudio {
 // even and its RTCP port (RTP + 1) is never handed out as an RTP port. The SIP
 // call manager makes one with base 8000 and 128 slots (8000 .. 8254).
 //
+// A slot is handed out only when both its ports can be bound at that moment
+// (on every address): one another program holds is skipped, so that a call
+// never ends up with half its media on someone else's socket.
+//
 // Threads: any; every operation takes the manager's own mutex.
 class RtpPortManager {
   public:
@@ -17,7 +21,8 @@ class RtpPortManager {
     // every Allocate answers 0.
     RtpPortManager(uint16_t base, uint16_t count);
 
-    // The port of the lowest free slot, now marked in use; 0 when none is free.
+    // The port of the lowest free slot whose RTP and RTCP ports can both be
+    // bound, now marked in use; 0 when there is none.
     uint16_t Allocate();
     // Frees the slot of port; ports outside the range or between slots are ignored.
     void Release(uint16_t port);

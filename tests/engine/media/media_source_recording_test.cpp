@@ -100,8 +100,9 @@ TEST_F(MediaSourceRecordingTest, ModesChooseSentReceivedOrTheirPowerWeightedMix)
                      " and " + std::to_string(c.sent));
         const uint32_t before = recorder_.SamplesWritten();
         Run(1, std::vector<int16_t>(160, c.received), std::vector<int16_t>(160, c.sent), c.mode);
-        ASSERT_EQ(recorder_.SamplesWritten(), before + 160);
+        // The writer thread writes; a frame taken reaches the file by Stop.
         recording_.Stop();
+        ASSERT_EQ(recorder_.SamplesWritten(), before + 160);
     }
     ASSERT_EQ(recorder_.Close(), 0);
     const std::vector<int16_t> samples = WaveFile::Load(path_).Samples();

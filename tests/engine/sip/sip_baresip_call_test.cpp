@@ -2,11 +2,15 @@
 // baresip that answers at once: audio must flow both ways. The engine's sound
 // device is a JACK dummy server, where a tone source feeds the engine's
 // capture port and a probe listens to its playback port; baresip sends its
-// own tone and records what it receives.
+// own tone and records what it receives. The server runs at 8 kHz, the
+// engine's own rate, or at a rate of its own (48 and 44.1 kHz, as JACK and
+// USB headsets do), which the engine converts: the tones must keep their
+// frequencies and levels.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -29,10 +33,19 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kEngineTone = 1000;  // into the engine's microphone
+constexpr double kEngineToneAmplitude = 0.3;
 constexpr int kBaresipTone = 440;
+// The level of baresip's tone as the engine plays it on a device at its own
+// 8 kHz, where nothing is converted (measured): what every other rate must
+// match.
+constexpr double kBaresipToneAmplitude = 0.432;
 // What PortAudio's JACK host API calls the engine's ports.
 const std::string kCapturePorts = "^PortAudio:in_";
 const std::string kPlaybackPorts = "^PortAudio:out_";
+
+double LevelDb(double amplitude, double reference) {
+    return 20 * std::log10(amplitude / reference);
+}
 
 struct Event {
     std::string what;
@@ -57,6 +70,7 @@ void OnFailure(int32_t call, int32_t cause) {
 struct Direction {
     const char* name;
     bool engineDials;
+    int deviceRate;
 };
 void PrintTo(const Direction& direction, std::ostream* out) {
     *out << direction.name;
@@ -68,7 +82,7 @@ class SipBaresipCallTest : public ::testing::TestWithParam<Direction> {
         events.clear();
         // Never the machine's external address, also when run by hand.
         setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
-        ASSERT_TRUE(sound_.Start("rgb" + std::to_string(getpid()), 8000, 128));
+        ASSERT_TRUE(sound_.Start("rgb" + std::to_string(getpid()), GetParam().deviceRate, 128));
         InitializeApplicationHandler();
         SetCallCreatedCbk(OnCreated);
         SetCallAcceptCbk(OnAccept);
@@ -153,7 +167,7 @@ TEST_P(SipBaresipCallTest, ToneEachWay) {
         AddUser(0, "alice", "alice-secret", host.c_str(), "127.0.0.1", "Alice", nullptr);
     ASSERT_GE(alice, 0);
     for (const int32_t codec : {0, 6, 29}) ASSERT_EQ(AddUserCodec(alice, codec), 0);
-    RingovaTest::JackToneSource microphone(sound_.Name(), kEngineTone, 0.3);
+    RingovaTest::JackToneSource microphone(sound_.Name(), kEngineTone, kEngineToneAmplitude);
     RingovaTest::JackToneProbe speaker(sound_.Name(), 3s);
 
     int32_t call = -1;
@@ -178,8 +192,11 @@ TEST_P(SipBaresipCallTest, ToneEachWay) {
     Talk(2500ms);
 
     // The last second the engine played: baresip's tone alone.
-    EXPECT_EQ(speaker.DominantFrequency(1s), kBaresipTone);
-    EXPECT_GT(speaker.ToneAmplitude(kBaresipTone, 1s), 0.05);
+    const std::vector<float> played = speaker.Recent(1s);
+    EXPECT_NEAR(RingovaTest::DominantFrequency(played, speaker.rate(), kBaresipTone - 20,
+                                               kBaresipTone + 20, 0.5),
+                kBaresipTone, 2);
+    EXPECT_NEAR(LevelDb(speaker.ToneAmplitude(kBaresipTone, 1s), kBaresipToneAmplitude), 0, 1);
     EXPECT_LT(speaker.ToneAmplitude(kEngineTone, 1s), 0.01) << "the engine's own tone came back";
 
     if (engineDials) {
@@ -196,13 +213,19 @@ TEST_P(SipBaresipCallTest, ToneEachWay) {
     const auto received = Recording(peer);
     ASSERT_GE(received.size(), 16000u) << "less than 2 s of call audio reached baresip";
     const std::span<const float> lastSecond(received.end() - 8000, received.end());
-    EXPECT_EQ(RingovaTest::DominantFrequency(lastSecond, 8000), kEngineTone);
-    EXPECT_GT(RingovaTest::ToneAmplitude(lastSecond, 8000, kEngineTone), 0.05);
+    EXPECT_NEAR(
+        RingovaTest::DominantFrequency(lastSecond, 8000, kEngineTone - 20, kEngineTone + 20, 0.5),
+        kEngineTone, 2);
+    EXPECT_NEAR(LevelDb(RingovaTest::ToneAmplitude(lastSecond, 8000, kEngineTone),
+                        kEngineToneAmplitude),
+                0, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, SipBaresipCallTest,
-                         ::testing::Values(Direction{"EngineCallsBaresip", true},
-                                           Direction{"BaresipCallsEngine", false}),
+                         ::testing::Values(Direction{"EngineCallsBaresip", true, 8000},
+                                           Direction{"BaresipCallsEngine", false, 8000},
+                                           Direction{"EngineCallsBaresipOn48kHz", true, 48000},
+                                           Direction{"BaresipCallsEngineOn44kHz", false, 44100}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

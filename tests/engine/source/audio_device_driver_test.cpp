@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "engine_log.h"
 #include "jack_dummy_server.h"
 #include "media/sound_media_stream_source.h"
+#include "tone_analysis.h"
 
 namespace CrvMedia {
 namespace {
@@ -66,6 +68,10 @@ class RecordingSource final : public MediaStreamSource {
         count_.store(at + n);
         return 0;
     }
+    std::vector<int16_t> Samples() const {
+        return std::vector<int16_t>(samples_.begin(),
+                                    samples_.begin() + static_cast<long>(count_.load()));
+    }
     // The longest run of values in low..high among the samples so far.
     size_t LongestRunWithin(int16_t low, int16_t high) const {
         size_t longest = 0;
@@ -92,14 +98,34 @@ std::string Command(const std::string& command) {
     return output;
 }
 
+// Loops the engine's JACK output port back into its input port, so the
+// microphone table hears what the device played.
+::testing::AssertionResult LoopOutputIntoInput() {
+    std::string out;
+    std::string in;
+    std::istringstream ports(Command("jack_lsp 2>/dev/null"));
+    for (std::string port; std::getline(ports, port);) {
+        if (port.rfind("system:", 0) == 0) continue;
+        if (port.find("out") != std::string::npos) out = port;
+        if (port.find("in") != std::string::npos) in = port;
+    }
+    if (out.empty() || in.empty()) return ::testing::AssertionFailure() << Command("jack_lsp 2>&1");
+    if (std::system(("jack_connect '" + out + "' '" + in + "'").c_str()) != 0) {
+        return ::testing::AssertionFailure() << "jack_connect failed";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class AudioDeviceDriverTest : public ::testing::Test {
   protected:
-    // JACK opens streams only at its server's rate.
+    // JACK opens streams only at its server's rate: at any other the driver
+    // opens them there and converts.
     void StartServer(int rate) {
         const std::string name = "rgd" + std::to_string(getpid()) + "-" + std::to_string(rate);
         ASSERT_TRUE(server_.Start(name, rate, 128)) << "see /tmp/jack-dummy-" << name << ".log";
         ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver_.start(8000); }), 0);
-        ASSERT_EQ(driver_.openStreams(), rate == 8000 ? 0 : -2);
+        ASSERT_EQ(driver_.openStreams(), 0);
+        EXPECT_EQ(driver_.StreamRate(), static_cast<uint32_t>(rate));
     }
     void TearDown() override {
         driver_.terminate();
@@ -195,18 +221,7 @@ TEST_F(AudioDeviceDriverTest, TwoSoundsAreMixedPowerWeightedIntoWhatTheDevicePla
     StartServer(8000);
     RecordingSource heard;
     ASSERT_EQ(driver_.Attach(2, &heard), 0);
-    // Loops the engine's JACK output port back into its input port, so the
-    // microphone table hears what the device played.
-    std::string out;
-    std::string in;
-    std::istringstream ports(Command("jack_lsp 2>/dev/null"));
-    for (std::string port; std::getline(ports, port);) {
-        if (port.rfind("system:", 0) == 0) continue;
-        if (port.find("out") != std::string::npos) out = port;
-        if (port.find("in") != std::string::npos) in = port;
-    }
-    ASSERT_FALSE(out.empty() || in.empty()) << Command("jack_lsp 2>&1");
-    ASSERT_EQ(std::system(("jack_connect '" + out + "' '" + in + "'").c_str()), 0);
+    ASSERT_TRUE(LoopOutputIntoInput());
     const std::vector<int16_t> low = Constant(800, 1000);
     const std::vector<int16_t> high = Constant(800, 3000);
     SoundList& sounds = driver_.Sounds();
@@ -246,17 +261,50 @@ TEST_F(AudioDeviceDriverTest, MicrophoneTableReceivesTheDeviceClockAndMuteStopsI
 TEST_F(AudioDeviceDriverTest, AWideSourceRaisesTheRateWhereTheHostRunsAtIt) {
     StartServer(16000);
     CaptureSource narrow(8000);
-    EXPECT_EQ(driver_.Attach(2, &narrow), -2) << "the server refuses 8000 Hz";
-    EXPECT_FALSE(driver_.InTable(2, narrow.GetId())) << "a refused source is not kept";
+    ASSERT_EQ(driver_.Attach(2, &narrow), 0) << "the 16 kHz server is converted to 8 kHz";
+    EXPECT_EQ(driver_.DeviceRate(), 8000U);
     CaptureSource wide(16000);
     ASSERT_EQ(driver_.Attach(2, &wide), 0);
     EXPECT_EQ(driver_.DeviceRate(), 16000U);
+    EXPECT_EQ(driver_.StreamRate(), 16000U) << "reopened at the server's own rate";
     EXPECT_TRUE(driver_.Running());
-    ASSERT_EQ(driver_.Attach(2, &narrow), 0) << "now resampled to the 16 kHz device";
+    const int64_t before = narrow.samples.load();
     std::this_thread::sleep_for(500ms);
     EXPECT_GT(wide.samples.load(), 4800) << "about 8000 samples at 16 kHz in half a second";
-    EXPECT_GT(narrow.samples.load(), 2400) << "the 8 kHz source is resampled";
+    EXPECT_GT(narrow.samples.load() - before, 2400) << "the 8 kHz source is resampled";
 }
+
+class AudioDeviceDriverOwnRateTest : public AudioDeviceDriverTest,
+                                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(AudioDeviceDriverOwnRateTest, AToneKeepsItsFrequencyAndLevelThroughADeviceAtItsOwnRate) {
+    StartServer(GetParam());
+    EXPECT_EQ(driver_.DeviceRate(), 8000U) << "the tables keep the rate asked for";
+    RecordingSource heard;
+    ASSERT_EQ(driver_.Attach(2, &heard), 0);
+    ASSERT_TRUE(LoopOutputIntoInput());
+    // 200 ms of a 1 kHz sine at half scale: a whole number of cycles, so
+    // its loop is seamless.
+    std::vector<int16_t> tone(1600);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<int16_t>(std::lround(16384 * std::sin(2 * M_PI * 1000.0 * i / 8000)));
+    }
+    SoundList& sounds = driver_.Sounds();
+    const int32_t id = sounds.Add(tone.data(), 3200, 2, 8000, true, 0);
+    ASSERT_EQ(sounds.Start(id, 0), 0);
+    std::this_thread::sleep_for(1500ms);
+    const std::vector<int16_t> samples = heard.Samples();
+    ASSERT_GE(samples.size(), 8000U) << "about a second and a half at 8 kHz";
+    const std::vector<float> lastSecond =
+        RingovaTest::ToFullScale(std::span(samples.end() - 8000, samples.end()));
+    EXPECT_NEAR(RingovaTest::DominantFrequency(lastSecond, 8000, 980, 1020, 0.5), 1000, 2);
+    const double levelDb =
+        20 * std::log10(RingovaTest::ToneAmplitude(lastSecond, 8000, 1000) / 0.5);
+    EXPECT_NEAR(levelDb, 0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, AudioDeviceDriverOwnRateTest, ::testing::Values(48000, 44100),
+                         [](const auto& test) { return std::to_string(test.param); });
 
 TEST_F(AudioDeviceDriverTest, AHostThatRefusesTheWideRateResamplesInstead) {
     StartServer(8000);

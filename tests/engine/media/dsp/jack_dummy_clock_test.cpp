@@ -1,6 +1,6 @@
 // Proves the recipe for real audio timing without a sound card: a JACK server
-// on the dummy driver (scripts/jack-dummy), reached through PortAudio's
-// default host API. JACK is that default when, at Pa_Initialize, the server
+// on the dummy driver (tests/support/jack_dummy_server.h), reached through
+// PortAudio's default host API. JACK is that default when, at Pa_Initialize, the server
 // is reachable (JACK_DEFAULT_SERVER) and ALSA lists no device (ALSA_CONFIG_PATH
 // hides ALSA's own JACK plugin).
 

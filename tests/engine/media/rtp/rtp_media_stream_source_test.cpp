@@ -4,17 +4,15 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "appl_event_queue.h"
-#include "media/file_media_stream_source.h"
-#include "media/create_audio_codec.h"
-#include "application_handlers.h"
-#include "callback_table.h"
 #include "loopback_settings.h"
+#include "media/create_audio_codec.h"
+#include "media/file_media_stream_source.h"
 #include "paced_device.h"
 #include "udp_peer.h"
 #include "udp_relay.h"
@@ -73,7 +71,8 @@ std::vector<uint8_t> UlawTone(int32_t packet, double frequency) {
     static const auto encoder = CrvMedia::CreateAudioCodec(CodecId::Ulaw);
     int16_t pcm[160];
     for (int i = 0; i < 160; ++i) {
-        pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * std::numbers::pi * frequency * (packet * 160 + i) / 8000.0));
+        pcm[i] = static_cast<int16_t>(
+            8000 * std::sin(2 * std::numbers::pi * frequency * (packet * 160 + i) / 8000.0));
     }
     std::vector<uint8_t> out(160);
     int32_t count = 160, room = 160;
@@ -81,12 +80,14 @@ std::vector<uint8_t> UlawTone(int32_t packet, double frequency) {
     return out;
 }
 
-void ExpectTone(const std::vector<int16_t>& played, double frequency, double amplitude, double toleranceDb) {
+void ExpectTone(const std::vector<int16_t>& played, double frequency, double amplitude,
+                double toleranceDb) {
     // Skip the start-up (priming, first frames of the codec).
     constexpr std::size_t kSkip = 2400, kBlock = 4000;
     ASSERT_GE(played.size(), kSkip + kBlock);
     EXPECT_NEAR(DominantFrequency(played, kSkip, kBlock), frequency, 10);
-    const double levelDb = 20 * std::log10(Rms(played, kSkip, kBlock) / (amplitude / std::sqrt(2.0)));
+    const double levelDb =
+        20 * std::log10(Rms(played, kSkip, kBlock) / (amplitude / std::sqrt(2.0)));
     EXPECT_NEAR(levelDb, 0.0, toleranceDb);
     // Nearly all the power sits in the tone: no clicks, gaps or garbage.
     const double tone = TonePower(played, kSkip, kBlock, frequency);
@@ -156,7 +157,8 @@ TEST_P(RtpCodecs, SendsOneFramePerPacketTimeWithExactTimestampSteps) {
     EXPECT_NEAR(interval, c.packetMs, c.packetMs * 0.15);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCodec, RtpCodecs, ::testing::Range<std::size_t>(0, std::size(kCodecs)),
+INSTANTIATE_TEST_SUITE_P(EveryCodec, RtpCodecs,
+                         ::testing::Range<std::size_t>(0, std::size(kCodecs)),
                          [](const auto& param) { return std::string(kCodecs[param.param].name); });
 
 TEST(RtpMediaStreamSource, SendsADigitAsFourTelephoneEvents) {
@@ -190,24 +192,21 @@ TEST(RtpMediaStreamSource, SendsADigitAsFourTelephoneEvents) {
     EXPECT_FALSE(peer.Receive(200)) << "one digit is four packets";
 }
 
-namespace {
-
-std::vector<std::pair<int32_t, uint8_t>> receivedDigits;
-void RecordDigit(int32_t callId, uint8_t digit) { receivedDigits.emplace_back(callId, digit); }
-
-}  // namespace
-
 TEST(RtpMediaStreamSource, EveryTelephoneEventPacketIsOneDtmfEvent) {
-    CallbackTable table;
-    table.set(28, &RecordDigit);
-    ApplicationHandlers handlers(table);
-    ApplEventQueue queue(handlers);
+    std::mutex mutex;
+    std::vector<uint8_t> digits;
     UdpPeer peer(kDtmfPorts + 12);
     auto settings = Loopback(CodecId::Ulaw, 0, kDtmfPorts + 10, kDtmfPorts + 12);
     // The number nearly every peer uses, and this side's own for sending.
     settings.receiveEventPayloadType = 101;
-    settings.events = &queue;
-    settings.callId = 42;
+    settings.dtmfReceived = [&](uint8_t eventCode) {
+        const std::lock_guard lock(mutex);
+        digits.push_back(eventCode);
+    };
+    const auto received = [&] {
+        const std::lock_guard lock(mutex);
+        return digits;
+    };
     OpenSource a(settings);
 
     const std::vector<uint8_t> digit = {7, 0x0A, 0x03, 0x20};
@@ -215,11 +214,10 @@ TEST(RtpMediaStreamSource, EveryTelephoneEventPacketIsOneDtmfEvent) {
     // An event at a number the peer did not announce, and an empty event.
     peer.SendTo(kDtmfPorts + 10, MakeRtp(96, 3, 1000, digit));
     peer.SendTo(kDtmfPorts + 10, MakeRtp(101, 4, 1000, {}));
-    for (int i = 0; i < 100 && queue.size() < 3; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 100 && received().size() < 3; ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(100ms);
-    queue.dispatch();
-    const std::vector<std::pair<int32_t, uint8_t>> expected(3, {42, 7});
-    EXPECT_EQ(receivedDigits, expected);
+    a.source.Stop();
+    EXPECT_EQ(received(), std::vector<uint8_t>(3, 7));
 }
 
 TEST(RtpMediaStreamSource, ConcealsAtTheFrameCadenceWhenPacketsStop) {
@@ -227,7 +225,8 @@ TEST(RtpMediaStreamSource, ConcealsAtTheFrameCadenceWhenPacketsStop) {
     OpenSource a(Loopback(CodecId::Ulaw, 0, kConcealPorts, kConcealPorts + 2));
     PacedDevice device(a.source, 1000, 8000);
     for (int32_t i = 0; i < 10; ++i) {
-        peer.SendTo(kConcealPorts, MakeRtp(0, static_cast<uint16_t>(i), static_cast<uint32_t>(160 * i), UlawTone(i, 500)));
+        peer.SendTo(kConcealPorts, MakeRtp(0, static_cast<uint16_t>(i),
+                                           static_cast<uint32_t>(160 * i), UlawTone(i, 500)));
         std::this_thread::sleep_for(20ms);
     }
     std::this_thread::sleep_for(1000ms);
@@ -275,8 +274,9 @@ TEST(RtpMediaStreamSource, SurvivesAFloodOfMalformedAndForeignPacketsAndStillPla
 
     PacedDevice device(a.source, 1000, 8000);
     for (int32_t i = 0; i < 75; ++i) {
-        peer.SendTo(kFloodPorts, MakeRtp(0, static_cast<uint16_t>(5000 + i), static_cast<uint32_t>(8000000 + 160 * i),
-                                         UlawTone(i, 700), 0x1234));
+        peer.SendTo(kFloodPorts,
+                    MakeRtp(0, static_cast<uint16_t>(5000 + i),
+                            static_cast<uint32_t>(8000000 + 160 * i), UlawTone(i, 700), 0x1234));
         std::this_thread::sleep_for(20ms);
     }
     device.Stop();
@@ -316,22 +316,41 @@ TEST(RtpMediaStreamSource, PlaysContinuouslyOverALossyJitteryPath) {
     EXPECT_GT(tone / std::pow(Rms(played, played.size() - 8000, 8000), 2), 0.5);
 }
 
-TEST(RtpMediaStreamSource, ADirectionChangeReopensTheStreamOneWay) {
+TEST(RtpMediaStreamSource, ADirectionChangeTurnsTheSameStreamOneWayAndBack) {
     UdpPeer peer(kDirectionPorts + 2);
     OpenSource a(Loopback(CodecId::Ulaw, 0, kDirectionPorts, kDirectionPorts + 2));
     PacedDevice device(a.source, 1000, 8000);
-    ASSERT_TRUE(peer.Receive(1000)) << "sending while both ways";
+    const auto before = peer.Receive(1000);
+    ASSERT_TRUE(before) << "sending while both ways";
 
     ASSERT_EQ(a.source.SetMediaDirection(MediaStreamSource::kProducer), 0);
     EXPECT_TRUE(a.source.IsStarted());
     int16_t pcm[80] = {};
     EXPECT_EQ(a.source.Write(reinterpret_cast<uint8_t*>(pcm), sizeof pcm), -2);
-    while (peer.Receive(100)) {
-    }
+    std::optional<std::vector<uint8_t>> last = before;
+    while (auto more = peer.Receive(100)) last = more;
     EXPECT_FALSE(peer.Receive(300)) << "receive only sends no voice";
+    // Receiving still works on the same socket: the peer's tone plays.
+    for (int32_t i = 0; i < 40; ++i) {
+        peer.SendTo(kDirectionPorts, MakeRtp(0, static_cast<uint16_t>(i),
+                                             static_cast<uint32_t>(160 * i), UlawTone(i, 500)));
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::vector<int16_t> played = device.Played();
+    ASSERT_GE(played.size(), 2400u);
+    EXPECT_NEAR(DominantFrequency(played, played.size() - 2400, 1600), 500, 10);
 
     ASSERT_EQ(a.source.SetMediaDirection(MediaStreamSource::kBoth), 0);
-    EXPECT_TRUE(peer.Receive(1000)) << "sending again";
+    const auto after = peer.Receive(1000);
+    ASSERT_TRUE(after) << "sending again";
+    // One RTP stream throughout: a peer sees no new source, and the
+    // timestamps kept following the clock while nothing was sent.
+    const auto lastFields = ParseRtp(*last);
+    const auto afterFields = ParseRtp(*after);
+    ASSERT_TRUE(lastFields && afterFields);
+    EXPECT_EQ(afterFields->ssrc, lastFields->ssrc);
+    EXPECT_EQ(static_cast<uint16_t>(afterFields->sequence - lastFields->sequence), 1);
+    EXPECT_GE(afterFields->timestamp - lastFields->timestamp, 160u * 40);
 }
 
 TEST(RtpMediaStreamSource, RefusesWhatItCannotDo) {

@@ -22,25 +22,34 @@ struct RtpFields {
     uint16_t sequence;
     uint32_t timestamp;
     std::vector<uint8_t> payload;
+    uint32_t ssrc;
 };
 
 inline std::optional<RtpFields> ParseRtp(const std::vector<uint8_t>& d) {
     if (d.size() < 12 || (d[0] >> 6) != 2) return std::nullopt;
     const std::size_t header = 12 + 4u * (d[0] & 0x0F);
     if (d.size() < header) return std::nullopt;
-    return RtpFields{static_cast<uint8_t>(d[1] & 0x7F), (d[1] & 0x80) != 0,
+    return RtpFields{static_cast<uint8_t>(d[1] & 0x7F),
+                     (d[1] & 0x80) != 0,
                      static_cast<uint16_t>(d[2] << 8 | d[3]),
                      uint32_t{d[4]} << 24 | uint32_t{d[5]} << 16 | uint32_t{d[6]} << 8 | d[7],
-                     std::vector<uint8_t>(d.begin() + static_cast<long>(header), d.end())};
+                     std::vector<uint8_t>(d.begin() + static_cast<long>(header), d.end()),
+                     uint32_t{d[8]} << 24 | uint32_t{d[9]} << 16 | uint32_t{d[10]} << 8 | d[11]};
 }
 
 inline std::vector<uint8_t> MakeRtp(uint8_t payloadType, uint16_t sequence, uint32_t timestamp,
                                     const std::vector<uint8_t>& payload, uint32_t ssrc = 0x1234) {
-    std::vector<uint8_t> d = {0x80, payloadType, static_cast<uint8_t>(sequence >> 8),
-                              static_cast<uint8_t>(sequence), static_cast<uint8_t>(timestamp >> 24),
-                              static_cast<uint8_t>(timestamp >> 16), static_cast<uint8_t>(timestamp >> 8),
-                              static_cast<uint8_t>(timestamp), static_cast<uint8_t>(ssrc >> 24),
-                              static_cast<uint8_t>(ssrc >> 16), static_cast<uint8_t>(ssrc >> 8),
+    std::vector<uint8_t> d = {0x80,
+                              payloadType,
+                              static_cast<uint8_t>(sequence >> 8),
+                              static_cast<uint8_t>(sequence),
+                              static_cast<uint8_t>(timestamp >> 24),
+                              static_cast<uint8_t>(timestamp >> 16),
+                              static_cast<uint8_t>(timestamp >> 8),
+                              static_cast<uint8_t>(timestamp),
+                              static_cast<uint8_t>(ssrc >> 24),
+                              static_cast<uint8_t>(ssrc >> 16),
+                              static_cast<uint8_t>(ssrc >> 8),
                               static_cast<uint8_t>(ssrc)};
     d.insert(d.end(), payload.begin(), payload.end());
     return d;
