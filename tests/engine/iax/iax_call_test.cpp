@@ -156,9 +156,14 @@ TEST_P(IaxCallTest, CallWithVoiceDtmfTextAndHangup) {
     EXPECT_EQ(CaptureHolds(path, Bytes(64, 0xa5)), !encrypt);
     const std::string asIax = "-d udp.port==" + std::to_string(caller.Port()) +
                               ",iax2 -d udp.port==" + std::to_string(callee.Port()) + ",iax2 ";
-    EXPECT_EQ(capture.Dissect(asIax + "-Y _ws.malformed"), std::vector<std::string>{});
-    EXPECT_EQ(capture.Dissect(asIax + "-Y \"_ws.expert.severity >= 8388608\""),
-              std::vector<std::string>{});
+    // Past the call numbers an enciphered full frame is cipher text, which a
+    // dissector without the key reads as a random frame type; only the plain
+    // call can be held to a clean dissection.
+    if (!encrypt) {
+        EXPECT_EQ(capture.Dissect(asIax + "-Y _ws.malformed"), std::vector<std::string>{});
+        EXPECT_EQ(capture.Dissect(asIax + "-Y \"_ws.expert.severity >= 8388608\""),
+                  std::vector<std::string>{});
+    }
     const auto all = capture.Dissect("");
     EXPECT_EQ(capture.Dissect(asIax + "-Y iax2").size(), all.size());
     EXPECT_GT(all.size(), static_cast<std::size_t>(2 * kFrames));
