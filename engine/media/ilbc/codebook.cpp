@@ -45,7 +45,8 @@ void ExpandMemory(const float* memory, int memLength, float* expanded) {
     }
 }
 
-void SectionVector(const float* section, int memLength, int targetLength, int index, float* vector) {
+void SectionVector(const float* section, int memLength, int targetLength, int index,
+                   float* vector) {
     const int baseVectors = memLength - targetLength + 1;
     if (index < baseVectors) {
         std::copy_n(section + memLength - targetLength - index, targetLength, vector);

@@ -23,8 +23,8 @@ bool Searchable(const CodedTarget& target, int stage, int index, int memLength) 
 
 }  // namespace
 
-void SearchCodebook(const float* weightedMemory, const float* weightedTarget, const CodedTarget& target,
-                    int indices[kStages], int gainIndices[kStages]) {
+void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
+                    const CodedTarget& target, int indices[kStages], int gainIndices[kStages]) {
     const int memLength = target.memLength;
     const int length = target.length;
     float expanded[kCodebookMemory];
@@ -66,7 +66,8 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget, co
             }
         }
         indices[s] = best;
-        gainIndices[s] = QuantizeGain(s, previous, s == 0 ? std::max(bestGain, 0.0F) : bestGain, &gains[s]);
+        gainIndices[s] =
+            QuantizeGain(s, previous, s == 0 ? std::max(bestGain, 0.0F) : bestGain, &gains[s]);
         previous = gains[s];
         if (best < section) {
             SectionVector(weightedMemory, memLength, length, best, vector);

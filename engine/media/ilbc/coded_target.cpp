@@ -21,7 +21,8 @@ int CodingOrder(const Mode& mode, int start, int stateFirst, CodedTarget* target
     return count;
 }
 
-void GatherMemory(const float* residual, int blockLength, const CodedTarget& target, float* memory) {
+void GatherMemory(const float* residual, int blockLength, const CodedTarget& target,
+                  float* memory) {
     for (int j = 0; j < target.memLength; ++j) {
         const int at = target.backward ? target.begin + target.length + j : target.begin - 1 - j;
         memory[target.memLength - 1 - j] = at >= 0 && at < blockLength ? residual[at] : 0.0F;
@@ -30,7 +31,8 @@ void GatherMemory(const float* residual, int blockLength, const CodedTarget& tar
 
 void GatherTarget(const float* signal, const CodedTarget& target, float* out) {
     for (int i = 0; i < target.length; ++i) {
-        out[i] = target.backward ? signal[target.begin + target.length - 1 - i] : signal[target.begin + i];
+        out[i] = target.backward ? signal[target.begin + target.length - 1 - i]
+                                 : signal[target.begin + i];
     }
 }
 

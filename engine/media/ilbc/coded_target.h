@@ -10,8 +10,8 @@ namespace CrvMedia::Ilbc {
 // before it backwards in time, each time-reversed so the codebook always looks
 // at already coded excitation as its past.
 struct CodedTarget {
-    int slot;       // -1 for the short target, else which sub-block parameters it uses
-    int begin;      // first sample within the frame
+    int slot;   // -1 for the short target, else which sub-block parameters it uses
+    int begin;  // first sample within the frame
     int length;
     int memLength;
     bool backward;  // coded time-reversed

@@ -11,10 +11,10 @@ namespace {
 
 constexpr int kMinPeriod = 20;
 constexpr int kMaxPeriod = 120;
-constexpr int kSlop = 2;        // search half-width around an estimated position
-constexpr int kTaps = 3;        // half length of the fractional-delay filters
+constexpr int kSlop = 2;  // search half-width around an estimated position
+constexpr int kTaps = 3;  // half length of the fractional-delay filters
 constexpr int kUpsample = 4;
-constexpr int kSide = 3;        // pitch-synchronous blocks on each side
+constexpr int kSide = 3;  // pitch-synchronous blocks on each side
 constexpr float kAllowedChange = 0.05F;
 
 // Value at position base + fraction/4 of x, from the fractional-delay filters.
@@ -97,7 +97,8 @@ void Enhancer::EnhanceBlock(int start, float* out) const {
     for (int direction = -1; direction <= 1; direction += 2) {
         float position = static_cast<float>(start);
         for (int n = 1; n <= kSide; ++n) {
-            const int estimate = static_cast<int>(std::lround(position + direction * PeriodAt(position)));
+            const int estimate =
+                static_cast<int>(std::lround(position + direction * PeriodAt(position)));
             float sequence[kBlock];
             if (!Align(centre, estimate, &position, sequence)) break;
             const float w = SideWeight(direction * n);
@@ -130,7 +131,8 @@ void Enhancer::EnhanceBlock(int start, float* out) const {
     // block's energy kept.
     const float b = kAllowedChange;
     const float denominator = w00 * w11 - w10 * w10;
-    const float a = denominator > 0.0F ? std::sqrt((b - b * b / 4.0F) * w11 * w11 / denominator) : 0.0F;
+    const float a =
+        denominator > 0.0F ? std::sqrt((b - b * b / 4.0F) * w11 * w11 / denominator) : 0.0F;
     const float keep = 1.0F - b / 2.0F - a * w10 / w11;
     for (int i = 0; i < kBlock; ++i) out[i] = a * smooth[i] + keep * centre[i];
 }

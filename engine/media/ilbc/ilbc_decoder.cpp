@@ -17,7 +17,10 @@ constexpr int kStride = kOrder + 1;
 }  // namespace
 
 IlbcDecoder::IlbcDecoder(const Mode& mode)
-    : mode_(mode), enhancer_(mode), concealer_(mode), highPass_(kHighPassOutZeros, kHighPassOutPoles) {
+    : mode_(mode),
+      enhancer_(mode),
+      concealer_(mode),
+      highPass_(kHighPassOutZeros, kHighPassOutPoles) {
     std::copy_n(kLsfMean, kOrder, lsfPrevious_);
     for (int k = 0; k < kMaxSubblocks; ++k) LsfToLpc(kLsfMean, lpcPrevious_ + k * kStride);
 }

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kMinPeriod = 20;
 constexpr int kMaxPeriod = 120;
-constexpr int kMatch = 60;       // samples compared when looking for the period
+constexpr int kMatch = 60;  // samples compared when looking for the period
 constexpr int kMergeLength = 40;
 constexpr float kFadePerFrame = 0.8F;
 

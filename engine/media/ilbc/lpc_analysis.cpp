@@ -16,7 +16,8 @@ void AnalyseLpc(const float* speech, const float* window, int length, float* a) 
     double r[kOrder + 1];
     for (int lag = 0; lag <= kOrder; ++lag) {
         double sum = 0.0;
-        for (int n = 0; n + lag < length; ++n) sum += static_cast<double>(windowed[n]) * windowed[n + lag];
+        for (int n = 0; n + lag < length; ++n)
+            sum += static_cast<double>(windowed[n]) * windowed[n + lag];
         r[lag] = sum * kLagWindow[lag];
     }
     double lpc[kOrder + 1] = {1.0};

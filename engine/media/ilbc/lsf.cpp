@@ -178,7 +178,8 @@ void SubblockLpc(const Mode& mode, const float* previousLsf, const float* lsf, f
     const float* second = lsf + kOrder;
     InterpolateLpc(previousLsf, lsf, 0.5F, lpc);
     static constexpr float kFirstWeight[4] = {1.0F, 2.0F / 3.0F, 1.0F / 3.0F, 0.0F};
-    for (int k = 1; k <= 4; ++k) InterpolateLpc(lsf, second, kFirstWeight[k - 1], lpc + k * kStride);
+    for (int k = 1; k <= 4; ++k)
+        InterpolateLpc(lsf, second, kFirstWeight[k - 1], lpc + k * kStride);
     LsfToLpc(second, lpc + 5 * kStride);
 }
 

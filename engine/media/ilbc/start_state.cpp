@@ -33,9 +33,10 @@ void DecodeStartState(const Mode& mode, const FrameParameters& params, const flo
                       float* state) {
     const int length = mode.stateShort;
     const float gain = std::pow(10.0F, kStateMaxLevels[params.scale]) / kScaleNumerator;
-    float reversed[kMaxShort];
-    for (int k = 0; k < length; ++k) reversed[k] = kStateLevels[params.state[length - 1 - k]] * gain;
-    float filtered[2 * kMaxShort];
+    float reversed[kMaxShort] = {};
+    for (int k = 0; k < length; ++k)
+        reversed[k] = kStateLevels[params.state[length - 1 - k]] * gain;
+    float filtered[2 * kMaxShort] = {};
     AllPass(lpc, reversed, length, filtered);
     for (int k = 0; k < length; ++k) {
         state[k] = filtered[length - 1 - k] + filtered[2 * length - 1 - k];
@@ -78,7 +79,7 @@ void EncodeStartState(const Mode& mode, const float* residual, const float* lpc,
                       const float* weighting, FrameParameters* params, float* decoded) {
     const int length = mode.stateShort;
     const float* x = residual + StateBegin(mode, params->start, params->stateFirst);
-    float filtered[2 * kMaxShort];
+    float filtered[2 * kMaxShort] = {};
     AllPass(lpc, x, length, filtered);
     float spread[kMaxShort];
     float peak = 0.0F;
