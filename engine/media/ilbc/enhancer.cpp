@@ -21,7 +21,7 @@ constexpr float kAllowedChange = 0.05F;
 float Fractional(const float* x, int base, int fraction) {
     const float* h = kPolyphaseFilters + fraction * (2 * kTaps + 1);
     float sum = 0.0F;
-    for (int t = 0; t <= 2 * kTaps; ++t) sum += h[t] * x[base + kTaps - t];
+    for (int t = 0; t <= 2 * kTaps; ++t) sum += h[t] * x[base + t - kTaps];
     return sum;
 }
 
@@ -37,6 +37,28 @@ Enhancer::Enhancer(const Mode& mode) : mode_(mode) {
 }
 
 int Enhancer::EstimatePeriod(int blockStart) const {
+#ifdef DS
+    // Half-rate copy of the buffer through the anti-alias filter.
+    static float half[kLength / 2];
+    for (int m = 0; m < kLength / 2; ++m) {
+        float sum = 0.0F;
+        for (int t = 0; t < 7; ++t) {
+            const int at = 2 * m + DSOFF - t;
+            if (at >= 0 && at < kLength) sum += kDownsampleFilter[t] * buffer_[at];
+        }
+        half[m] = sum;
+    }
+    const float* y = half + blockStart / 2;
+    int bestLag = kMinPeriod / 2;
+    float bestM = -1e30F;
+    for (int lag = kMinPeriod / 2; lag <= kMaxPeriod / 2; ++lag) {
+        float cross = 0.0F, energy = 0.0F;
+        for (int i = 0; i < kBlock / 2; ++i) { cross += y[i] * y[i - lag]; energy += y[i - lag] * y[i - lag]; }
+        float m = DSMEASURE;
+        if (m > bestM) { bestM = m; bestLag = lag; }
+    }
+    return 2 * bestLag;
+#endif
     const float* x = buffer_ + blockStart;
     int best = kMinPeriod;
     float bestMeasure = -1.0F;

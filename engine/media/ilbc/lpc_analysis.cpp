@@ -6,7 +6,7 @@
 namespace CrvMedia::Ilbc {
 namespace {
 
-constexpr float kChirp = 0.9F;
+constexpr float kChirp = 0.9025F;
 
 }  // namespace
 
