@@ -39,7 +39,8 @@ void ExpandMemory(const float* memory, int memLength, float* expanded) {
         float sum = 0.0F;
         for (int j = 0; j < kExpansionTaps; ++j) {
             const int at = k + j - kExpansionLead;
-            if (at >= 0 && at < memLength) sum += kExpansionFilter[kExpansionTaps - 1 - j] * memory[at];
+            if (at >= 0 && at < memLength)
+                sum += kExpansionFilter[kExpansionTaps - 1 - j] * memory[at];
         }
         expanded[k] = sum;
     }

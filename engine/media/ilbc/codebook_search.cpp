@@ -37,6 +37,7 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
     float coded[kSubblock] = {};
     float gains[kStages] = {};
     float previous = 0.0F;
+    float searchedFirst = 0.0F;
     for (int s = 0; s < kStages; ++s) {
         int best = 0;
         float bestMeasure = -1.0F;
@@ -66,6 +67,7 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
             }
         }
         indices[s] = best;
+        if (s == 0) searchedFirst = bestGain;
         gainIndices[s] =
             QuantizeGain(s, previous, s == 0 ? std::max(bestGain, 0.0F) : bestGain, &gains[s]);
         previous = gains[s];
@@ -81,7 +83,7 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
     }
 
     // Raise the first gain (the later ones scale with it) while the coded
-    // energy stays below the target's, to at most twice the gain found.
+    // energy stays below the target's, to at most twice the gain the search found.
     float targetEnergy = 0.0F;
     float codedEnergy = 0.0F;
     for (int i = 0; i < length; ++i) {
@@ -89,12 +91,11 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
         codedEnergy += coded[i] * coded[i];
     }
     if (gains[0] > 0.0F) {
-        const float first = gains[0];
         int level = gainIndices[0];
         while (level + 1 < kGainLevels) {
             const float candidate = kGainLevels5[level + 1];
-            if (candidate > 2.0F * first) break;
-            if (codedEnergy * candidate * candidate / (first * first) >= targetEnergy) break;
+            if (candidate > 2.0F * searchedFirst) break;
+            if (codedEnergy * candidate * candidate / (gains[0] * gains[0]) >= targetEnergy) break;
             ++level;
         }
         gainIndices[0] = level;

@@ -16,6 +16,9 @@ constexpr int kTaps = 3;  // half length of the fractional-delay filters
 constexpr int kUpsample = 4;
 constexpr int kSide = 3;  // pitch-synchronous blocks on each side
 constexpr float kAllowedChange = 0.05F;
+constexpr int kDownsampleTaps = 7;
+constexpr int kDownsampleDelay = 3;
+constexpr float kTiny = 1e-6F;
 
 // Value at position base + fraction/4 of x, from the fractional-delay filters.
 float Fractional(const float* x, int base, int fraction) {
@@ -36,47 +39,36 @@ Enhancer::Enhancer(const Mode& mode) : mode_(mode) {
     std::fill_n(period_, kBlocks, kMinPeriod * 2);
 }
 
-int Enhancer::EstimatePeriod(int blockStart) const {
-#ifdef DS
-    // Half-rate copy of the buffer through the anti-alias filter.
-    static float half[kLength / 2];
+void Enhancer::Downsample() {
     for (int m = 0; m < kLength / 2; ++m) {
         float sum = 0.0F;
-        for (int t = 0; t < 7; ++t) {
-            const int at = 2 * m + DSOFF - t;
+        for (int t = 0; t < kDownsampleTaps; ++t) {
+            const int at = 2 * m + kDownsampleDelay - t;
             if (at >= 0 && at < kLength) sum += kDownsampleFilter[t] * buffer_[at];
         }
-        half[m] = sum;
+        half_[m] = sum;
     }
-    const float* y = half + blockStart / 2;
-    int bestLag = kMinPeriod / 2;
-    float bestM = -1e30F;
+}
+
+// The lag of highest normalised correlation, searched at half rate.
+int Enhancer::EstimatePeriod(int blockStart) const {
+    const float* y = half_ + blockStart / 2;
+    int best = kMinPeriod / 2;
+    float bestMeasure = 0.0F;
     for (int lag = kMinPeriod / 2; lag <= kMaxPeriod / 2; ++lag) {
-        float cross = 0.0F, energy = 0.0F;
-        for (int i = 0; i < kBlock / 2; ++i) { cross += y[i] * y[i - lag]; energy += y[i - lag] * y[i - lag]; }
-        float m = DSMEASURE;
-        if (m > bestM) { bestM = m; bestLag = lag; }
-    }
-    return 2 * bestLag;
-#endif
-    const float* x = buffer_ + blockStart;
-    int best = kMinPeriod;
-    float bestMeasure = -1.0F;
-    for (int lag = kMinPeriod; lag <= kMaxPeriod; ++lag) {
         float cross = 0.0F;
         float energy = 0.0F;
-        for (int i = 0; i < kBlock; ++i) {
-            cross += x[i] * x[i - lag];
-            energy += x[i - lag] * x[i - lag];
+        for (int i = 0; i < kBlock / 2; ++i) {
+            cross += y[i] * y[i - lag];
+            energy += y[i - lag] * y[i - lag];
         }
-        if (cross <= 0.0F || energy <= 0.0F) continue;
-        const float measure = cross * cross / energy;
-        if (measure > bestMeasure) {
+        const float measure = cross / std::sqrt(energy + kTiny);
+        if (lag == kMinPeriod / 2 || measure > bestMeasure) {
             bestMeasure = measure;
             best = lag;
         }
     }
-    return best;
+    return 2 * best;
 }
 
 int Enhancer::PeriodAt(float position) const {
@@ -165,6 +157,7 @@ void Enhancer::Process(const float* excitation, float* enhanced) {
     std::copy(buffer_ + length, buffer_ + kLength, buffer_);
     std::copy_n(excitation, length, buffer_ + kLength - length);
     std::copy(period_ + newBlocks, period_ + kBlocks, period_);
+    Downsample();
     for (int b = kBlocks - newBlocks; b < kBlocks; ++b) period_[b] = EstimatePeriod(b * kBlock);
     const int first = kLength - length - mode_.enhancerDelay;
     for (int b = 0; b < newBlocks; ++b) EnhanceBlock(first + b * kBlock, enhanced + b * kBlock);

@@ -23,6 +23,7 @@ class Enhancer {
     int LastPeriod() const { return period_[kBlocks - 1]; }
 
   private:
+    void Downsample();
     int EstimatePeriod(int blockStart) const;
     int PeriodAt(float position) const;
     // Best fractional match of `centre` near `estimate`; false when out of reach.
@@ -31,6 +32,7 @@ class Enhancer {
 
     const Mode& mode_;
     float buffer_[kLength] = {};
+    float half_[kLength / 2] = {};  // buffer_ at half rate, for the pitch search
     int period_[kBlocks];
 };
 
