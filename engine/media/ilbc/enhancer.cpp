@@ -72,7 +72,8 @@ int Enhancer::EstimatePeriod(int blockStart) const {
 }
 
 int Enhancer::PeriodAt(float position) const {
-    const int block = static_cast<int>((position + kBlock / 2) / kBlock);
+    // The block whose centre lies nearest.
+    const int block = static_cast<int>(std::lround((position - kBlock / 2) / kBlock));
     return period_[std::clamp(block, 0, kBlocks - 1)];
 }
 
