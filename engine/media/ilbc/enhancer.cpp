@@ -112,8 +112,11 @@ void Enhancer::EnhanceBlock(int start, float* out) const {
     for (int direction = -1; direction <= 1; direction += 2) {
         float position = static_cast<float>(start);
         for (int n = 1; n <= kSide; ++n) {
+            // The period of the edge being crossed: the block's end going forward,
+            // its start going back.
+            const float edge = direction > 0 ? position + kBlock : position;
             const int estimate =
-                static_cast<int>(std::lround(position + direction * PeriodAt(position)));
+                static_cast<int>(std::lround(position + direction * PeriodAt(edge)));
             float sequence[kBlock];
             if (!Align(centre, estimate, &position, sequence)) break;
             const float w = SideWeight(direction * n);
