@@ -1,5 +1,7 @@
 #include "ilbc/coded_target.h"
 
+#include "ilbc/codebook.h"
+
 namespace CrvMedia::Ilbc {
 
 int CodingOrder(const Mode& mode, int start, int stateFirst, CodedTarget* targets) {
@@ -41,6 +43,19 @@ void PlaceTarget(const float* samples, const CodedTarget& target, float* residua
         const int at = target.backward ? target.begin + target.length - 1 - i : target.begin + i;
         residual[at] = samples[i];
     }
+}
+
+void DecodeTarget(const CodedTarget& target, const int sentIndices[kStages],
+                  const int gainIndices[kStages], int blockLength, float* residual) {
+    float memory[kCodebookMemory];
+    GatherMemory(residual, blockLength, target, memory);
+    int indices[kStages];
+    for (int s = 0; s < kStages; ++s) {
+        indices[s] = target.slot == 0 && s > 0 ? WideIndex(sentIndices[s]) : sentIndices[s];
+    }
+    float samples[kSubblock];
+    ConstructTarget(memory, target.memLength, target.length, indices, gainIndices, samples);
+    PlaceTarget(samples, target, residual);
 }
 
 }  // namespace CrvMedia::Ilbc

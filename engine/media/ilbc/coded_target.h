@@ -29,4 +29,9 @@ void GatherTarget(const float* signal, const CodedTarget& target, float* out);
 // Stores coded samples (in the target's time direction) into the frame.
 void PlaceTarget(const float* samples, const CodedTarget& target, float* residual);
 
+// Rebuilds a target from its indices as sent (the first 40-sample target's
+// narrow ones included) and its gain indices, from and into residual.
+void DecodeTarget(const CodedTarget& target, const int sentIndices[kStages],
+                  const int gainIndices[kStages], int blockLength, float* residual);
+
 }  // namespace CrvMedia::Ilbc

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ilbc/codebook.h"
 #include "ilbc/coded_target.h"
 #include "ilbc/ilbc_tables.h"
 #include "ilbc/lpc_filters.h"
@@ -34,21 +33,10 @@ void IlbcDecoder::DecodeExcitation(const FrameParameters& params, const float* l
     const int count = CodingOrder(mode_, params.start, params.stateFirst, targets);
     for (int t = 0; t < count; ++t) {
         const CodedTarget& target = targets[t];
-        float memory[kCodebookMemory];
-        GatherMemory(excitation, mode_.blockLength, target, memory);
-        int indices[kStages];
-        const int* gains = target.slot < 0 ? params.shortGain : params.gain[target.slot];
-        for (int s = 0; s < kStages; ++s) {
-            if (target.slot < 0) {
-                indices[s] = params.shortIndex[s];
-            } else {
-                const int sent = params.index[target.slot][s];
-                indices[s] = target.slot == 0 && s > 0 ? WideIndex(sent) : sent;
-            }
-        }
-        float decoded[kSubblock];
-        ConstructTarget(memory, target.memLength, target.length, indices, gains, decoded);
-        PlaceTarget(decoded, target, excitation);
+        const bool isShort = target.slot < 0;
+        DecodeTarget(target, isShort ? params.shortIndex : params.index[target.slot],
+                     isShort ? params.shortGain : params.gain[target.slot], mode_.blockLength,
+                     excitation);
     }
 }
 

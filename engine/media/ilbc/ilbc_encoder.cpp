@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ilbc/codebook.h"
 #include "ilbc/codebook_search.h"
 #include "ilbc/coded_target.h"
 #include "ilbc/frame_parameters.h"
@@ -98,13 +97,7 @@ void IlbcEncoder::Encode(const float* speech, uint8_t* frame) {
         int* indices = target.slot < 0 ? params.shortIndex : params.index[target.slot];
         int* gains = target.slot < 0 ? params.shortGain : params.gain[target.slot];
         SearchCodebook(weightedMemory, weightedGoal, target, indices, gains);
-        int wide[kStages];
-        for (int s = 0; s < kStages; ++s) {
-            wide[s] = target.slot == 0 && s > 0 ? WideIndex(indices[s]) : indices[s];
-        }
-        float samples[kSubblock];
-        ConstructTarget(memory, target.memLength, target.length, wide, gains, samples);
-        PlaceTarget(samples, target, decoded);
+        DecodeTarget(target, indices, gains, length, decoded);
     }
     PackFrame(mode_, params, frame);
 }
