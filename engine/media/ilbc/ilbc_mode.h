@@ -14,7 +14,6 @@ constexpr int kMaxBlock = 240;
 constexpr int kMaxSubblocks = 6;
 constexpr int kMaxCodedSubblocks = 4;  // 40-sample targets coded by codebook
 constexpr int kLsfSplits = 3;
-constexpr int kMaxBytes = 50;
 
 // The two frame sizes differ only in these numbers.
 struct Mode {

@@ -9,7 +9,7 @@ namespace {
 constexpr int kMinPeriod = 20;
 constexpr int kMaxPeriod = 120;
 constexpr int kMatch = 60;  // samples compared when looking for the period
-constexpr int kMergeLength = 40;
+constexpr int kMergeLength = 20;
 constexpr float kFadePerFrame = 0.8F;
 
 }  // namespace
@@ -53,9 +53,9 @@ float LossConcealer::Noise() {
 }
 
 // Sample n of the periodic continuation after history_.
-float LossConcealer::Continue(int n) {
+float LossConcealer::Continue(int n) const {
     const int length = mode_.blockLength;
-    int at = length - period_ + n % period_;
+    const int at = length - period_ + n % period_;
     return history_[at];
 }
 

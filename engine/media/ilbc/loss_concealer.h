@@ -29,7 +29,7 @@ class LossConcealer {
 
   private:
     void Analyse(int periodHint);
-    float Continue(int n);
+    float Continue(int n) const;
     float Noise();
 
     const Mode& mode_;
