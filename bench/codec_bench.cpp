@@ -15,6 +15,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "media/create_audio_codec.h"
@@ -86,6 +87,54 @@ void WrapperDecode(benchmark::State& state) {
 
 BENCHMARK(WrapperEncode)->Arg(0)->Arg(6)->Arg(1)->Arg(16)->Arg(24)->Arg(26);
 BENCHMARK(WrapperDecode)->Arg(0)->Arg(6)->Arg(1)->Arg(16)->Arg(24)->Arg(26);
+
+// One codec frame per iteration (iLBC 20: 160 samples, iLBC 30: 240), with GSM
+// (160) and G.729 (80) in the same run for comparison.
+const int16_t* FrameAt(int64_t i, int32_t samples) {
+    const int64_t frames = static_cast<int64_t>(Voice().size()) / samples;
+    return Voice().data() + (i % frames) * samples;
+}
+
+void FrameEncode(benchmark::State& state) {
+    auto codec = CrvMedia::CreateAudioCodec(static_cast<CodecId>(state.range(0)));
+    const int32_t samples = codec->FrameSamples();
+    uint8_t out[512];
+    int64_t i = 0;
+    for (auto _ : state) {
+        int32_t count = samples;
+        int32_t room = sizeof out;
+        codec->Encode(&count, FrameAt(i++, samples), &room, out);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetLabel(std::string(codec->Name()) + " " + std::to_string(samples / 8) + " ms");
+}
+
+void FrameDecode(benchmark::State& state) {
+    auto encoder = CrvMedia::CreateAudioCodec(static_cast<CodecId>(state.range(0)));
+    auto decoder = CrvMedia::CreateAudioCodec(static_cast<CodecId>(state.range(0)));
+    const int32_t samples = encoder->FrameSamples();
+    std::vector<std::vector<uint8_t>> packets;
+    for (int b = 0; b < 30; ++b) {
+        uint8_t out[512];
+        int32_t count = samples;
+        int32_t room = sizeof out;
+        encoder->Encode(&count, FrameAt(b, samples), &room, out);
+        packets.emplace_back(out, out + sizeof out - room);
+    }
+    std::vector<int16_t> pcm(samples);
+    int64_t i = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t>& packet = packets[i++ % packets.size()];
+        int32_t length = static_cast<int32_t>(packet.size());
+        int32_t room = samples;
+        decoder->Decode(&length, packet.data(), &room, pcm.data());
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    state.SetLabel(std::string(decoder->Name()) + " " + std::to_string(samples / 8) + " ms");
+}
+
+BENCHMARK(FrameEncode)->Arg(28)->Arg(27)->Arg(1)->Arg(16);
+BENCHMARK(FrameDecode)->Arg(28)->Arg(27)->Arg(1)->Arg(16);
 
 // ---- the libraries called directly, with the same settings ----
 

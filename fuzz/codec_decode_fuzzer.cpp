@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr CrvMedia::CodecId kCodecs[] = {CrvMedia::CodecId::Ulaw,      CrvMedia::CodecId::Alaw,
-                                         CrvMedia::CodecId::Gsm,       CrvMedia::CodecId::G729,
-                                         CrvMedia::CodecId::Speex,     CrvMedia::CodecId::SpeexWide,
-                                         CrvMedia::CodecId::SpeexUltra};
+constexpr CrvMedia::CodecId kCodecs[] = {
+    CrvMedia::CodecId::Ulaw,       CrvMedia::CodecId::Alaw,   CrvMedia::CodecId::Gsm,
+    CrvMedia::CodecId::G729,       CrvMedia::CodecId::Speex,  CrvMedia::CodecId::SpeexWide,
+    CrvMedia::CodecId::SpeexUltra, CrvMedia::CodecId::Ilbc30, CrvMedia::CodecId::Ilbc20};
 
 }  // namespace
 

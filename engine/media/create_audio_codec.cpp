@@ -5,6 +5,7 @@
 #include "media/codec_alaw.h"
 #include "media/codec_g729ab.h"
 #include "media/codec_gsm.h"
+#include "media/codec_ilbc.h"
 #include "media/codec_speex.h"
 #include "media/codec_ulaw.h"
 
@@ -28,7 +29,11 @@ std::unique_ptr<AudioCodec> MakeSpeex() {
     return std::make_unique<CodecSpeex>(kRateValue);
 }
 
-// iLBC (27, 28) joins this table when its codec exists.
+template <int kMilliseconds>
+std::unique_ptr<AudioCodec> MakeIlbc() {
+    return std::make_unique<CodeciLBC>(kMilliseconds);
+}
+
 constexpr std::array kCodecs = {
     CodecRegistration{CodecId::Ulaw, Make<CodecUlaw>},
     CodecRegistration{CodecId::Gsm, Make<CodecGsm>},
@@ -37,6 +42,8 @@ constexpr std::array kCodecs = {
     CodecRegistration{CodecId::Speex, MakeSpeex<8000>},
     CodecRegistration{CodecId::SpeexWide, MakeSpeex<16000>},
     CodecRegistration{CodecId::SpeexUltra, MakeSpeex<32000>},
+    CodecRegistration{CodecId::Ilbc30, MakeIlbc<30>},
+    CodecRegistration{CodecId::Ilbc20, MakeIlbc<20>},
 };
 
 }  // namespace

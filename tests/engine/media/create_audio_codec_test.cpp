@@ -56,9 +56,9 @@ TEST(PayloadTableTest, RowsMatchTheWireProperties) {
 }
 
 TEST(CreateAudioCodecTest, MakesExactlyTheCodecsTheEngineHas) {
-    const std::vector<CodecId> made = {CodecId::Ulaw,      CodecId::Gsm,   CodecId::Alaw,
-                                       CodecId::G729,      CodecId::Speex, CodecId::SpeexWide,
-                                       CodecId::SpeexUltra};
+    const std::vector<CodecId> made = {CodecId::Ulaw,       CodecId::Gsm,    CodecId::Alaw,
+                                       CodecId::G729,       CodecId::Speex,  CodecId::SpeexWide,
+                                       CodecId::SpeexUltra, CodecId::Ilbc30, CodecId::Ilbc20};
     for (int32_t value = -1; value <= 32; ++value) {
         const auto id = static_cast<CodecId>(value);
         auto codec = CreateAudioCodec(id);
@@ -89,6 +89,10 @@ TEST(CreateAudioCodecTest, SizeConversionsFollowEachCodecsFrame) {
         {CodecId::G729, 80, 20, 160, 160, 20, 20},
         {CodecId::Speex, 160, 21, 160, 480, 160, 20},
         {CodecId::SpeexUltra, 160, 63, 160, 160, 160, 20},
+        {CodecId::Ilbc20, 160, 38, 160, 319, 38, 20},
+        {CodecId::Ilbc20, 160, 77, 324, 320, 76, 40},
+        {CodecId::Ilbc30, 240, 50, 240, 479, 50, 30},
+        {CodecId::Ilbc30, 240, 49, 235, 480, 100, 29},
     };
     for (const Case& c : cases) {
         auto codec = CreateAudioCodec(c.id);
@@ -101,7 +105,8 @@ TEST(CreateAudioCodecTest, SizeConversionsFollowEachCodecsFrame) {
 }
 
 TEST(CreateAudioCodecTest, NullArgumentsAreRefused) {
-    for (CodecId id : {CodecId::Ulaw, CodecId::Gsm, CodecId::G729, CodecId::Speex}) {
+    for (CodecId id :
+         {CodecId::Ulaw, CodecId::Gsm, CodecId::G729, CodecId::Speex, CodecId::Ilbc20}) {
         auto codec = CreateAudioCodec(id);
         int16_t pcm[160] = {};
         uint8_t bytes[64] = {};
@@ -169,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Codecs, SpeechRoundTripTest,
                                          RoundTripCase{CodecId::G729, 10, 4.0},
                                          RoundTripCase{CodecId::Speex, 21, 3.0},
                                          RoundTripCase{CodecId::SpeexWide, 39, 3.0},
-                                         RoundTripCase{CodecId::SpeexUltra, 63, 3.0}),
+                                         RoundTripCase{CodecId::SpeexUltra, 63, 3.0},
+                                         RoundTripCase{CodecId::Ilbc30, 50, 3.0},
+                                         RoundTripCase{CodecId::Ilbc20, 38, 3.0}),
                          [](const testing::TestParamInfo<RoundTripCase>& param) {
                              return "Id" + std::to_string(static_cast<int>(param.param.id));
                          });

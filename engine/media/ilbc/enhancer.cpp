@@ -1,0 +1,170 @@
+#include "ilbc/enhancer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ilbc/ilbc_tables.h"
+
+namespace CrvMedia::Ilbc {
+namespace {
+
+constexpr int kMinPeriod = 20;
+constexpr int kMaxPeriod = 120;
+constexpr int kSlop = 2;  // search half-width around an estimated position
+constexpr int kTaps = 3;  // half length of the fractional-delay filters
+constexpr int kUpsample = 4;
+constexpr int kSide = 3;  // pitch-synchronous blocks on each side
+constexpr float kAllowedChange = 0.05F;
+constexpr int kDownsampleTaps = 7;
+constexpr int kDownsampleDelay = 3;
+constexpr float kTiny = 1e-6F;
+
+// Value at position base + fraction/4 of x, from the fractional-delay filters.
+float Fractional(const float* x, int base, int fraction) {
+    const float* h = kPolyphaseFilters + fraction * (2 * kTaps + 1);
+    float sum = 0.0F;
+    for (int t = 0; t <= 2 * kTaps; ++t) sum += h[t] * x[base + t - kTaps];
+    return sum;
+}
+
+float SideWeight(int n) {
+    return 0.5F * (1.0F - std::cos(2.0F * std::numbers::pi_v<float> * static_cast<float>(n + 4) /
+                                   static_cast<float>(2 * kSide + 2)));
+}
+
+}  // namespace
+
+Enhancer::Enhancer(const Mode& mode) : mode_(mode) {
+    std::fill_n(period_, kBlocks, kMinPeriod * 2);
+}
+
+void Enhancer::Downsample() {
+    for (int m = 0; m < kLength / 2; ++m) {
+        float sum = 0.0F;
+        for (int t = 0; t < kDownsampleTaps; ++t) {
+            const int at = 2 * m + kDownsampleDelay - t;
+            if (at >= 0 && at < kLength) sum += kDownsampleFilter[t] * buffer_[at];
+        }
+        half_[m] = sum;
+    }
+}
+
+// The lag of highest normalised correlation, searched at half rate.
+int Enhancer::EstimatePeriod(int blockStart) const {
+    const float* y = half_ + blockStart / 2;
+    int best = kMinPeriod / 2;
+    float bestMeasure = 0.0F;
+    for (int lag = kMinPeriod / 2; lag <= kMaxPeriod / 2; ++lag) {
+        float cross = 0.0F;
+        float energy = 0.0F;
+        for (int i = 0; i < kBlock / 2; ++i) {
+            cross += y[i] * y[i - lag];
+            energy += y[i - lag] * y[i - lag];
+        }
+        const float measure = cross / std::sqrt(energy + kTiny);
+        if (lag == kMinPeriod / 2 || measure > bestMeasure) {
+            bestMeasure = measure;
+            best = lag;
+        }
+    }
+    return 2 * best;
+}
+
+int Enhancer::PeriodAt(float position) const {
+    // The block whose centre lies nearest.
+    const int block = static_cast<int>(std::lround((position - kBlock / 2) / kBlock));
+    return period_[std::clamp(block, 0, kBlocks - 1)];
+}
+
+bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {
+    constexpr int kReach = kSlop + kTaps;
+    if (estimate - kReach - kTaps < 0 || estimate + kBlock + kReach + kTaps > kLength) return false;
+    float corr[2 * kReach + 1];
+    for (int j = -kReach; j <= kReach; ++j) {
+        float sum = 0.0F;
+        for (int i = 0; i < kBlock; ++i) sum += centre[i] * buffer_[estimate + j + i];
+        corr[j + kReach] = sum;
+    }
+    int bestBase = -kSlop;
+    int bestFraction = 0;
+    float best = -1e30F;
+    for (int j = -kSlop; j <= kSlop; ++j) {
+        for (int f = 0; f < kUpsample; ++f) {
+            if (j == kSlop && f > 0) break;
+            const float value = Fractional(corr, j + kReach, f);
+            if (value > best) {
+                best = value;
+                bestBase = j;
+                bestFraction = f;
+            }
+        }
+    }
+    const int base = estimate + bestBase;
+    for (int i = 0; i < kBlock; ++i) sequence[i] = Fractional(buffer_, base + i, bestFraction);
+    *located = static_cast<float>(base) + static_cast<float>(bestFraction) / kUpsample;
+    return true;
+}
+
+void Enhancer::EnhanceBlock(int start, float* out) const {
+    const float* centre = buffer_ + start;
+    float smooth[kBlock] = {};
+    for (int direction = -1; direction <= 1; direction += 2) {
+        float position = static_cast<float>(start);
+        for (int n = 1; n <= kSide; ++n) {
+            // The period of the edge being crossed: the block's end going forward,
+            // its start going back.
+            const float edge = direction > 0 ? position + kBlock : position;
+            const int estimate =
+                static_cast<int>(std::lround(position + direction * PeriodAt(edge)));
+            float sequence[kBlock];
+            if (!Align(centre, estimate, &position, sequence)) break;
+            const float w = SideWeight(direction * n);
+            for (int i = 0; i < kBlock; ++i) smooth[i] += w * sequence[i];
+        }
+    }
+    float w00 = 0.0F;  // smooth . smooth
+    float w11 = 0.0F;  // centre . centre
+    float w10 = 0.0F;
+    for (int i = 0; i < kBlock; ++i) {
+        w00 += smooth[i] * smooth[i];
+        w11 += centre[i] * centre[i];
+        w10 += smooth[i] * centre[i];
+    }
+    if (w00 <= 0.0F || w11 <= 0.0F) {
+        std::copy_n(centre, kBlock, out);
+        return;
+    }
+    const float c = std::sqrt(w11 / w00);
+    float error = 0.0F;
+    for (int i = 0; i < kBlock; ++i) {
+        const float d = centre[i] - c * smooth[i];
+        error += d * d;
+    }
+    if (error < kAllowedChange * w11) {
+        for (int i = 0; i < kBlock; ++i) out[i] = c * smooth[i];
+        return;
+    }
+    // Closest to the periodic version at the largest allowed change, with the
+    // block's energy kept.
+    const float b = kAllowedChange;
+    const float denominator = w00 * w11 - w10 * w10;
+    const float a =
+        denominator > 0.0F ? std::sqrt((b - b * b / 4.0F) * w11 * w11 / denominator) : 0.0F;
+    const float keep = 1.0F - b / 2.0F - a * w10 / w11;
+    for (int i = 0; i < kBlock; ++i) out[i] = a * smooth[i] + keep * centre[i];
+}
+
+void Enhancer::Process(const float* excitation, float* enhanced) {
+    const int length = mode_.blockLength;
+    const int newBlocks = length / kBlock;
+    std::copy(buffer_ + length, buffer_ + kLength, buffer_);
+    std::copy_n(excitation, length, buffer_ + kLength - length);
+    std::copy(period_ + newBlocks, period_ + kBlocks, period_);
+    Downsample();
+    for (int b = kBlocks - newBlocks; b < kBlocks; ++b) period_[b] = EstimatePeriod(b * kBlock);
+    const int first = kLength - length - mode_.enhancerDelay;
+    for (int b = 0; b < newBlocks; ++b) EnhanceBlock(first + b * kBlock, enhanced + b * kBlock);
+}
+
+}  // namespace CrvMedia::Ilbc

@@ -1,0 +1,83 @@
+#include "ilbc/loss_concealer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace CrvMedia::Ilbc {
+namespace {
+
+constexpr int kMinPeriod = 20;
+constexpr int kMaxPeriod = 120;
+constexpr int kMatch = 60;  // samples compared when looking for the period
+constexpr int kMergeLength = 20;
+constexpr float kFadePerFrame = 0.8F;
+
+}  // namespace
+
+LossConcealer::LossConcealer(const Mode& mode) : mode_(mode) {}
+
+void LossConcealer::Remember(const float* excitation, const float* lpc) {
+    std::copy_n(excitation, mode_.blockLength, history_);
+    std::copy_n(lpc, kOrder + 1, lpc_);
+    lostFrames_ = 0;
+}
+
+void LossConcealer::Analyse(int periodHint) {
+    const int length = mode_.blockLength;
+    const float* tail = history_ + length - kMatch;
+    float tailEnergy = 0.0F;
+    for (int i = 0; i < kMatch; ++i) tailEnergy += tail[i] * tail[i];
+    period_ = std::clamp(periodHint, kMinPeriod, kMaxPeriod);
+    voicing_ = 0.0F;
+    const int maxLag = std::min(kMaxPeriod, length - kMatch);
+    for (int lag = kMinPeriod; lag <= maxLag; ++lag) {
+        float cross = 0.0F;
+        float energy = 0.0F;
+        for (int i = 0; i < kMatch; ++i) {
+            cross += tail[i] * tail[i - lag];
+            energy += tail[i - lag] * tail[i - lag];
+        }
+        if (energy <= 0.0F || tailEnergy <= 0.0F) continue;
+        const float c = cross / std::sqrt(energy * tailEnergy);
+        if (c > voicing_) {
+            voicing_ = c;
+            period_ = lag;
+        }
+    }
+    noiseGain_ = std::sqrt(tailEnergy / kMatch);
+}
+
+float LossConcealer::Noise() {
+    seed_ = seed_ * 1103515245U + 12345U;
+    return (static_cast<float>((seed_ >> 8) & 0xFFFFU) / 32768.0F - 1.0F) * std::sqrt(3.0F);
+}
+
+// Sample n of the periodic continuation after history_.
+float LossConcealer::Continue(int n) const {
+    const int length = mode_.blockLength;
+    const int at = length - period_ + n % period_;
+    return history_[at];
+}
+
+void LossConcealer::Conceal(int periodHint, float* excitation, float* lpc) {
+    if (lostFrames_ == 0) Analyse(periodHint);
+    ++lostFrames_;
+    const float fade = std::pow(kFadePerFrame, static_cast<float>(lostFrames_ - 1));
+    const float periodic = voicing_;
+    const float random = std::sqrt(std::max(0.0F, 1.0F - voicing_ * voicing_));
+    const int length = mode_.blockLength;
+    for (int n = 0; n < length; ++n) {
+        excitation[n] = fade * (periodic * Continue(n) + random * noiseGain_ * Noise());
+    }
+    std::copy_n(excitation, length, history_);
+    std::copy_n(lpc_, kOrder + 1, lpc);
+}
+
+void LossConcealer::Merge(float* excitation) {
+    for (int n = 0; n < kMergeLength; ++n) {
+        const float w = static_cast<float>(n + 1) / (kMergeLength + 1);
+        excitation[n] = w * excitation[n] + (1.0F - w) * voicing_ * Continue(n);
+    }
+}
+
+}  // namespace CrvMedia::Ilbc
