@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "media/rtp/rtp_port_manager.h"
 #include "support/manager_harness.h"
 #include "support/sip_peers.h"
 
@@ -114,9 +113,6 @@ TEST(SipRtpPortTest, AHeldBasePairIsSkippedForTheNextOne) {
     HeldPort rtp(base);
     HeldPort rtcp(base + 1);
     ASSERT_TRUE(rtp.bound() && rtcp.bound());
-    if (CrvAudio::RtpPortManager(base, 2).Allocate() == base) {
-        GTEST_SKIP() << "this port pool hands out slots it cannot bind";
-    }
     ManagerHarness alice;
     ManagerHarness bob;
     alice.manager().setRtpAudioPort(base);
