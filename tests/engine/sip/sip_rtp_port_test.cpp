@@ -3,10 +3,8 @@
 // fails with a cause instead of connecting silent.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "held_udp_port.h"
 #include "support/manager_harness.h"
 #include "support/sip_peers.h"
 
@@ -17,26 +15,6 @@ using namespace std::chrono_literals;
 std::string TestName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
-
-// Another program's socket on 127.0.0.1:port, held while it lives.
-class HeldPort {
-  public:
-    explicit HeldPort(std::uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~HeldPort() { close(fd_); }
-    HeldPort(const HeldPort&) = delete;
-    HeldPort& operator=(const HeldPort&) = delete;
-    bool bound() const { return bound_; }
-
-  private:
-    int fd_;
-    bool bound_ = false;
-};
 
 std::int32_t AddUser(ManagerHarness& engine, const std::string& name, const std::string& proxy) {
     engine.manager().setSdpAddress(SipManager::SdpAddress::Origin, 0x7f000001);
@@ -90,8 +68,8 @@ TEST(SipRtpPortTest, TwoEnginesWithTheirOwnRtpPortsCallEachOther) {
 
 TEST(SipRtpPortTest, ACallWithNoBindablePortFailsInsteadOfConnectingSilent) {
     // The pool's only slot (65534, 65535) is held by another program.
-    HeldPort held(65534);
-    ASSERT_TRUE(held.bound());
+    RingovaTest::HeldUdpPort held(65534);
+    ASSERT_TRUE(held.Bound());
     ManagerHarness engine;
     engine.manager().setRtpAudioPort(65534);
     AddUser(engine, "alice", "127.0.0.1:9");
@@ -110,9 +88,9 @@ TEST(SipRtpPortTest, ACallWithNoBindablePortFailsInsteadOfConnectingSilent) {
 
 TEST(SipRtpPortTest, AHeldBasePairIsSkippedForTheNextOne) {
     const std::uint16_t base = FreeRtpBase();
-    HeldPort rtp(base);
-    HeldPort rtcp(base + 1);
-    ASSERT_TRUE(rtp.bound() && rtcp.bound());
+    RingovaTest::HeldUdpPort rtp(base);
+    RingovaTest::HeldUdpPort rtcp(base + 1);
+    ASSERT_TRUE(rtp.Bound() && rtcp.Bound());
     ManagerHarness alice;
     ManagerHarness bob;
     alice.manager().setRtpAudioPort(base);

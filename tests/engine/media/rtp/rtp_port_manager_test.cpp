@@ -1,12 +1,11 @@
 #include "media/rtp/rtp_port_manager.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
+
+#include "held_udp_port.h"
 
 using CrvAudio::RtpPortManager;
 
@@ -36,29 +35,7 @@ TEST(RtpPortManager, ARangeBeyondThePortSpaceHasNoSlots) {
     EXPECT_EQ(RtpPortManager(65534, 1).Allocate(), 65534);
 }
 
-namespace {
-
-// A UDP socket of "another program" on one port of 127.0.0.1.
-class HeldPort {
-  public:
-    explicit HeldPort(uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~HeldPort() { close(fd_); }
-    HeldPort(const HeldPort&) = delete;
-    HeldPort& operator=(const HeldPort&) = delete;
-    bool Bound() const { return bound_; }
-
-  private:
-    int fd_;
-    bool bound_ = false;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(RtpPortManager, SkipsASlotWhoseRtpOrRtcpPortAnotherSocketHolds) {
     constexpr uint16_t kBase = 31500;
@@ -76,9 +53,9 @@ TEST(RtpPortManager, SkipsASlotWhoseRtpOrRtcpPortAnotherSocketHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::unique_ptr<HeldPort>> held;
+        std::vector<std::unique_ptr<RingovaTest::HeldUdpPort>> held;
         for (uint16_t port : c.held) {
-            held.push_back(std::make_unique<HeldPort>(port));
+            held.push_back(std::make_unique<RingovaTest::HeldUdpPort>(port));
             ASSERT_TRUE(held.back()->Bound());
         }
         RtpPortManager manager(kBase, 3);
@@ -90,7 +67,7 @@ TEST(RtpPortManager, ASkippedSlotIsHandedOutOnceItsPortIsFreed) {
     constexpr uint16_t kBase = 31520;
     RtpPortManager manager(kBase, 2);
     {
-        HeldPort other(kBase);
+        RingovaTest::HeldUdpPort other(kBase);
         ASSERT_TRUE(other.Bound());
         EXPECT_EQ(manager.Allocate(), kBase + 2);
         EXPECT_EQ(manager.Allocate(), 0);
