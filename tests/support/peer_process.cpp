@@ -46,18 +46,23 @@ PeerProcess::~PeerProcess() {
     Stop();
 }
 
-std::optional<int> PeerProcess::Wait(std::chrono::milliseconds timeout) {
+std::optional<int> WaitForChild(pid_t pid, bool& reaped, int& status,
+                                std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!reaped_) {
-        if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-            reaped_ = true;
+    while (!reaped) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
     return std::nullopt;
+}
+
+std::optional<int> PeerProcess::Wait(std::chrono::milliseconds timeout) {
+    return WaitForChild(pid_, reaped_, status_, timeout);
 }
 
 bool PeerProcess::Running() {

@@ -39,6 +39,12 @@ class PeerProcess {
     std::string logPath_;
 };
 
+// Waits up to `timeout` for the child `pid` to end and reaps it: its exit
+// code, or nothing while it runs or when a signal ended it. `reaped` and
+// `status` carry what an earlier call learnt.
+std::optional<int> WaitForChild(pid_t pid, bool& reaped, int& status,
+                                std::chrono::milliseconds timeout);
+
 // A UDP port on 127.0.0.1 that nobody held a moment ago (the kernel's pick).
 std::uint16_t FreeUdpPort();
 

@@ -54,17 +54,7 @@ CliProcess::~CliProcess() {
 }
 
 std::optional<int> CliProcess::Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!reaped_) {
-        if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-            reaped_ = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
-    return std::nullopt;
+    return WaitForChild(pid_, reaped_, status_, timeout);
 }
 
 void CliProcess::Send(const std::string& text) {
