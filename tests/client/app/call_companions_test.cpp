@@ -226,11 +226,7 @@ TEST_F(CallCompanionsTest, DtmfPadAndClipboardDuringACall) {
     EXPECT_EQ(QApplication::clipboard()->text(), "bob");
     Click("SkinHangupB");
     capture.Stop();
-    std::vector<std::string> digits;
-    for (const std::string& event : capture.Dissect("-Y rtpevent -T fields -e rtpevent.event_id")) {
-        if (digits.empty() || digits.back() != event) digits.push_back(event);
-    }
-    EXPECT_EQ(digits, (std::vector<std::string>{"5\n", "10\n", "9\n"}));
+    EXPECT_EQ(DtmfEvents(capture), (std::vector<std::string>{"5\n", "10\n", "9\n"}));
 
     main.hide();
     EXPECT_FALSE(pad.isVisible()) << "the pad stays when the window goes to the tray";

@@ -128,6 +128,17 @@ class CallWindowTest : public ::testing::Test {
         return Until([&] { return connect() > 0; }, timeout);
     }
 
+    // The telephone events of a stopped capture, one per key press (an event's packets
+    // repeat its id).
+    static std::vector<std::string> DtmfEvents(RingovaTest::TsharkCapture& capture) {
+        std::vector<std::string> digits;
+        for (const std::string& id :
+             capture.Dissect("-Y rtpevent -T fields -e rtpevent.event_id")) {
+            if (digits.empty() || digits.back() != id) digits.push_back(id);
+        }
+        return digits;
+    }
+
     static std::vector<float> Recording(const BaresipPeer& peer) {
         RingovaTest::WaveFile wave;
         for (int i = 0; i < 100; ++i) {

@@ -163,11 +163,7 @@ TEST_F(CallWindowTest, DtmfKeysDuringACallReachThePeerAsTelephoneEvents) {
     Click("SkinHangupB");
     capture.Stop();
 
-    std::vector<std::string> digits;
-    for (const std::string& line : capture.Dissect("-Y rtpevent -T fields -e rtpevent.event_id")) {
-        if (digits.empty() || digits.back() != line) digits.push_back(line);
-    }
-    EXPECT_EQ(digits, (std::vector<std::string>{"1\n", "11\n", "7\n"}));
+    EXPECT_EQ(DtmfEvents(capture), (std::vector<std::string>{"1\n", "11\n", "7\n"}));
     EXPECT_TRUE(capture.Dissect("-Y _ws.malformed").empty());
 }
 
