@@ -77,7 +77,7 @@ void TIncomingCallAlert::ShowTrayMessage(int callId) {
     const QString text = RingingText(*line);
     if (QSystemTrayIcon::supportsMessages())
         window_.TrayIcon()->showMessage(QApplication::applicationDisplayName(), text);
-    emit TrayMessageShown(text);
+    emit TrayMessageSent(text);
 }
 
 void TIncomingCallAlert::ShowWindow() {

@@ -24,8 +24,9 @@ class TIncomingCallAlert : public QObject {
     TDesktopNotifications& Notifications() const { return *notifications_; }
 
   signals:
-    // The tray icon's message was shown instead of a notification.
-    void TrayMessageShown(const QString& text);
+    // The call went to the tray icon's message instead of a notification (shown where
+    // the platform shows tray messages).
+    void TrayMessageSent(const QString& text);
 
   private:
     void LineChanged(TPhoneLine& line);

@@ -170,7 +170,7 @@ TEST_F(CallCompanionsTest, NotificationGoesWithTheCallAndTheTrayStandsInForAMiss
         ASSERT_TRUE(Until([&] { return lines().Line(0).State() == lsIdle; }, 5s));
         EXPECT_TRUE(Until([&] { return server.Displayed() == 0; }, 5s));
     }
-    QSignalSpy tray(&companions().Alert(), &TIncomingCallAlert::TrayMessageShown);
+    QSignalSpy tray(&companions().Alert(), &TIncomingCallAlert::TrayMessageSent);
     ASSERT_TRUE(peer.Dial(me));
     ASSERT_TRUE(Until([&] { return tray.count() == 1; }, 10s));
     EXPECT_TRUE(tray.at(0).at(0).toString().contains("Line 1"))
