@@ -75,6 +75,7 @@ void IaxCallManager::releaseAll() {
     for (const std::int32_t id : users_.ids()) users_.erase(id);
     const std::lock_guard lock(sessionsMutex_);
     callSessions_.clear();
+    offers_.clear();
     releases_.clear();
     port_ = 0;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,16 @@ class IaxCallManager final : public IaxManager {
     void clearCodecList() override;
 
   private:
+    // An incoming call waiting for its caller's answer to a challenge.
+    struct Offer {
+        std::int32_t userId = -1;
+        std::uint32_t format = 0;
+        std::uint32_t capability = 0;
+        std::string remote;
+        std::chrono::steady_clock::time_point since;
+    };
+    // A caller that never answers the challenge is refused after this.
+    static constexpr std::chrono::seconds kChallengeLimit{10};
     using EventHandler = void (IaxCallManager::*)(const iax_event&);
     struct EventRow {
         Iax::EventType type;
@@ -124,6 +135,12 @@ class IaxCallManager final : public IaxManager {
     void Run();
     void Handle(const iax_event& event);
     void OnConnect(const iax_event& event);
+    void OnAuthReply(const iax_event& event);
+    // Chooses the codec of an offered call and accepts it, or refuses it.
+    void TakeOffer(iax_session* session, const Offer& offer);
+    // Forgets an offer whose caller gave up before answering the challenge.
+    bool DropOffer(iax_session* session);
+    void ExpireOffers();
     void OnAccept(const iax_event& event);
     void OnRinging(const iax_event& event);
     void OnAnswer(const iax_event& event);
@@ -148,9 +165,11 @@ class IaxCallManager final : public IaxManager {
     std::mutex layerMutex_;
     Registry<IaxUser> users_;
     Registry<std::shared_ptr<IaxCall>> calls_;
-    // Call sessions to call ids, and releases in flight to user ids.
+    // Call sessions to call ids, offers being authenticated, and releases
+    // in flight to user ids.
     std::mutex sessionsMutex_;
     std::map<iax_session*, std::int32_t> callSessions_;
+    std::map<iax_session*, Offer> offers_;
     std::map<iax_session*, std::int32_t> releases_;
     mutable std::mutex codecMutex_;
     std::vector<std::int32_t> codecs_;

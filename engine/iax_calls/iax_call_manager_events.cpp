@@ -9,6 +9,8 @@ namespace {
 constexpr std::chrono::milliseconds kRoundPeriod{5};
 constexpr int kRoundsPerRefresh = 100;
 constexpr std::int32_t kUnallocatedNumber = 1;
+constexpr int kMd5Method = 2;
+constexpr std::uint32_t kOfferedAes128 = 1;
 
 std::int32_t CauseOf(const iax_event& event, std::int32_t fallback) {
     return static_cast<std::int32_t>(event.ies.Number(Iax::kIeCauseCode, fallback));
@@ -18,6 +20,7 @@ std::int32_t CauseOf(const iax_event& event, std::int32_t fallback) {
 
 const IaxCallManager::EventRow IaxCallManager::kEventHandlers[] = {
     {Iax::kEventConnect, &IaxCallManager::OnConnect},
+    {Iax::kEventAuthReply, &IaxCallManager::OnAuthReply},
     {Iax::kEventAccept, &IaxCallManager::OnAccept},
     {Iax::kEventRinging, &IaxCallManager::OnRinging},
     {Iax::kEventAnswer, &IaxCallManager::OnAnswer},
@@ -46,7 +49,10 @@ void IaxCallManager::Run() {
                 return 0;
             });
         }
-        if (++rounds % kRoundsPerRefresh == 0) RefreshRegistrations();
+        if (++rounds % kRoundsPerRefresh == 0) {
+            RefreshRegistrations();
+            ExpireOffers();
+        }
         stop.lock();
         stopped_.wait_for(stop, kRoundPeriod, [this] { return !running_; });
     }
@@ -68,48 +74,108 @@ void IaxCallManager::Refuse(iax_session* session, const char* text, int cause) {
 
 void IaxCallManager::OnConnect(const iax_event& event) {
     const std::string called = event.ies.String(Iax::kIeCalledNumber);
-    std::optional<std::int32_t> userId;
-    std::vector<std::int32_t> codecs;
-    User* owner = nullptr;
-    users_.anyOf([&](const IaxUser& user) {
+    Offer offer;
+    std::string secret;
+    const bool known = users_.anyOf([&](const IaxUser& user) {
         if (user.userName() != called) return false;
-        userId = user.id();
+        offer.userId = user.id();
+        secret = user.password();
         return true;
     });
-    if (userId) {
-        users_.with(*userId, [&](IaxUser& user) {
-            codecs = user.hasCodecs() ? user.codecs() : Codecs();
-            owner = &user;
-            return 0;
-        });
-    }
     // A call for nobody here is refused at once, so its session does not
     // linger and the caller is not left ringing.
-    if (!userId || owner == nullptr) {
+    if (!known) {
         EngineLog::Write("iax: call for unknown number \"%s\" refused\n", called.c_str());
         Refuse(event.session, "No such number", kUnallocatedNumber);
         return;
     }
-    const std::uint32_t format = IaxFormats::ChooseIncoming(
-        event.format, event.ies.Number(Iax::kIeCapability), IaxFormats::FromCodecs(codecs));
-    if (format == 0) {
-        Refuse(event.session, "No supported codec found", kCallRejected);
+    offer.format = event.format;
+    offer.capability = event.ies.Number(Iax::kIeCapability);
+    offer.remote = event.ies.String(Iax::kIeCallingNumber);
+    if (offer.remote.empty()) offer.remote = "anonymous";
+    if (secret.empty()) {
+        TakeOffer(event.session, offer);
         return;
     }
-    std::string remote = event.ies.String(Iax::kIeCallingNumber);
-    if (remote.empty()) remote = "anonymous";
+    // An account with a secret takes only callers who prove they know it;
+    // a caller that offers AES gets its call encrypted with it.
+    const bool encrypt = (event.ies.Number(Iax::kIeEncryption) & kOfferedAes128) != 0;
+    const int asked = WithLayer([&] {
+        return iax2_auth_request(event.session, kMd5Method, secret.c_str(), encrypt ? 1 : 0);
+    });
+    if (asked != 0) {
+        Refuse(event.session, "Authentication failed", kCallRejected);
+        return;
+    }
+    offer.since = std::chrono::steady_clock::now();
+    const std::lock_guard lock(sessionsMutex_);
+    offers_[event.session] = std::move(offer);
+}
+
+void IaxCallManager::ExpireOffers() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<iax_session*> expired;
+    {
+        const std::lock_guard lock(sessionsMutex_);
+        for (auto it = offers_.begin(); it != offers_.end();) {
+            if (now - it->second.since < kChallengeLimit) {
+                ++it;
+                continue;
+            }
+            expired.push_back(it->first);
+            it = offers_.erase(it);
+        }
+    }
+    for (iax_session* session : expired) Refuse(session, "Authentication failed", kCallRejected);
+}
+
+void IaxCallManager::OnAuthReply(const iax_event& event) {
+    std::optional<Offer> offer;
+    {
+        const std::lock_guard lock(sessionsMutex_);
+        const auto it = offers_.find(event.session);
+        if (it == offers_.end()) return;
+        offer = std::move(it->second);
+        offers_.erase(it);
+    }
+    if (!event.authenticated) {
+        EngineLog::Write("iax: caller failed the challenge of user %d\n", offer->userId);
+        Refuse(event.session, "Authentication failed", kCallRejected);
+        return;
+    }
+    TakeOffer(event.session, *offer);
+}
+
+void IaxCallManager::TakeOffer(iax_session* session, const Offer& offer) {
+    std::vector<std::int32_t> codecs;
+    User* owner = nullptr;
+    users_.with(offer.userId, [&](IaxUser& user) {
+        codecs = user.hasCodecs() ? user.codecs() : Codecs();
+        owner = &user;
+        return 0;
+    });
+    if (owner == nullptr) {
+        Refuse(session, "No such number", kUnallocatedNumber);
+        return;
+    }
+    const std::uint32_t format =
+        IaxFormats::ChooseIncoming(offer.format, offer.capability, IaxFormats::FromCodecs(codecs));
+    if (format == 0) {
+        Refuse(session, "No supported codec found", kCallRejected);
+        return;
+    }
     const std::int32_t id = NextObjectId().take();
     const std::int32_t codec = IaxFormats::ToCodec(format);
-    auto call = std::make_shared<IaxCall>(id, *userId, owner, event.session, media_);
-    call->Offer(remote.c_str());
+    auto call = std::make_shared<IaxCall>(id, offer.userId, owner, session, media_);
+    call->Offer(offer.remote.c_str());
     call->setCodec(codec);
     calls_.insert(id, call);
     {
         const std::lock_guard lock(sessionsMutex_);
-        callSessions_[event.session] = id;
+        callSessions_[session] = id;
     }
-    WithLayer([&] { return iax2_accept(event.session, static_cast<int>(format)); });
-    Post(ApplEvents::CallCreated(id, *userId, remote));
+    WithLayer([&] { return iax2_accept(session, static_cast<int>(format)); });
+    Post(ApplEvents::CallCreated(id, offer.userId, offer.remote));
     Post(ApplEvents::CallCodecNegotiated(id, codec));
 }
 
@@ -195,13 +261,19 @@ bool IaxCallManager::EndCall(iax_session* session, std::unique_ptr<ApplEvent> to
 }
 
 void IaxCallManager::OnHangup(const iax_event& event) {
-    const std::optional<std::int32_t> id = CallOf(event.session);
-    if (id) EndCall(event.session, ApplEvents::CallHangup(*id, CauseOf(event, kNormalClearing)));
+    if (const std::optional<std::int32_t> id = CallOf(event.session)) {
+        EndCall(event.session, ApplEvents::CallHangup(*id, CauseOf(event, kNormalClearing)));
+        return;
+    }
+    DropOffer(event.session);
 }
 
 void IaxCallManager::OnReject(const iax_event& event) {
-    const std::optional<std::int32_t> id = CallOf(event.session);
-    if (id) EndCall(event.session, ApplEvents::CallReject(*id, CauseOf(event, kCallRejected)));
+    if (const std::optional<std::int32_t> id = CallOf(event.session)) {
+        EndCall(event.session, ApplEvents::CallReject(*id, CauseOf(event, kCallRejected)));
+        return;
+    }
+    DropOffer(event.session);
 }
 
 void IaxCallManager::OnTimeout(const iax_event& event) {
@@ -209,7 +281,20 @@ void IaxCallManager::OnTimeout(const iax_event& event) {
         EndCall(event.session, ApplEvents::CallFailure(*id, kTimerExpiry));
         return;
     }
-    if (!FinishRelease(event.session)) FailRegistration(event.session, kTimerExpiry);
+    if (DropOffer(event.session) || FinishRelease(event.session)) return;
+    FailRegistration(event.session, kTimerExpiry);
+}
+
+bool IaxCallManager::DropOffer(iax_session* session) {
+    {
+        const std::lock_guard lock(sessionsMutex_);
+        if (offers_.erase(session) == 0) return false;
+    }
+    WithLayer([session] {
+        iax2_destroy_session(session);
+        return 0;
+    });
+    return true;
 }
 
 void IaxCallManager::OnDtmf(const iax_event& event) {

@@ -64,12 +64,13 @@ class IaxCallManagerTest : public ::testing::Test {
     }
 
     // An incoming call from the far end for `called`, offering `format`
-    // with `capability`.
+    // with `capability`, with `credentials` ("user:secret@") when given.
     Iax::Session* CallEngine(const std::string& called, std::uint32_t format,
-                             std::uint32_t capability) {
+                             std::uint32_t capability, const std::string& credentials = "") {
         Iax::Session* far = engine_.peer().layer().NewSession();
         Iax::CallRequest request;
-        request.destination = "127.0.0.1:" + std::to_string(engine_.enginePort()) + "/" + called;
+        request.destination =
+            credentials + "127.0.0.1:" + std::to_string(engine_.enginePort()) + "/" + called;
         request.callerNumber = "300";
         request.callerName = "Carol";
         request.format = format;
@@ -148,7 +149,7 @@ TEST_F(IaxCallManagerTest, OutgoingCallCarriesVoiceAndDigitsBothWaysAndHangsUp) 
 }
 
 TEST_F(IaxCallManagerTest, IncomingCallIsAnsweredHeldResumedAndEndedByTheFarEndsCause) {
-    engine_.AddUser();
+    engine_.AddUser("");
     Iax::Session* far = CallEngine("alice", kGsm, kUlaw | kGsm);
     const auto created = engine_.WaitFor("CallCreated", 2s);
     ASSERT_TRUE(created);
@@ -198,7 +199,7 @@ TEST_F(IaxCallManagerTest, CallsTheEngineCannotTakeAreRefusedWithTheirCause) {
         {"nobody", kUlaw, kUlaw, "No such number", 1},
         {"alice", 0x1, 0x1, "No supported codec found", 21},
     };
-    engine_.AddUser();
+    engine_.AddUser("");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.called);
         CallEngine(c.called, c.format, c.capability);
@@ -211,7 +212,7 @@ TEST_F(IaxCallManagerTest, CallsTheEngineCannotTakeAreRefusedWithTheirCause) {
 }
 
 TEST_F(IaxCallManagerTest, RejectingAnIncomingCallSendsBusy) {
-    engine_.AddUser();
+    engine_.AddUser("");
     CallEngine("alice", kUlaw, kUlaw);
     const auto created = engine_.WaitFor("CallCreated", 2s);
     ASSERT_TRUE(created);
@@ -222,6 +223,46 @@ TEST_F(IaxCallManagerTest, RejectingAnIncomingCallSendsBusy) {
     ASSERT_NE(hangup, nullptr);
     EXPECT_EQ(hangup->ies.Number(Iax::kIeCauseCode), 17u);
     EXPECT_EQ(engine_.manager().callReject(call), -2);
+}
+
+// An account with a secret takes only callers that prove they know it, and
+// a caller that knows it gets its call encrypted. A wrong secret gives a
+// wrong key, so the call cannot go on and times out; a caller without one
+// cannot answer the challenge at all.
+TEST_F(IaxCallManagerTest, CallersOfAnAccountWithASecretMustProveIt) {
+    struct Case {
+        const char* credentials;
+        Iax::EventType outcome;
+    };
+    const Case cases[] = {
+        {"carol:secret@", Iax::kEventAccept},
+        {"", Iax::kEventReject},
+        {"carol:guess@", Iax::kEventTimeout},
+    };
+    engine_.AddUser("secret");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.credentials);
+        Iax::Session* far = CallEngine("alice", kUlaw, kUlaw, c.credentials);
+        ASSERT_NE(engine_.PeerWaitFor(c.outcome, 12s), nullptr);
+        if (c.outcome != Iax::kEventAccept) continue;
+        const auto created = engine_.WaitFor("CallCreated", 2s);
+        ASSERT_TRUE(created);
+        EXPECT_TRUE(far->encrypting);
+        const auto call = static_cast<std::int32_t>(created->numbers.at(1));
+        ASSERT_EQ(engine_.manager().callAccept(call), 0);
+        ASSERT_NE(engine_.PeerWaitFor(Iax::kEventAnswer, 2s), nullptr);
+        std::vector<std::int16_t> heardByPeer;
+        std::vector<std::int16_t> playedByEngine;
+        Talk(far, heardByPeer, playedByEngine);
+        const std::vector<std::int16_t> tail(playedByEngine.end() - 2000, playedByEngine.end());
+        EXPECT_GT(Amplitude(tail, 440), 0.1) << "the encrypted voice did not play";
+        ASSERT_GE(heardByPeer.size(), 2000u);
+        const std::vector<std::int16_t> heard(heardByPeer.end() - 2000, heardByPeer.end());
+        EXPECT_GT(Amplitude(heard, 1000), 0.1) << "the encrypted voice did not arrive";
+        EXPECT_EQ(engine_.manager().callHangup(call), 0);
+        EXPECT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
+    }
+    EXPECT_FALSE(engine_.WaitFor("CallCreated", 100ms));
 }
 
 TEST_F(IaxCallManagerTest, HoldAskedBeforeTheAnswerIsSentOnAnswer) {
