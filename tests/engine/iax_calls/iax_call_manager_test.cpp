@@ -6,12 +6,16 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <thread>
 
+#include "iax_frame.h"
 #include "iax_ies.h"
+#include "iax_protocol.h"
 #include "manager_fixture.h"
 #include "media/create_audio_codec.h"
 #include "tone_analysis.h"
+#include "udp_probe.h"
 
 namespace {
 
@@ -146,6 +150,62 @@ TEST_F(IaxCallManagerTest, OutgoingCallCarriesVoiceAndDigitsBothWaysAndHangsUp) 
     EXPECT_EQ(hangup->numbers.at(1), IaxCallManager::kNormalClearing);
     EXPECT_EQ(engine_.audio().Count(0) + engine_.audio().Count(2), 0u);
     EXPECT_EQ(engine_.manager().callHangup(call), -2);
+}
+
+// Thousands of mutated datagrams (hang-ups, voice, NEWs for the live call's
+// numbers) neither end nor silence the call, and the calls they open are refused.
+TEST_F(IaxCallManagerTest, AFloodOfMutatedDatagramsLeavesTheCallRunning) {
+    std::int32_t call = -1;
+    Iax::Session* far = DialAndAnswer(call);
+    ASSERT_NE(far, nullptr);
+    ASSERT_TRUE(engine_.WaitFor("CallAccept", 2s));
+    using Bytes = std::vector<std::uint8_t>;
+    Iax::FullFrameHeader hangup;
+    hangup.sourceCall = 9;
+    hangup.destinationCall = far->peerCallNumber;
+    hangup.type = Iax::kIaxControl;
+    hangup.subclass = Iax::kHangup;
+    const std::vector<Bytes> seeds = {
+        Iax::EncodeFullFrame(
+            hangup, Iax::IeWriter().String(Iax::kIeCause, "bye").U8(Iax::kIeCauseCode, 16).Data()),
+        Iax::EncodeMiniFrame(far->CallNumber(), 100, Bytes(160, 0xff)),
+        Iax::EncodeFullFrame({.sourceCall = 9, .type = Iax::kIaxControl, .subclass = Iax::kNew},
+                             Iax::IeWriter().String(Iax::kIeCalledNumber, "alice").Data()),
+    };
+    IaxTest::UdpProbe attacker(ManagerFixture::kPeerPort + 50);
+    std::mt19937 random(5456);
+    for (int i = 0; i < 3000; ++i) {
+        Bytes datagram = seeds[random() % seeds.size()];
+        for (int m = 1 + static_cast<int>(random() % 4); m > 0; --m) {
+            switch (random() % 3) {
+                case 0:
+                    datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
+                    break;
+                case 1:
+                    datagram.resize(random() % (datagram.size() + 1));
+                    break;
+                default:
+                    datagram.push_back(static_cast<std::uint8_t>(random()));
+            }
+            if (datagram.empty()) datagram.push_back(0);
+        }
+        attacker.SendTo(engine_.enginePort(), datagram);
+        if (i % 100 == 0) engine_.Idle(1ms);
+    }
+    engine_.Idle(300ms);
+    EXPECT_FALSE(engine_.WaitFor("CallHangup", 0ms));
+    EXPECT_FALSE(engine_.WaitFor("CallCreated", 0ms));
+
+    std::vector<std::int16_t> heardByPeer;
+    std::vector<std::int16_t> playedByEngine;
+    Talk(far, heardByPeer, playedByEngine);
+    ASSERT_GE(heardByPeer.size(), 2000u);
+    const std::vector<std::int16_t> heard(heardByPeer.end() - 2000, heardByPeer.end());
+    EXPECT_GT(Amplitude(heard, 1000), 0.1);
+    const std::vector<std::int16_t> played(playedByEngine.end() - 2000, playedByEngine.end());
+    EXPECT_GT(Amplitude(played, 440), 0.1);
+    EXPECT_EQ(engine_.manager().callHangup(call), 0);
+    EXPECT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
 }
 
 TEST_F(IaxCallManagerTest, IncomingCallIsAnsweredHeldResumedAndEndedByTheFarEndsCause) {
