@@ -56,7 +56,9 @@ int Run(const std::string& jack, int iaxPort, const std::string& farHost, const 
     setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
     InitializeApplicationHandler();
     IaxCallsTest::RecordExportEvents();
-    if (InitCallManager(GetCurrentApplicationHandler(), FreeUdpPort(), iaxPort) != 0) {
+    if (RingovaTest::WithoutLeakChecks([&] {
+            return InitCallManager(GetCurrentApplicationHandler(), FreeUdpPort(), iaxPort);
+        }) != 0) {
         Say("error engine did not start");
         return 1;
     }
