@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-class AudioLayer;
+#include "engine_log.h"
+#include "media/media_stream_source.h"
 
-namespace CrvMedia {
-class MediaStreamSource;
-}
+class AudioLayer;
 
 // Where a call's media source sits in the device tables: played through
 // the speaker table while it receives, fed from the microphone table while
@@ -34,3 +33,29 @@ class DeviceRouting {
     bool toSpeaker_ = false;
     bool fromMicrophone_ = false;
 };
+
+// Switches a call's network source (RTP or IAX2) to the directions its
+// state machine asks for and routes it to match: both off stops it, a new
+// direction is set in place before it starts, and it is in no table while
+// its direction changes. Source: SetMediaDirection, Start, Stop, IsStarted.
+template <typename Source>
+void SwitchDirections(Source& source, DeviceRouting& routing, bool send, bool receive) {
+    using CrvMedia::MediaStreamSource;
+    if (!send && !receive) {
+        routing.Route(false, false);
+        source.Stop();
+        return;
+    }
+    const auto direction = send && receive ? MediaStreamSource::kBoth
+                           : send          ? MediaStreamSource::kConsumer
+                                           : MediaStreamSource::kProducer;
+    if (source.GetDirection() != direction) {
+        routing.Route(false, false);
+        source.SetMediaDirection(direction);
+    }
+    if (!source.IsStarted() && source.Start() != 0) {
+        EngineLog::Write("media: the call's source did not start\n");
+        return;
+    }
+    routing.Route(receive, send);
+}

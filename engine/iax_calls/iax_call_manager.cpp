@@ -220,10 +220,7 @@ int IaxCallManager::callCreate(std::int32_t userId, const char* destination, std
             callSessions_.erase(session);
         }
         calls_.erase(id);
-        WithLayer([session] {
-            iax2_destroy_session(session);
-            return 0;
-        });
+        DestroySession(session);
         return kNotAvailable;
     }
     *callId = id;

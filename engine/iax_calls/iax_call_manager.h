@@ -116,6 +116,12 @@ class IaxCallManager final : public IaxManager {
         return id ? calls_.with(*id, std::forward<Op>(op)) : kNotAvailable;
     }
     std::optional<std::int32_t> CallOf(iax_session* session);
+    void DestroySession(iax_session* session) {
+        WithLayer([session] {
+            iax2_destroy_session(session);
+            return 0;
+        });
+    }
     std::vector<std::int32_t> Codecs() const;
     void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
     void Stop();

@@ -252,10 +252,7 @@ bool IaxCallManager::EndCall(iax_session* session, std::unique_ptr<ApplEvent> to
         (*call)->Hangup();
         (*call)->ReleaseMedia();
     }
-    WithLayer([session] {
-        iax2_destroy_session(session);
-        return 0;
-    });
+    DestroySession(session);
     Post(std::move(told));
     return true;
 }
@@ -290,10 +287,7 @@ bool IaxCallManager::DropOffer(iax_session* session) {
         const std::lock_guard lock(sessionsMutex_);
         if (offers_.erase(session) == 0) return false;
     }
-    WithLayer([session] {
-        iax2_destroy_session(session);
-        return 0;
-    });
+    DestroySession(session);
     return true;
 }
 

@@ -77,10 +77,7 @@ bool IaxCallManager::FinishRelease(iax_session* session) {
         userId = it->second;
         releases_.erase(it);
     }
-    WithLayer([session] {
-        iax2_destroy_session(session);
-        return 0;
-    });
+    DestroySession(session);
     Post(ApplEvents::UserUnregistered(userId));
     return true;
 }
@@ -114,10 +111,7 @@ bool IaxCallManager::FailRegistration(iax_session* session, std::int32_t cause) 
     const std::optional<std::int32_t> id = RegisteringUser(session);
     if (!id) return false;
     users_.with(*id, [&](IaxUser& user) {
-        WithLayer([&] {
-            iax2_destroy_session(session);
-            return 0;
-        });
+        DestroySession(session);
         user.setRegistration(nullptr, IaxUser::Clock::now());
         user.setRegistrationState(User::Failed);
         return 0;

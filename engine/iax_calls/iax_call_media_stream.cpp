@@ -3,7 +3,6 @@
 #include "engine_log.h"
 
 using CrvMedia::IaxMediaStreamSource;
-using CrvMedia::MediaStreamSource;
 
 std::unique_ptr<IaxCallMediaStream> IaxCallMediaStream::Open(
     IaxMediaStreamSource::Settings settings, AudioLayer* audio) {
@@ -31,23 +30,7 @@ std::int32_t IaxCallMediaStream::codec() const {
 }
 
 void IaxCallMediaStream::setDirections(bool send, bool receive) {
-    if (!send && !receive) {
-        routing_.Route(false, false);
-        source_->Stop();
-        return;
-    }
-    const auto direction = send && receive ? MediaStreamSource::kBoth
-                           : send          ? MediaStreamSource::kConsumer
-                                           : MediaStreamSource::kProducer;
-    if (source_->GetDirection() != direction) {
-        routing_.Route(false, false);
-        source_->SetMediaDirection(direction);
-    }
-    if (!source_->IsStarted() && source_->Start() != 0) {
-        EngineLog::Write("media: IAX2 source did not start\n");
-        return;
-    }
-    routing_.Route(receive, send);
+    SwitchDirections(*source_, routing_, send, receive);
 }
 
 void IaxCallMediaStream::startRecording(CrvMedia::FileMediaStreamSource* recorder,

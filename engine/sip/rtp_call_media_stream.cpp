@@ -2,7 +2,6 @@
 
 #include "engine_log.h"
 
-using CrvMedia::MediaStreamSource;
 using CrvMedia::RtpMediaStreamSource;
 
 std::unique_ptr<RtpCallMediaStream> RtpCallMediaStream::Open(
@@ -37,23 +36,7 @@ std::int32_t RtpCallMediaStream::codec() const {
 }
 
 void RtpCallMediaStream::setDirections(bool send, bool receive) {
-    if (!send && !receive) {
-        routing_.Route(false, false);
-        source_->Stop();
-        return;
-    }
-    const auto direction = send && receive ? MediaStreamSource::kBoth
-                           : send          ? MediaStreamSource::kConsumer
-                                           : MediaStreamSource::kProducer;
-    if (source_->GetDirection() != direction) {
-        routing_.Route(false, false);
-        source_->SetMediaDirection(direction);
-    }
-    if (!source_->IsStarted() && source_->Start() != 0) {
-        EngineLog::Write("media: RTP source did not start\n");
-        return;
-    }
-    routing_.Route(receive, send);
+    SwitchDirections(*source_, routing_, send, receive);
 }
 
 void RtpCallMediaStream::startRecording(CrvMedia::FileMediaStreamSource* recorder,

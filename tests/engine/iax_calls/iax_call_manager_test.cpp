@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "datagram_mutator.h"
 #include "iax_frame.h"
 #include "iax_ies.h"
 #include "iax_protocol.h"
@@ -42,14 +43,20 @@ double Amplitude(const std::vector<std::int16_t>& samples, double frequency) {
 
 class IaxCallManagerTest : public ::testing::Test {
   protected:
-    // The engine's user dials 200 at the far end, which accepts u-law,
-    // rings and answers. The far end's session, or null.
-    Iax::Session* DialAndAnswer(std::int32_t& call) {
+    // The engine's user dials 200 at the far end: the NEW that arrived
+    // there, or null.
+    std::unique_ptr<Iax::Event> Dial(std::int32_t& call) {
         const std::int32_t user = engine_.AddUser();
         EXPECT_EQ(engine_.manager().callCreate(user, "200", &call), 0);
+        return engine_.PeerWaitFor(Iax::kEventConnect, 2s);
+    }
+
+    // As Dial, and the far end accepts u-law, rings and answers. The far
+    // end's session, or null.
+    Iax::Session* DialAndAnswer(std::int32_t& call) {
+        const auto connect = Dial(call);
         const auto created = engine_.WaitFor("CallCreate", 1s);
         EXPECT_TRUE(created && created->numbers.at(1) == call && created->texts.at(0) == "200");
-        const auto connect = engine_.PeerWaitFor(Iax::kEventConnect, 2s);
         if (!connect) return nullptr;
         EXPECT_EQ(connect->ies.String(Iax::kIeCalledNumber), "200");
         EXPECT_EQ(connect->ies.String(Iax::kIeCallingNumber), "100");
@@ -175,20 +182,7 @@ TEST_F(IaxCallManagerTest, AFloodOfMutatedDatagramsLeavesTheCallRunning) {
     IaxTest::UdpProbe attacker(ManagerFixture::kPeerPort + 50);
     std::mt19937 random(5456);
     for (int i = 0; i < 3000; ++i) {
-        Bytes datagram = seeds[random() % seeds.size()];
-        for (int m = 1 + static_cast<int>(random() % 4); m > 0; --m) {
-            switch (random() % 3) {
-                case 0:
-                    datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
-                    break;
-                case 1:
-                    datagram.resize(random() % (datagram.size() + 1));
-                    break;
-                default:
-                    datagram.push_back(static_cast<std::uint8_t>(random()));
-            }
-            if (datagram.empty()) datagram.push_back(0);
-        }
+        const Bytes datagram = IaxTest::MutatedDatagram(seeds, random);
         attacker.SendTo(engine_.enginePort(), datagram);
         if (i % 100 == 0) engine_.Idle(1ms);
     }
@@ -326,10 +320,8 @@ TEST_F(IaxCallManagerTest, CallersOfAnAccountWithASecretMustProveIt) {
 }
 
 TEST_F(IaxCallManagerTest, HoldAskedBeforeTheAnswerIsSentOnAnswer) {
-    const std::int32_t user = engine_.AddUser();
     std::int32_t call = -1;
-    ASSERT_EQ(engine_.manager().callCreate(user, "200", &call), 0);
-    const auto connect = engine_.PeerWaitFor(Iax::kEventConnect, 2s);
+    const auto connect = Dial(call);
     ASSERT_NE(connect, nullptr);
     EXPECT_EQ(engine_.manager().callHold(call), 0);
     engine_.Idle(100ms);
@@ -342,10 +334,8 @@ TEST_F(IaxCallManagerTest, HoldAskedBeforeTheAnswerIsSentOnAnswer) {
 }
 
 TEST_F(IaxCallManagerTest, TheFarEndsRejectionEndsAnOutgoingCallWithItsCause) {
-    const std::int32_t user = engine_.AddUser();
     std::int32_t call = -1;
-    ASSERT_EQ(engine_.manager().callCreate(user, "200", &call), 0);
-    const auto connect = engine_.PeerWaitFor(Iax::kEventConnect, 2s);
+    const auto connect = Dial(call);
     ASSERT_NE(connect, nullptr);
     engine_.peer().layer().Reject(connect->session, "Congestion", 34);
     const auto reject = engine_.WaitFor("CallReject", 2s);
