@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kInvalidArgument = -1;
 constexpr std::int32_t kBusy = 17;
-// Long enough for the final frames of the calls just hung up to be sent
-// and acknowledged before the socket closes.
+// Long enough for the final frames of the calls just hung up and the
+// releases just sent to be answered before the socket closes.
 constexpr std::chrono::milliseconds kHangupGrace{300};
 
 void WriteLayerLine(const char* line) {
@@ -56,15 +56,19 @@ int IaxCallManager::bindPort(std::uint16_t port) {
 
 void IaxCallManager::releaseAll() {
     if (!running_) return;
-    bool hungUp = false;
-    for (const std::int32_t id : calls_.ids()) hungUp = callHangup(id) == 0 || hungUp;
+    bool sentFinal = false;
+    for (const std::int32_t id : calls_.ids()) sentFinal = callHangup(id) == 0 || sentFinal;
     for (const std::int32_t id : users_.ids()) {
-        users_.with(id, [this](IaxUser& user) {
-            if (user.registrationState() == User::Registered) SendRelease(user);
+        users_.with(id, [this, &sentFinal](IaxUser& user) {
+            if (user.registrationState() != User::Registered) return 0;
+            SendRelease(user);
+            sentFinal = true;
             return 0;
         });
     }
-    if (hungUp) std::this_thread::sleep_for(kHangupGrace);
+    // The event thread still runs meanwhile: it answers the registrars'
+    // challenges to the releases and retransmits what was not acknowledged.
+    if (sentFinal) std::this_thread::sleep_for(kHangupGrace);
     Stop();
     WithLayer([] {
         iax2_shutdown();
