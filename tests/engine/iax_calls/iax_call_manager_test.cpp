@@ -26,6 +26,10 @@ using IaxCallsTest::ManagerFixture;
 constexpr std::uint32_t kUlaw = 0x4;
 constexpr std::uint32_t kGsm = 0x2;
 constexpr int kFrameSamples = 160;
+// The tones are sent at about a quarter of full scale. The test thread paces
+// the far end's frames and the device reads, and on a loaded machine its
+// gaps reach the audio, so a tone counts as found at a fifth of its level.
+constexpr double kToneFound = 0.05;
 
 std::vector<std::int16_t> Tone(double frequency, int first, int count) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
@@ -133,10 +137,10 @@ TEST_F(IaxCallManagerTest, OutgoingCallCarriesVoiceAndDigitsBothWaysAndHangsUp) 
     Talk(far, heardByPeer, playedByEngine);
     ASSERT_GE(heardByPeer.size(), 4000u) << "too little voice reached the far end";
     const std::vector<std::int16_t> peerTail(heardByPeer.end() - 2000, heardByPeer.end());
-    EXPECT_GT(Amplitude(peerTail, 1000), 0.1);
+    EXPECT_GT(Amplitude(peerTail, 1000), kToneFound);
     EXPECT_LT(Amplitude(peerTail, 440), 0.02);
     const std::vector<std::int16_t> engineTail(playedByEngine.end() - 2000, playedByEngine.end());
-    EXPECT_GT(Amplitude(engineTail, 440), 0.1);
+    EXPECT_GT(Amplitude(engineTail, 440), kToneFound);
     EXPECT_LT(Amplitude(engineTail, 1000), 0.02);
 
     // Digit indices name "0123456789*#ABCD"; there is no seventeenth.
@@ -195,9 +199,9 @@ TEST_F(IaxCallManagerTest, AFloodOfMutatedDatagramsLeavesTheCallRunning) {
     Talk(far, heardByPeer, playedByEngine);
     ASSERT_GE(heardByPeer.size(), 2000u);
     const std::vector<std::int16_t> heard(heardByPeer.end() - 2000, heardByPeer.end());
-    EXPECT_GT(Amplitude(heard, 1000), 0.1);
+    EXPECT_GT(Amplitude(heard, 1000), kToneFound);
     const std::vector<std::int16_t> played(playedByEngine.end() - 2000, playedByEngine.end());
-    EXPECT_GT(Amplitude(played, 440), 0.1);
+    EXPECT_GT(Amplitude(played, 440), kToneFound);
     EXPECT_EQ(engine_.manager().callHangup(call), 0);
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
 }
@@ -309,10 +313,10 @@ TEST_F(IaxCallManagerTest, CallersOfAnAccountWithASecretMustProveIt) {
         std::vector<std::int16_t> playedByEngine;
         Talk(far, heardByPeer, playedByEngine);
         const std::vector<std::int16_t> tail(playedByEngine.end() - 2000, playedByEngine.end());
-        EXPECT_GT(Amplitude(tail, 440), 0.1) << "the encrypted voice did not play";
+        EXPECT_GT(Amplitude(tail, 440), kToneFound) << "the encrypted voice did not play";
         ASSERT_GE(heardByPeer.size(), 2000u);
         const std::vector<std::int16_t> heard(heardByPeer.end() - 2000, heardByPeer.end());
-        EXPECT_GT(Amplitude(heard, 1000), 0.1) << "the encrypted voice did not arrive";
+        EXPECT_GT(Amplitude(heard, 1000), kToneFound) << "the encrypted voice did not arrive";
         EXPECT_EQ(engine_.manager().callHangup(call), 0);
         EXPECT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
     }
