@@ -40,6 +40,10 @@ class IaxCall : public Call {
     bool holdPending() const { return holdPending_; }
     void setHoldPending(bool pending) { holdPending_ = pending; }
 
+    // The other call of an attended transfer in progress; -1 without one.
+    std::int32_t transferPartner() const { return transferPartner_; }
+    void setTransferPartner(std::int32_t callId) { transferPartner_ = callId; }
+
     // A received voice frame for the running media; dropped without it.
     void DeliverVoice(const std::uint8_t* data, std::size_t length, std::uint32_t timestampMs);
 
@@ -50,4 +54,5 @@ class IaxCall : public Call {
     iax_session* session_;
     std::shared_ptr<const MediaSettings> media_;
     bool holdPending_ = false;
+    std::int32_t transferPartner_ = -1;
 };

@@ -369,9 +369,36 @@ int IaxCallManager::unattendedTransfer(std::int32_t callId, const char* target) 
     });
 }
 
-// Native transfer between two calls is not offered yet.
-int IaxCallManager::attendedTransfer(std::int32_t, std::int32_t) {
-    return kNotAvailable;
+int IaxCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
+    if (!running_ || callId == secondCallId) return kNotAvailable;
+    const auto transferable = [](const IaxCall& call) {
+        const CallState state = call.state();
+        return state == CallState::EarlyMedia || state == CallState::Connected ||
+               state == CallState::OnHold;
+    };
+    // Exports come from the client thread alone and the event thread holds
+    // one call's lock at a time, so holding both calls' locks here is safe.
+    return calls_.with(callId, [&](IaxCall& first) {
+        return calls_.with(secondCallId, [&](IaxCall& second) {
+            if (!transferable(first) || !transferable(second) || first.codec() != second.codec()) {
+                return kNotAvailable;
+            }
+            for (IaxCall* call : {&first, &second}) {
+                if (call->state() == CallState::OnHold && call->Unhold() == 0) {
+                    WithLayer([&] { return iax2_unquelch(call->session()); });
+                }
+            }
+            if (WithLayer([&] { return iax2_setup_transfer(first.session(), second.session()); }) !=
+                0) {
+                return kNotAvailable;
+            }
+            first.TransferHold();
+            second.TransferHold();
+            first.setTransferPartner(secondCallId);
+            second.setTransferPartner(callId);
+            return 0;
+        });
+    });
 }
 
 int IaxCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {

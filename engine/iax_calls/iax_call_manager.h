@@ -159,6 +159,10 @@ class IaxCallManager final : public IaxManager {
     void OnUnquelch(const iax_event& event);
     void OnRegAck(const iax_event& event);
     void OnRegReject(const iax_event& event);
+    void OnText(const iax_event& event);
+    void OnUrl(const iax_event& event);
+    void OnTransferReady(const iax_event& event);
+    void OnTransferRejected(const iax_event& event);
     // Refuses a NEW the engine will not take, and forgets its session.
     void Refuse(iax_session* session, const char* text, int cause);
     // Takes the call of session out of the registry, ends it, lets its

@@ -33,6 +33,10 @@ const IaxCallManager::EventRow IaxCallManager::kEventHandlers[] = {
     {Iax::kEventUnquelch, &IaxCallManager::OnUnquelch},
     {Iax::kEventRegAck, &IaxCallManager::OnRegAck},
     {Iax::kEventRegReject, &IaxCallManager::OnRegReject},
+    {Iax::kEventText, &IaxCallManager::OnText},
+    {Iax::kEventUrl, &IaxCallManager::OnUrl},
+    {Iax::kEventTransferReady, &IaxCallManager::OnTransferReady},
+    {Iax::kEventTransferRejected, &IaxCallManager::OnTransferRejected},
 };
 
 void IaxCallManager::Run() {
@@ -304,4 +308,62 @@ void IaxCallManager::OnQuelch(const iax_event& event) {
 
 void IaxCallManager::OnUnquelch(const iax_event& event) {
     WithCall(event.session, [](IaxCall& call) { return call.Unhold(); });
+}
+
+void IaxCallManager::OnText(const iax_event& event) {
+    if (const std::optional<std::int32_t> id = CallOf(event.session)) {
+        Post(ApplEvents::CallRecvText(*id, std::string(event.data.begin(), event.data.end())));
+    }
+}
+
+void IaxCallManager::OnUrl(const iax_event& event) {
+    if (const std::optional<std::int32_t> id = CallOf(event.session)) {
+        Post(ApplEvents::CallRecvURL(*id, std::string(event.data.begin(), event.data.end())));
+    }
+}
+
+void IaxCallManager::OnTransferReady(const iax_event& event) {
+    const std::optional<std::int32_t> id = CallOf(event.session);
+    if (!id) return;
+    std::int32_t partner = -1;
+    calls_.with(*id, [&](IaxCall& call) {
+        partner = call.transferPartner();
+        return 0;
+    });
+    iax_session* partnerSession = nullptr;
+    calls_.with(partner, [&](IaxCall& call) {
+        partnerSession = call.session();
+        return 0;
+    });
+    if (partnerSession == nullptr) return;
+    WithLayer([&] {
+        iax2_txrel(event.session);
+        iax2_txrel(partnerSession);
+        return 0;
+    });
+    // The two peers talk to each other now: both calls leave this engine.
+    EndCall(event.session, ApplEvents::CallTransferSucceeded(*id));
+    EndCall(partnerSession, ApplEvents::CallTransferSucceeded(partner));
+}
+
+void IaxCallManager::OnTransferRejected(const iax_event& event) {
+    const std::optional<std::int32_t> id = CallOf(event.session);
+    if (!id) return;
+    std::int32_t partner = -1;
+    const auto resume = [this](IaxCall& call) {
+        if (call.state() != CallState::Transferring) return kNotAvailable;
+        call.setTransferPartner(-1);
+        // Back to the state the transfer left, with its media.
+        return call.Unhold();
+    };
+    const int resumed = calls_.with(*id, [&](IaxCall& call) {
+        partner = call.transferPartner();
+        return resume(call);
+    });
+    // Both legs may refuse; the first refusal has resumed both calls.
+    if (resumed != 0) return;
+    Post(ApplEvents::CallTransferFailure(*id, kCallRejected));
+    if (calls_.with(partner, resume) == 0) {
+        Post(ApplEvents::CallTransferFailure(partner, kCallRejected));
+    }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "datagram_mutator.h"
@@ -321,6 +322,54 @@ TEST_F(IaxCallManagerTest, CallersOfAnAccountWithASecretMustProveIt) {
         EXPECT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
     }
     EXPECT_FALSE(engine_.WaitFor("CallCreated", 100ms));
+}
+
+// The engine joins its two calls and leaves: each far end now talks to the
+// other, and the engine forgets both calls.
+TEST_F(IaxCallManagerTest, AttendedTransferHandsTheTwoFarEndsToEachOther) {
+    std::int32_t first = -1;
+    Iax::Session* firstFar = DialAndAnswer(first);
+    ASSERT_NE(firstFar, nullptr);
+    ASSERT_TRUE(engine_.WaitFor("CallAccept", 2s));
+    IaxTest::LayerEndpoint other(ManagerFixture::kPeerPort + 60);
+    engine_.AlsoRun(other);
+    const std::int32_t bob = engine_.manager().addUser(
+        {"alice", "", "127.0.0.1:" + std::to_string(other.Port()), "", "Alice", "100"});
+    ASSERT_EQ(engine_.manager().addUserCodec(bob, 0), 0);
+    std::int32_t second = -1;
+    ASSERT_EQ(engine_.manager().callCreate(bob, "300", &second), 0);
+    const auto secondConnect = other.WaitFor(Iax::kEventConnect, 2s, {&engine_.peer()});
+    ASSERT_NE(secondConnect, nullptr);
+    Iax::Session* secondFar = secondConnect->session;
+    other.layer().Accept(secondFar, kUlaw);
+    other.layer().SendControl(secondFar, 4 /* answer */);
+    ASSERT_TRUE(engine_.WaitFor("CallAccept", 2s));
+    EXPECT_EQ(engine_.manager().callHold(second), 0);
+
+    // Text passes on a call like voice does.
+    ASSERT_EQ(engine_.peer().layer().SendText(firstFar, "hello"), 0);
+    const auto text = engine_.WaitFor("CallRecvText", 2s);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->texts.at(0), "hello");
+
+    EXPECT_EQ(engine_.manager().attendedTransfer(first, first), -2);
+    ASSERT_EQ(engine_.manager().attendedTransfer(first, second), 0);
+    std::set<std::int64_t> transferred;
+    for (int i = 0; i < 2; ++i) {
+        const auto succeeded = engine_.WaitFor("CallTransferSucceeded", 3s);
+        ASSERT_TRUE(succeeded);
+        transferred.insert(succeeded->numbers.at(0));
+    }
+    EXPECT_EQ(transferred, (std::set<std::int64_t>{first, second}));
+    EXPECT_NE(engine_.PeerWaitFor(Iax::kEventTransfer, 2s), nullptr);
+    EXPECT_NE(other.WaitFor(Iax::kEventTransfer, 2s, {&engine_.peer()}), nullptr);
+    EXPECT_EQ(engine_.manager().callHangup(first), -2);
+    EXPECT_EQ(engine_.manager().callHangup(second), -2);
+    EXPECT_EQ(engine_.audio().Count(0) + engine_.audio().Count(2), 0u);
+    // The far ends' calls go on without the engine.
+    ASSERT_EQ(engine_.peer().layer().Hangup(firstFar, "done", 16), 0);
+    EXPECT_NE(other.WaitFor(Iax::kEventHangup, 2s, {&engine_.peer()}), nullptr);
+    EXPECT_FALSE(engine_.WaitFor("CallHangup", 200ms));
 }
 
 TEST_F(IaxCallManagerTest, HoldAskedBeforeTheAnswerIsSentOnAnswer) {

@@ -31,6 +31,7 @@ std::int32_t ManagerFixture::AddUser(const std::string& password) {
 void ManagerFixture::Step() {
     manager_->eventQueue()->dispatch();
     peer_.Pump();
+    for (IaxTest::LayerEndpoint* other : others_) other->Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 

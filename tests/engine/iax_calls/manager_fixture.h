@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "iax_call_manager.h"
 #include "layer_endpoint.h"
@@ -42,6 +43,8 @@ class ManagerFixture {
     std::unique_ptr<Iax::Event> PeerWaitFor(Iax::EventType type, std::chrono::milliseconds limit);
     // Keeps both sides running.
     void Idle(std::chrono::milliseconds span);
+    // A further far end, kept running while the test waits.
+    void AlsoRun(IaxTest::LayerEndpoint& other) { others_.push_back(&other); }
 
   private:
     void Step();
@@ -51,6 +54,7 @@ class ManagerFixture {
     std::unique_ptr<IaxCallManager> manager_;
     IaxTest::LayerEndpoint peer_{kPeerPort};
     std::size_t consumed_ = 0;
+    std::vector<IaxTest::LayerEndpoint*> others_;
 };
 
 }  // namespace IaxCallsTest
