@@ -30,9 +30,10 @@ class AudioLayer;
 // thread handles the layer's events; the calls' media threads send voice.
 // The protocol layer has no lock of its own, so the manager holds one lock,
 // the layer lock, around every call into it. Locks are taken in one order:
-// a registry's lock (users) or a call's lock first, then the sessions lock
-// or the layer lock; the layer lock is innermost, and nothing that waits
-// for another thread (stopping media) runs under it. Only one manager per
+// a registry's lock (users) or a call's lock, then the layer lock, then the
+// sessions lock (a release is filed under the layer lock, so that its
+// answer cannot come first). Nothing that waits for another thread
+// (stopping media) runs under the layer lock. Only one manager per
 // process may have a bound port, as the layer is the process's.
 class IaxCallManager final : public IaxManager {
   public:
