@@ -120,6 +120,26 @@ std::unique_ptr<ApplEvent> StunPortReady(std::int32_t userId, std::int32_t callI
     return event;
 }
 
+std::unique_ptr<ApplEvent> CallTransferSucceeded(std::int32_t callId) {
+    return About(EventKind::CallTransferSucceeded, callId);
+}
+
+std::unique_ptr<ApplEvent> CallTransferFailure(std::int32_t callId, std::int32_t cause) {
+    return WithNumber(EventKind::CallTransferFailure, callId, cause);
+}
+
+std::unique_ptr<ApplEvent> CallRecvText(std::int32_t callId, const std::string& text) {
+    auto event = About(EventKind::CallRecvText, callId);
+    event->setText(2, text.c_str());
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallRecvURL(std::int32_t callId, const std::string& url) {
+    auto event = About(EventKind::CallRecvURL, callId);
+    event->setText(2, url.c_str());
+    return event;
+}
+
 std::unique_ptr<ApplEvent> GeneralFailure(std::int32_t category, const std::string& description) {
     auto event = About(EventKind::GeneralFailure, category);
     event->setText(1, description.c_str());

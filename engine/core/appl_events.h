@@ -29,6 +29,10 @@ std::unique_ptr<ApplEvent> CallHangup(std::int32_t callId, std::int32_t cause);
 std::unique_ptr<ApplEvent> CallFailure(std::int32_t callId, std::int32_t cause);
 std::unique_ptr<ApplEvent> CallCodecNegotiated(std::int32_t callId, std::int32_t codec);
 std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t codec);
+std::unique_ptr<ApplEvent> CallTransferSucceeded(std::int32_t callId);
+std::unique_ptr<ApplEvent> CallTransferFailure(std::int32_t callId, std::int32_t cause);
+std::unique_ptr<ApplEvent> CallRecvText(std::int32_t callId, const std::string& text);
+std::unique_ptr<ApplEvent> CallRecvURL(std::int32_t callId, const std::string& url);
 // A telephone event the peer sent: the event code (0..15 are the keys).
 std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventCode);
 
