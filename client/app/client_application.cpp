@@ -4,17 +4,22 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QUrl>
 #include <array>
 
 #include "about_form.h"
 #include "call_control.h"
 #include "call_event_handlers.h"
+#include "call_info_form.h"
+#include "client_options_operations.h"
 #include "configuration_file.h"
 #include "configuration_key.h"
+#include "cv_bitmap_button.h"
 #include "engine_password_cipher.h"
 #include "log_form.h"
 #include "messagebox_form.h"
@@ -26,6 +31,8 @@
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
 #include "startup_error.h"
+#include "treeview_options_form.h"
+#include "update_check.h"
 
 namespace {
 
@@ -58,6 +65,7 @@ TClientApplication::TClientApplication(Options options)
 
 TClientApplication::~TClientApplication() {
     // The engine stops before the windows and the state its handlers reach go away.
+    updates_.reset();
     engine_.reset();
 }
 
@@ -145,7 +153,17 @@ void TClientApplication::Start() {
     connect(main_.get(), &TRingovaMainF::ExitRequested, this, &TClientApplication::Exit);
     connect(vars_->AccountSystem.get(), &TAccountSystem::ErrorMessage, this,
             &TClientApplication::ShowError);
-    main_->SetOptionsAvailable(false);
+    optionsOperations_ = std::make_unique<TClientOptionsOperations>(
+        *engine_, library_, *vars_, *main_, cipher_.get(), ConfigurationPath(),
+        [this](const QString& caption, const QString& text) { ShowError(caption, text); });
+    connect(main_.get(), &TRingovaMainF::OptionsRequested, this, &TClientApplication::OpenOptions);
+    if (auto* button =
+            vars_->Skin().FindSkinControl<TCvBitmapButton>(QStringLiteral("SkinOptionsB")))
+        connect(button, &TCvBitmapButton::Click, this, &TClientApplication::OpenOptions);
+    main_->SetOptionsAvailable(true);
+    callInfo_ = std::make_unique<TRingovaCallInfoF>(*vars_, *lines_, *main_);
+    callInfo_->Attach(main_->LineButtons());
+    connect(updates_.get(), &TUpdateCheck::CheckEnded, this, &TClientApplication::OfferNewVersion);
     main_->show();
     if (vars_->StartMinimized) main_->showMinimized();
 }
@@ -194,6 +212,30 @@ void TClientApplication::ApplySettings() {
     ApplyCodecs();
     library_.SetAudioInputLevel(vars_->AudioSystem->InputVolume);
     library_.SetAudioOutputLevel(vars_->AudioSystem->OutputVolume);
+    updates_ =
+        std::make_unique<TUpdateCheck>(*vars_, QString::fromLatin1(library_.GetLibraryVersion()));
+    updates_->StartUpdateCheck();
+}
+
+TTreeViewOptionsF& TClientApplication::OptionsDialog() {
+    if (optionsDialog_ == nullptr)
+        optionsDialog_ =
+            std::make_unique<TTreeViewOptionsF>(*vars_, library_, *optionsOperations_, main_.get());
+    return *optionsDialog_;
+}
+
+void TClientApplication::OpenOptions() {
+    if (QApplication::activeModalWidget() != nullptr) return;
+    OptionsDialog().OpenOptions();
+}
+
+void TClientApplication::OfferNewVersion() {
+    if (!vars_->CheckForUpdates || !vars_->NewVersionAvailable || messageBox_->isVisible()) return;
+    vars_->NewVersionAvailable = false;
+    if (messageBox_->ShowMessageBox(vars_->Texts().GetText(QStringLiteral("notice")),
+                                    vars_->Texts().GetText(QStringLiteral("main_new_version")),
+                                    1) == TMessageBoxF::mrYes)
+        QDesktopServices::openUrl(QUrl(vars_->NewVersionUrl));
 }
 
 void TClientApplication::ApplyCodecs() {

@@ -8,6 +8,10 @@
 #include "corvane_voip_library.h"
 
 class TCallControl;
+class TClientOptionsOperations;
+class TRingovaCallInfoF;
+class TTreeViewOptionsF;
+class TUpdateCheck;
 class TCallEventHandlers;
 class TEnginePasswordCipher;
 class TLogF;
@@ -63,6 +67,11 @@ class TClientApplication : public QObject {
     TPhoneLines& Lines() const { return *lines_; }
     TLogF& LogWindow() const { return *log_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
+    // The options dialog, created on first use and kept.
+    TTreeViewOptionsF& OptionsDialog();
+    void OpenOptions();
+    TUpdateCheck& Updates() const { return *updates_; }
+    TRingovaCallInfoF& CallInfo() const { return *callInfo_; }
     QString ConfigurationPath() const;
 
   signals:
@@ -75,6 +84,7 @@ class TClientApplication : public QObject {
     void ApplySettings();
     void ApplyCodecs();
     void ShowError(const QString& caption, const QString& text);
+    void OfferNewVersion();
 
     Options options_;
     TCorvaneVoipLibrary library_;
@@ -87,4 +97,8 @@ class TClientApplication : public QObject {
     std::unique_ptr<TCallEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
     std::unique_ptr<TReregistrationScheduler> reregistration_;
+    std::unique_ptr<TClientOptionsOperations> optionsOperations_;
+    std::unique_ptr<TTreeViewOptionsF> optionsDialog_;
+    std::unique_ptr<TUpdateCheck> updates_;
+    std::unique_ptr<TRingovaCallInfoF> callInfo_;
 };
