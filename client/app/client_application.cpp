@@ -21,6 +21,7 @@
 #include "configuration_key.h"
 #include "cv_bitmap_button.h"
 #include "engine_password_cipher.h"
+#include "forwarding_form.h"
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "network_change_monitor.h"
@@ -161,6 +162,8 @@ void TClientApplication::Start() {
             vars_->Skin().FindSkinControl<TCvBitmapButton>(QStringLiteral("SkinOptionsB")))
         connect(button, &TCvBitmapButton::Click, this, &TClientApplication::OpenOptions);
     main_->SetOptionsAvailable(true);
+    connect(main_.get(), &TRingovaMainF::ForwardingRequested, this,
+            &TClientApplication::ToggleForwarding);
     callInfo_ = std::make_unique<TRingovaCallInfoF>(*vars_, *lines_, *main_);
     callInfo_->Attach(main_->LineButtons());
     connect(updates_.get(), &TUpdateCheck::CheckEnded, this, &TClientApplication::OfferNewVersion);
@@ -227,6 +230,27 @@ TTreeViewOptionsF& TClientApplication::OptionsDialog() {
 void TClientApplication::OpenOptions() {
     if (QApplication::activeModalWidget() != nullptr) return;
     OptionsDialog().OpenOptions();
+}
+
+void TClientApplication::ToggleForwarding() {
+    if (vars_->ForwardingEnabled || vars_->AutoAnswerEnabled) {
+        vars_->ForwardingEnabled = false;
+        vars_->AutoAnswerEnabled = false;
+    } else if (QApplication::activeModalWidget() == nullptr) {
+        TForwardingF dialog(*vars_, main_.get());
+        if (dialog.ShowForwarding() == TForwardingF::mrOk) {
+            const bool forward = vars_->ForwardMode == TForwardingF::kInstantForward ||
+                                 vars_->ForwardMode == TForwardingF::kForwardAfter;
+            vars_->ForwardingEnabled = forward;
+            vars_->AutoAnswerEnabled = !forward;
+            TConfigurationFile file(*vars_, cipher_.get());
+            if (!file.Save(ConfigurationPath())) {
+                ShowError(vars_->Texts().GetText(QStringLiteral("error")),
+                          vars_->Texts().GetText(QStringLiteral("error_msg_saving_config_file")));
+            }
+        }
+    }
+    main_->ShowForwardingState(vars_->ForwardingEnabled || vars_->AutoAnswerEnabled);
 }
 
 void TClientApplication::OfferNewVersion() {

@@ -70,6 +70,9 @@ class TClientApplication : public QObject {
     // The options dialog, created on first use and kept.
     TTreeViewOptionsF& OptionsDialog();
     void OpenOptions();
+    // Switches forwarding and auto answer off when either is on; otherwise asks for the
+    // rule in the forwarding dialog and switches it on.
+    void ToggleForwarding();
     TUpdateCheck& Updates() const { return *updates_; }
     TRingovaCallInfoF& CallInfo() const { return *callInfo_; }
     QString ConfigurationPath() const;

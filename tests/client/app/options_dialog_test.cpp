@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <pugixml.hpp>
@@ -19,10 +21,12 @@
 #include "client_fixture.h"
 #include "codec_options_frame.h"
 #include "cv_bitmap_button.h"
+#include "forwarding_form.h"
 #include "general_call_events_options_frame.h"
 #include "general_options_frame.h"
 #include "iax_account_options_frame.h"
 #include "port_options_frame.h"
+#include "ringova_main_form.h"
 #include "rtp_options_frame.h"
 #include "sip_account_options_frame.h"
 #include "sip_wire.h"
@@ -306,6 +310,32 @@ TEST_F(OptionsDialogTest, TreeAdvancedModeAndAccountRules) {
     dialog.IaxOptions->PortEdit()->clear();
     Apply();
     EXPECT_EQ(Vars().IaxPort, before);
+}
+
+TEST_F(OptionsDialogTest, TheTrayEntrySwitchesAutoAnswerOnThroughTheDialogAndOffAgain) {
+    Launch(FreeUdpPort());
+    QAction* entry = nullptr;
+    for (QAction* action : client->MainWindow().TrayMenu()->actions()) {
+        if (action->text() == Vars().Skin().GetText("forwarding_caption")) entry = action;
+    }
+    ASSERT_NE(entry, nullptr);
+    // The dialog comes up modally; the user picks auto answer at once and presses Enter.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TForwardingF*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(
+            dialog->ModeButton(TForwardingF::kInstantAnswer), Qt::LeftButton, {},
+            QPoint(6, dialog->ModeButton(TForwardingF::kInstantAnswer)->height() / 2));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    entry->trigger();
+    EXPECT_TRUE(Vars().AutoAnswerEnabled);
+    EXPECT_FALSE(Vars().ForwardingEnabled);
+    EXPECT_EQ(Vars().ForwardMode, TForwardingF::kInstantAnswer);
+    EXPECT_TRUE(entry->isChecked());
+    entry->trigger();
+    EXPECT_FALSE(Vars().AutoAnswerEnabled);
+    EXPECT_FALSE(entry->isChecked());
 }
 
 }  // namespace
