@@ -221,9 +221,17 @@ void TClientApplication::ApplySettings() {
 }
 
 TTreeViewOptionsF& TClientApplication::OptionsDialog() {
-    if (optionsDialog_ == nullptr)
+    if (optionsDialog_ == nullptr) {
         optionsDialog_ =
             std::make_unique<TTreeViewOptionsF>(*vars_, library_, *optionsOperations_, main_.get());
+        optionsDialog_->AccountInUse = [this](const TAccount* account) {
+            for (int i = 0; i < TPhoneLines::kCount; ++i) {
+                const TPhoneLine& line = lines_->Line(i);
+                if (line.Account == account && line.State() != lsIdle) return true;
+            }
+            return false;
+        };
+    }
     return *optionsDialog_;
 }
 

@@ -327,6 +327,13 @@ void TTreeViewOptionsF::CreateAccount(int tech, const QString& name) {
 void TTreeViewOptionsF::DeleteAccount(TAccount* account) {
     const auto found = accountPages_.find(account);
     if (found == accountPages_.end()) return;
+    if (AccountInUse(account)) {
+        ShowMessage(Text(QStringLiteral("error")),
+                    TTextSource::Subst(1, account->Name,
+                                       Text(QStringLiteral("account_options_account_in_use"))),
+                    0);
+        return;
+    }
     const QString question = TTextSource::Subst(
         1, account->Name, Text(QStringLiteral("account_options_account_delete")));
     if (ShowMessage(Text(QStringLiteral("notice")), question, 1) != mrYes) return;

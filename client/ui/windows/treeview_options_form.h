@@ -61,6 +61,9 @@ class TTreeViewOptionsF : public TSkinnedDialog {
     // How boxes are shown: title, text, kind as the message box takes them; answers its
     // result. The skinned message box unless replaced.
     std::function<int(const QString&, const QString&, int)> ShowMessage;
+    // Whether a call uses the account now: such an account cannot be deleted. None by
+    // default.
+    std::function<bool(const TAccount*)> AccountInUse = [](const TAccount*) { return false; };
 
     TOptionsBaseFrame* CurrentPage() const { return current_; }
     QTreeWidget* Tree() const { return tree_; }

@@ -294,6 +294,13 @@ TEST_F(OptionsDialogTest, TreeAdvancedModeAndAccountRules) {
     EXPECT_TRUE(messages[0].endsWith(Vars().Skin().GetText("account_options_account_exists")));
     EXPECT_EQ(Vars().AccountSystem->Accounts().size(), 1U);
     dialog.CreateAccount(TAccount::kSip, "home");
+    // An account a call uses stays.
+    dialog.AccountInUse = [](const TAccount* account) { return account->Name == "home"; };
+    dialog.DeleteAccount(Vars().AccountSystem->AccountByName("home"));
+    ASSERT_NE(Vars().AccountSystem->AccountByName("home"), nullptr);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains("is in a call"));
+    dialog.AccountInUse = [](const TAccount*) { return false; };
     // Deleting the shown account shows the page above it.
     dialog.SelectPage(dialog.PagesOf(Vars().AccountSystem->AccountByName("home"))->General);
     TOptionsBaseFrame* office =
