@@ -20,9 +20,10 @@ TUpdateResponse TUpdateResponse::Parse(const QString& response, long long engine
     const int examined = static_cast<int>(std::min<qsizetype>(fields.size() - 1, 2));
     const QString address = fields.mid(examined).join(QLatin1Char(',')).trimmed();
     const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() &&
-        (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
-        result.Address = address;
+    const bool web =
+        url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (url.isValid() && web && !url.host().isEmpty()) {
+        result.Address = url.toString();
     } else {
         result.Available = false;
     }

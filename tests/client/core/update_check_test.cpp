@@ -47,6 +47,9 @@ TEST(UpdateResponse, VersionCases) {
          false, ""},
         {"an address without a final line break keeps its last character",
          "3.00,1,http://dl.example/abc", 226, true, "http://dl.example/abc"},
+        {"an address without a host is none", "3.00,1,http:dl\n", 226, false, ""},
+        {"the scheme is read in any case", "3.00,1,HTTPS://dl.example/x\n", 226, true,
+         "https://dl.example/x"},
         {"empty answer", "", 226, false, ""},
     };
     for (const ResponseCase& c : cases) {
