@@ -155,7 +155,7 @@ void TClientApplication::Start() {
     connect(vars_->AccountSystem.get(), &TAccountSystem::ErrorMessage, this,
             &TClientApplication::ShowError);
     optionsOperations_ = std::make_unique<TClientOptionsOperations>(
-        *engine_, library_, *vars_, *main_, cipher_.get(), ConfigurationPath(),
+        *engine_, library_, *vars_, *lines_, *main_, cipher_.get(), ConfigurationPath(),
         [this](const QString& caption, const QString& text) { ShowError(caption, text); });
     connect(main_.get(), &TRingovaMainF::OptionsRequested, this, &TClientApplication::OpenOptions);
     if (auto* button =

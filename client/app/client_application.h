@@ -8,11 +8,8 @@
 #include "corvane_voip_library.h"
 
 class TCallControl;
-class TClientOptionsOperations;
-class TRingovaCallInfoF;
-class TTreeViewOptionsF;
-class TUpdateCheck;
 class TCallEventHandlers;
+class TClientOptionsOperations;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
@@ -21,8 +18,11 @@ class TPhoneEngine;
 class TPhoneLines;
 class TPowerEvents;
 class TReregistrationScheduler;
+class TRingovaCallInfoF;
 class TRingovaMainF;
 class TSkinnedPhoneVariables;
+class TTreeViewOptionsF;
+class TUpdateCheck;
 
 // The running client: its windows, the bound engine and the start-up and exit sequences
 // that join them. UI thread only.
@@ -73,8 +73,6 @@ class TClientApplication : public QObject {
     // Switches forwarding and auto answer off when either is on; otherwise asks for the
     // rule in the forwarding dialog and switches it on.
     void ToggleForwarding();
-    TUpdateCheck& Updates() const { return *updates_; }
-    TRingovaCallInfoF& CallInfo() const { return *callInfo_; }
     QString ConfigurationPath() const;
 
   signals:

@@ -5,6 +5,7 @@
 #include "configuration_file.h"
 #include "corvane_voip_library.h"
 #include "phone_engine.h"
+#include "phone_lines.h"
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
 #include "start_with_session.h"
@@ -12,13 +13,14 @@
 
 TClientOptionsOperations::TClientOptionsOperations(TPhoneEngine& engine,
                                                    const TCorvaneVoipLibrary& library,
-                                                   TSkinnedPhoneVariables& vars,
+                                                   TSkinnedPhoneVariables& vars, TPhoneLines& lines,
                                                    TRingovaMainF& window,
                                                    const TPasswordCipher* cipher,
                                                    QString configurationPath, ErrorSink showError)
     : engine_(engine),
       library_(library),
       vars_(vars),
+      lines_(lines),
       window_(window),
       cipher_(cipher),
       configurationPath_(std::move(configurationPath)),
@@ -31,6 +33,12 @@ void TClientOptionsOperations::ShowError(const char* key, const QString& detail)
 }
 
 bool TClientOptionsOperations::RestartCallManager() {
+    // The calls go with the call manager; their lines must not wait for events that the
+    // stopped engine no longer delivers.
+    for (int i = 0; i < TPhoneLines::kCount; ++i) {
+        TPhoneLine& line = lines_.Line(i);
+        if (line.State() != lsIdle) line.Hangup();
+    }
     // The sounds live in the engine's audio layer, which the restart replaces.
     vars_.AudioSystem->ReleaseSounds();
     try {

@@ -8,6 +8,7 @@
 class TCorvaneVoipLibrary;
 class TPasswordCipher;
 class TPhoneEngine;
+class TPhoneLines;
 class TRingovaMainF;
 class TSkinnedPhoneVariables;
 
@@ -20,9 +21,9 @@ class TClientOptionsOperations : public TOptionsOperations {
     using ErrorSink = std::function<void(const QString& caption, const QString& text)>;
 
     TClientOptionsOperations(TPhoneEngine& engine, const TCorvaneVoipLibrary& library,
-                             TSkinnedPhoneVariables& vars, TRingovaMainF& window,
-                             const TPasswordCipher* cipher, QString configurationPath,
-                             ErrorSink showError);
+                             TSkinnedPhoneVariables& vars, TPhoneLines& lines,
+                             TRingovaMainF& window, const TPasswordCipher* cipher,
+                             QString configurationPath, ErrorSink showError);
 
     bool RestartCallManager() override;
     void ApplyRtpSettings() override;
@@ -38,6 +39,7 @@ class TClientOptionsOperations : public TOptionsOperations {
     TPhoneEngine& engine_;
     const TCorvaneVoipLibrary& library_;
     TSkinnedPhoneVariables& vars_;
+    TPhoneLines& lines_;
     TRingovaMainF& window_;
     const TPasswordCipher* cipher_;
     QString configurationPath_;

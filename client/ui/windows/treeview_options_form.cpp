@@ -231,13 +231,7 @@ void TTreeViewOptionsF::BuildCategoryTree(bool reload) {
 
 void TTreeViewOptionsF::Prepare() {
     LoadPages();
-    TOptionsBaseFrame* remembered = current_;
-    BuildCategoryTree(true);
-    if (remembered != nullptr && NodeOf(remembered) != nullptr) {
-        SelectPage(remembered);
-    } else {
-        SelectPage(SipAccounts);
-    }
+    RebuildKeepingPage(true);
 }
 
 int TTreeViewOptionsF::OpenOptions() {
@@ -284,12 +278,12 @@ void TTreeViewOptionsF::SetAdvanced(bool on) {
         return;
     }
     if (current_ != nullptr) current_->SetAdvanced(on);
-    RebuildKeepingPage();
+    RebuildKeepingPage(false);
 }
 
-void TTreeViewOptionsF::RebuildKeepingPage() {
+void TTreeViewOptionsF::RebuildKeepingPage(bool reload) {
     TOptionsBaseFrame* page = current_;
-    BuildCategoryTree(false);
+    BuildCategoryTree(reload);
     if (page != nullptr && NodeOf(page) != nullptr) {
         SelectPage(page);
     } else {
@@ -302,6 +296,8 @@ void TTreeViewOptionsF::NewAccountNode(int tech) {
     TNewAccountF dialog(vars_, this);
     dialog.setWindowTitle(node != nullptr ? node->text(0) : QString());
     if (dialog.Execute() == mrOk) CreateAccount(tech, dialog.Name().trimmed());
+    // A new-account node is no page: the tree goes back to the page shown.
+    if (PageOf(tree_->currentItem()) == nullptr && current_ != nullptr) SelectPage(current_);
 }
 
 void TTreeViewOptionsF::CreateAccount(int tech, const QString& name) {
@@ -462,7 +458,7 @@ void TTreeViewOptionsF::ApplyOptions() {
         operations_.ApplyAlwaysOnTop();
         SetTopmost(vars_.AlwaysOnTop);
     }
-    if (ApplyAccountOptions()) RebuildKeepingPage();
+    if (ApplyAccountOptions()) RebuildKeepingPage(false);
     SipAccounts->Load();
     IaxAccounts->Load();
     operations_.RefreshAccounts();

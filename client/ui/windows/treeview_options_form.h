@@ -107,7 +107,9 @@ class TTreeViewOptionsF : public TSkinnedDialog {
     bool ApplyAccountOptions();
     template <typename Page>
     void DropPage(Page*& page);
-    void RebuildKeepingPage();
+    // Builds the tree again and shows the page shown before, or the first page when the
+    // tree no longer has it.
+    void RebuildKeepingPage(bool reload);
 
     const TCorvaneVoipLibrary& engine_;
     TOptionsOperations& operations_;
