@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <pugixml.hpp>
 
+#include "../update_server.h"
 #include "../xvfb_display.h"
 #include "accounts_overview_frame.h"
 #include "audio_devices_options_frame.h"
@@ -25,6 +26,7 @@
 #include "general_call_events_options_frame.h"
 #include "general_options_frame.h"
 #include "iax_account_options_frame.h"
+#include "messagebox_form.h"
 #include "port_options_frame.h"
 #include "ringova_main_form.h"
 #include "rtp_options_frame.h"
@@ -343,6 +345,36 @@ TEST_F(OptionsDialogTest, TheTrayEntrySwitchesAutoAnswerOnThroughTheDialogAndOff
     entry->trigger();
     EXPECT_FALSE(Vars().AutoAnswerEnabled);
     EXPECT_FALSE(entry->isChecked());
+}
+
+TEST_F(OptionsDialogTest, ANewerVersionFoundAtStartIsOfferedOnce) {
+    UpdateServer server(QByteArray("2.50,1,http://127.0.0.1:9/ringova.tar.gz\r\n"));
+    WriteConfiguration(QStringLiteral("<general><update_address>%1</update_address></general>"
+                                      "<sip_options><port>%2</port></sip_options>")
+                           .arg(server.Address())
+                           .arg(FreeUdpPort())
+                           .toUtf8());
+    // The user answers No to the offer.
+    QStringList offers;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TMessageBoxF*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        for (const QLabel* label : box->findChildren<QLabel*>()) offers << label->text();
+        box->done(TSkinnedDialog::mrNo);
+    });
+    answer.start(20);
+    ASSERT_TRUE(Start()) << fatal.join('\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !offers.isEmpty(); }, 10s));
+    EXPECT_TRUE(offers.contains(Vars().Skin().GetText("main_new_version")));
+    EXPECT_TRUE(server.Request().contains("GET /counter/?version=2.00&dllversion=" +
+                                          QByteArray(client->Library().GetLibraryVersion())))
+        << server.Request().toStdString();
+    EXPECT_FALSE(Vars().NewVersionAvailable);
+    EXPECT_EQ(Vars().NewVersionUrl, "http://127.0.0.1:9/ringova.tar.gz");
+    offers.clear();
+    WaitFor([] { return false; }, 300ms);
+    EXPECT_TRUE(offers.isEmpty()) << "offered twice";
 }
 
 }  // namespace

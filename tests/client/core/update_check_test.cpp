@@ -5,12 +5,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "../qt_core_app.h"
+#include "../update_server.h"
 #include "check_for_updates_thread.h"
 #include "global_phone_variables.h"
 #include "language_texts.h"
@@ -64,36 +64,6 @@ TEST(UpdateResponse, RequestCarriesBothVersionsOnTheCounterPath) {
     const QUrl url = TCheckForUpdatesThread::RequestUrl(QUrl("http://127.0.0.1:8080"), "226");
     EXPECT_EQ(url.toString(), "http://127.0.0.1:8080/counter/?version=2.00&dllversion=226");
 }
-
-// An HTTP server on 127.0.0.1 that answers every request with one body, or never answers.
-class UpdateServer {
-  public:
-    explicit UpdateServer(std::optional<QByteArray> body) : body_(std::move(body)) {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
-                    request_ += socket->readAll();
-                    if (!request_.contains("\r\n\r\n") || !body_) return;
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                        QByteArray::number(body_->size()) + "\r\nConnection: close\r\n\r\n" +
-                        *body_);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString Address() const {
-        return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
-    }
-    QByteArray Request() const { return request_; }
-
-  private:
-    QTcpServer server_;
-    std::optional<QByteArray> body_;
-    QByteArray request_;
-};
 
 class UpdateCheckTest : public ::testing::Test {
   protected:
