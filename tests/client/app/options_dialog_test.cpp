@@ -233,6 +233,34 @@ TEST_F(OptionsDialogTest, EveryPageRoundTripsThroughApplyAndTheFile) {
     EXPECT_GE(Vars().AccountSystem->AccountByName("office")->UserId, 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
+    // The account's own pages: its codec list, and its own STUN server once chosen; a new
+    // IAX port too.
+    TAccount* office = Vars().AccountSystem->AccountByName("office");
+    TCodecOptionsFr* ownCodecs = dialog.PagesOf(office)->Codecs;
+    ASSERT_NE(ownCodecs, nullptr);
+    ownCodecs->Selected->setCurrentRow(0);
+    const int dropped = ownCodecs->Selected->item(0)->data(Qt::UserRole).toInt();
+    QTest::mouseClick(ownCodecs->LeftB, Qt::LeftButton);
+    sip->StunUsage->setCurrentIndex(TAccount::kOwnStun);
+    const uint16_t iaxPort = FreeUdpPort();
+    Retype(dialog.IaxOptions->PortEdit(), QString::number(iaxPort));
+    Apply();
+    TSTUNOptionsFr* ownStun = dialog.PagesOf(office)->Stun;
+    ASSERT_NE(ownStun, nullptr);
+    EXPECT_EQ(ownStun->Enable, nullptr);
+    Retype(ownStun->Host, "127.0.0.1");
+    Retype(ownStun->Port, "3480");
+    Apply();
+    EXPECT_EQ(Saved("iax_options/port"), std::to_string(iaxPort));
+    EXPECT_EQ(Saved("accounts/account[name='office']/use_stun"), "2");
+    EXPECT_EQ(Saved("accounts/account[name='office']/stun_host"), "127.0.0.1");
+    EXPECT_EQ(Saved("accounts/account[name='office']/stun_port"), "3480");
+    EXPECT_EQ(Saved(("accounts/account[name='office']/codecs/codec[codec_id='" +
+                     std::to_string(dropped) + "']/selected")
+                        .c_str()),
+              "0");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
     // A new start reads it all back into the pages.
     client.reset();
     ASSERT_TRUE(Start()) << fatal.join('\n').toStdString();
@@ -255,7 +283,12 @@ TEST_F(OptionsDialogTest, EveryPageRoundTripsThroughApplyAndTheFile) {
     EXPECT_EQ(sipAgain->Password->text(), "secret");
     EXPECT_EQ(sipAgain->UserName->text(), "alice");
     EXPECT_TRUE(sipAgain->CustomCodecs->isChecked());
-    EXPECT_EQ(sipAgain->StunUsage->currentIndex(), TAccount::kNoStun);
+    EXPECT_EQ(sipAgain->StunUsage->currentIndex(), TAccount::kOwnStun);
+    const TTreeViewOptionsF::TAccountPages* officeAgain =
+        again.PagesOf(Vars().AccountSystem->AccountByName("office"));
+    EXPECT_EQ(officeAgain->Stun->Host->text(), "127.0.0.1");
+    EXPECT_FALSE(TCodecOptionsFr::Ids(*officeAgain->Codecs->Selected).contains(dropped));
+    EXPECT_EQ(Vars().IaxPort, iaxPort);
     EXPECT_EQ(again.SipAccounts->List->topLevelItemCount(), 1);
     EXPECT_EQ(again.IaxAccounts->List->topLevelItemCount(), 1);
 }
