@@ -5,18 +5,25 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QUrl>
 #include <array>
 
 #include "about_form.h"
 #include "call_companions.h"
 #include "call_control.h"
 #include "call_event_handlers.h"
+#include "call_info_form.h"
+#include "client_options_operations.h"
 #include "configuration_file.h"
 #include "configuration_key.h"
+#include "cv_bitmap_button.h"
 #include "engine_password_cipher.h"
+#include "forwarding_form.h"
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "network_change_monitor.h"
@@ -27,6 +34,8 @@
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
 #include "startup_error.h"
+#include "treeview_options_form.h"
+#include "update_check.h"
 
 namespace {
 
@@ -59,6 +68,7 @@ TClientApplication::TClientApplication(Options options)
 
 TClientApplication::~TClientApplication() {
     // The engine stops before the windows and the state its handlers reach go away.
+    updates_.reset();
     engine_.reset();
 }
 
@@ -133,7 +143,19 @@ void TClientApplication::Start() {
     connect(main_.get(), &TRingovaMainF::ExitRequested, this, &TClientApplication::Exit);
     connect(vars_->AccountSystem.get(), &TAccountSystem::ErrorMessage, this,
             &TClientApplication::ShowError);
-    main_->SetOptionsAvailable(false);
+    optionsOperations_ = std::make_unique<TClientOptionsOperations>(
+        *engine_, library_, *vars_, *lines_, *main_, cipher_.get(), ConfigurationPath(),
+        [this](const QString& caption, const QString& text) { ShowError(caption, text); });
+    connect(main_.get(), &TRingovaMainF::OptionsRequested, this, &TClientApplication::OpenOptions);
+    if (auto* button =
+            vars_->Skin().FindSkinControl<TCvBitmapButton>(QStringLiteral("SkinOptionsB")))
+        connect(button, &TCvBitmapButton::Click, this, &TClientApplication::OpenOptions);
+    main_->SetOptionsAvailable(true);
+    connect(main_.get(), &TRingovaMainF::ForwardingRequested, this,
+            &TClientApplication::ToggleForwarding);
+    callInfo_ = std::make_unique<TRingovaCallInfoF>(*vars_, *lines_, *main_);
+    callInfo_->Attach(main_->LineButtons());
+    connect(updates_.get(), &TUpdateCheck::CheckEnded, this, &TClientApplication::OfferNewVersion);
     main_->show();
     if (vars_->StartMinimized) main_->showMinimized();
 }
@@ -182,6 +204,59 @@ void TClientApplication::ApplySettings() {
     ApplyCodecs();
     library_.SetAudioInputLevel(vars_->AudioSystem->InputVolume);
     library_.SetAudioOutputLevel(vars_->AudioSystem->OutputVolume);
+    updates_ =
+        std::make_unique<TUpdateCheck>(*vars_, QString::fromLatin1(library_.GetLibraryVersion()));
+    updates_->StartUpdateCheck();
+}
+
+TTreeViewOptionsF& TClientApplication::OptionsDialog() {
+    if (optionsDialog_ == nullptr) {
+        optionsDialog_ =
+            std::make_unique<TTreeViewOptionsF>(*vars_, library_, *optionsOperations_, main_.get());
+        optionsDialog_->AccountInUse = [this](const TAccount* account) {
+            for (int i = 0; i < TPhoneLines::kCount; ++i) {
+                const TPhoneLine& line = lines_->Line(i);
+                if (line.Account == account && line.State() != lsIdle) return true;
+            }
+            return false;
+        };
+    }
+    return *optionsDialog_;
+}
+
+void TClientApplication::OpenOptions() {
+    if (QApplication::activeModalWidget() != nullptr) return;
+    OptionsDialog().OpenOptions();
+}
+
+void TClientApplication::ToggleForwarding() {
+    if (vars_->ForwardingEnabled || vars_->AutoAnswerEnabled) {
+        vars_->ForwardingEnabled = false;
+        vars_->AutoAnswerEnabled = false;
+    } else if (QApplication::activeModalWidget() == nullptr) {
+        TForwardingF dialog(*vars_, main_.get());
+        if (dialog.ShowForwarding() == TForwardingF::mrOk) {
+            const bool forward = vars_->ForwardMode == TForwardingF::kInstantForward ||
+                                 vars_->ForwardMode == TForwardingF::kForwardAfter;
+            vars_->ForwardingEnabled = forward;
+            vars_->AutoAnswerEnabled = !forward;
+            TConfigurationFile file(*vars_, cipher_.get());
+            if (!file.Save(ConfigurationPath())) {
+                ShowError(vars_->Texts().GetText(QStringLiteral("error")),
+                          vars_->Texts().GetText(QStringLiteral("error_msg_saving_config_file")));
+            }
+        }
+    }
+    main_->ShowForwardingState(vars_->ForwardingEnabled || vars_->AutoAnswerEnabled);
+}
+
+void TClientApplication::OfferNewVersion() {
+    if (!vars_->CheckForUpdates || !vars_->NewVersionAvailable || messageBox_->isVisible()) return;
+    vars_->NewVersionAvailable = false;
+    if (messageBox_->ShowMessageBox(vars_->Texts().GetText(QStringLiteral("notice")),
+                                    vars_->Texts().GetText(QStringLiteral("main_new_version")),
+                                    1) == TMessageBoxF::mrYes)
+        QDesktopServices::openUrl(QUrl(vars_->NewVersionUrl));
 }
 
 void TClientApplication::ApplyCodecs() {

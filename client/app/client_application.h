@@ -10,6 +10,7 @@
 class TCallCompanions;
 class TCallControl;
 class TCallEventHandlers;
+class TClientOptionsOperations;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
@@ -18,8 +19,11 @@ class TPhoneEngine;
 class TPhoneLines;
 class TPowerEvents;
 class TReregistrationScheduler;
+class TRingovaCallInfoF;
 class TRingovaMainF;
 class TSkinnedPhoneVariables;
+class TTreeViewOptionsF;
+class TUpdateCheck;
 
 // The running client: its windows, the bound engine and the start-up and exit sequences
 // that join them. UI thread only.
@@ -67,6 +71,12 @@ class TClientApplication : public QObject {
     TLogF& LogWindow() const { return *log_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
     TCallCompanions& Companions() const { return *companions_; }
+    // The options dialog, created on first use and kept.
+    TTreeViewOptionsF& OptionsDialog();
+    void OpenOptions();
+    // Switches forwarding and auto answer off when either is on; otherwise asks for the
+    // rule in the forwarding dialog and switches it on.
+    void ToggleForwarding();
     QString ConfigurationPath() const;
 
   signals:
@@ -79,6 +89,7 @@ class TClientApplication : public QObject {
     void ApplySettings();
     void ApplyCodecs();
     void ShowError(const QString& caption, const QString& text);
+    void OfferNewVersion();
 
     Options options_;
     TCorvaneVoipLibrary library_;
@@ -92,4 +103,8 @@ class TClientApplication : public QObject {
     std::unique_ptr<TPhoneEngine> engine_;
     std::unique_ptr<TReregistrationScheduler> reregistration_;
     TCallCompanions* companions_ = nullptr;
+    std::unique_ptr<TClientOptionsOperations> optionsOperations_;
+    std::unique_ptr<TTreeViewOptionsF> optionsDialog_;
+    std::unique_ptr<TUpdateCheck> updates_;
+    std::unique_ptr<TRingovaCallInfoF> callInfo_;
 };

@@ -32,6 +32,13 @@ void TAudioSystem::CreateSounds() {
     for (TSound& sound : sounds_) sound.Register(*engine_);
 }
 
+void TAudioSystem::ReleaseSounds() {
+    Stop(ring_, -1);
+    Stop(ringback_, -1);
+    currentKey_ = -1;
+    sounds_.clear();
+}
+
 TSound* TAudioSystem::Sound(int index) {
     return index < static_cast<int>(sounds_.size()) ? &sounds_[static_cast<size_t>(index)]
                                                     : nullptr;

@@ -33,6 +33,9 @@ class TAudioSystem : public TSystemBase {
     // Generates and registers the ring, ringback and auto-answer tones and the 16 key
     // tones. Once, after the engine started.
     void CreateSounds();
+    // Stops and removes every sound from the engine, before the engine that holds them
+    // stops; CreateSounds registers them again afterwards.
+    void ReleaseSounds();
 
     void StartRing(int line) { Start(ring_, line); }
     // -1 stops the ring whichever line it belongs to; another line leaves it alone.

@@ -176,6 +176,8 @@ TConfigurationFile::LoadResult TConfigurationFile::LoadText(const QByteArray& te
         vars_.StartWithWindows = NotZeroFlag(general, "start_with_windows");
         vars_.ShowHints = NotZeroFlag(general, "show_hints");
         vars_.StartMinimized = IsOneFlag(general, "start_minimized");
+        if (const QString update = Text(general, "update_address"); !update.isEmpty())
+            vars_.UpdateAddress = update;
 
         vars_.SipPort = Port(options.child("sip_options"), "port", 5060);
         vars_.IaxPort = Port(options.child("iax_options"), "port", 4569);
@@ -281,6 +283,7 @@ QByteArray TConfigurationFile::SaveText() const {
     WriteFlag(general, "start_with_windows", vars_.StartWithWindows);
     WriteFlag(general, "show_hints", vars_.ShowHints);
     WriteFlag(general, "start_minimized", vars_.StartMinimized);
+    Write(general, "update_address", vars_.UpdateAddress);
 
     pugi::xml_node sip = options.append_child("sip_options");
     WriteNumber(sip, "port", vars_.SipPort);

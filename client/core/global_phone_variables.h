@@ -59,6 +59,8 @@ class TGlobalPhoneVariables {
     bool CheckForUpdates = true;
     bool NewVersionAvailable = false;
     QString NewVersionUrl;
+    // Scheme, host and port of the server the update check asks.
+    QString UpdateAddress = QStringLiteral("https://ringova.example.org");
     bool ForwardingEnabled = false;
     int ForwardMode = 0;
     int ForwardSeconds = 30;

@@ -9,17 +9,32 @@
 #include <QTimer>
 
 #include "about_form.h"
+#include "accounts_overview_frame.h"
+#include "audio_devices_options_frame.h"
+#include "audio_general_options_frame.h"
 #include "call_control.h"
+#include "call_info_form.h"
+#include "codec_options_frame.h"
 #include "corvane_voip_library.h"
 #include "cv_bitmap_button.h"
 #include "dtmf_form.h"
+#include "forwarding_form.h"
+#include "general_call_events_options_frame.h"
+#include "general_options_frame.h"
+#include "iax_account_options_frame.h"
 #include "incoming_call_reaction_form.h"
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "new_account_form.h"
+#include "options_operations.h"
 #include "phone_lines.h"
+#include "port_options_frame.h"
 #include "ringova_main_form.h"
+#include "rtp_options_frame.h"
+#include "sip_account_options_frame.h"
 #include "skinned_phone_variables.h"
+#include "stun_options_frame.h"
+#include "treeview_options_form.h"
 
 namespace {
 
@@ -31,6 +46,18 @@ void Settle() {
         QThread::msleep(25);
     }
 }
+
+// The options dialog's pictures apply nothing.
+class TNoOperations : public TOptionsOperations {
+  public:
+    bool RestartCallManager() override { return true; }
+    void ApplyRtpSettings() override {}
+    void ApplyLevels() override {}
+    void ApplyAlwaysOnTop() override {}
+    void ApplyStartWithSession() override {}
+    void RefreshAccounts() override {}
+    bool SaveConfiguration() override { return true; }
+};
 
 bool Shoot(QWidget& window, const QString& file) {
     window.move(60, 60);
@@ -108,6 +135,63 @@ int main(int argc, char* argv[]) {
             question.done(TIncomingCallReactionF::mrIgnore);
         });
         question.Ask(second.RemoteNumber);
+
+        first.ToggleHold();
+
+        TAccount office(QStringLiteral("office"), &vars.Texts(), &vars.LogSystem, TAccount::kSip);
+        first.Account = &office;
+        first.Codec = 1;
+        first.StatusText = QStringLiteral("Line 1 : answered");
+        TRingovaCallInfoF info(vars, lines, mainWindow);
+        info.ShowCallInfo("call_info_caption_current_call", first, first);
+        ok &= Shoot(info, out.filePath("call_info.png"));
+        first.Account = nullptr;
+    }
+
+    TAddress ann;
+    ann.FirstName = QStringLiteral("Ann");
+    ann.Name = QStringLiteral("Smith");
+    ann.Phone = QStringLiteral("201");
+    vars.AddressBook = {ann};
+    vars.ForwardMode = TForwardingF::kForwardAfter;
+    vars.ForwardTarget = QStringLiteral("201");
+    TForwardingF forwarding(vars);
+    forwarding.Load();
+    ok &= Shoot(forwarding, out.filePath("forwarding.png"));
+
+    {
+        auto& office = vars.AccountSystem->AddAccount(std::make_unique<TAccount>(
+            QStringLiteral("office"), &vars.Texts(), &vars.LogSystem, TAccount::kSip));
+        office.Context = office.Host = QStringLiteral("sip.example.org");
+        office.UserName = QStringLiteral("alice");
+        office.Password = QStringLiteral("secret");
+        office.SetCustomCodecs(true);
+        vars.AccountSystem->AddAccount(std::make_unique<TAccount>(
+            QStringLiteral("pbx"), &vars.Texts(), &vars.LogSystem, TAccount::kIax));
+        TNoOperations operations;
+        TTreeViewOptionsF options(vars, engine, operations);
+        options.Prepare();
+        options.SetAdvanced(true);
+        const TTreeViewOptionsF::TAccountPages* pages = options.PagesOf(&office);
+        const std::pair<TOptionsBaseFrame*, const char*> shots[] = {
+            {options.SipAccounts, "sip_accounts"},
+            {pages->General, "sip_account"},
+            {pages->Codecs, "account_codecs"},
+            {options.PagesOf(vars.AccountSystem->AccountByName(QStringLiteral("pbx")))->General,
+             "iax_account"},
+            {options.SipOptions, "sip"},
+            {options.RtpOptions, "rtp"},
+            {options.StunOptions, "stun"},
+            {options.AudioGeneral, "audio"},
+            {options.AudioDevices, "audio_devices"},
+            {options.CodecOptions, "codecs"},
+            {options.General, "general"},
+            {options.CallEvents, "call_events"}};
+        for (const auto& [page, name] : shots) {
+            options.SelectPage(page);
+            ok &= Shoot(options,
+                        out.filePath(QStringLiteral("options_%1.png").arg(QLatin1String(name))));
+        }
     }
 
     // The five line states side by side, on the main window's background colour.

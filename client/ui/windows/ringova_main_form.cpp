@@ -86,6 +86,7 @@ TRingovaMainF::TRingovaMainF(TSkinnedPhoneVariables& vars, QWidget* parent)
       trayMenu_(new QMenu(this)),
       tray_(new QSystemTrayIcon(this)),
       optionsAction_(trayMenu_->addAction(QString())),
+      forwardingAction_(trayMenu_->addAction(QString())),
       logAction_(trayMenu_->addAction(QString())),
       aboutAction_(trayMenu_->addAction(QString())),
       exitAction_(trayMenu_->addAction(QString())) {
@@ -131,6 +132,7 @@ void TRingovaMainF::ApplyMainWindowSkin() {
     }
     SetUpAccounts();
     optionsAction_->setText(skin.GetText(QStringLiteral("main_menu_options")));
+    forwardingAction_->setText(skin.GetText(QStringLiteral("forwarding_caption")));
     logAction_->setText(skin.GetText(QStringLiteral("main_menu_log")));
     aboutAction_->setText(skin.GetText(QStringLiteral("main_menu_about")));
     exitAction_->setText(skin.GetText(QStringLiteral("main_menu_exit")));
@@ -304,6 +306,10 @@ void TRingovaMainF::SetOptionsAvailable(bool available) {
     optionsAction_->setEnabled(available);
 }
 
+void TRingovaMainF::ShowForwardingState(bool on) {
+    forwardingAction_->setChecked(on);
+}
+
 void TRingovaMainF::DisableAdvertisedButtons() {
     const QString advert = vars_.Skin().GetText(QStringLiteral("main_hint_advertise_orbe"));
     for (const char* name : {"SkinVoicemailB", "SkinConferenceB"}) {
@@ -359,6 +365,8 @@ void TRingovaMainF::ShowAccounts() {
 
 void TRingovaMainF::SetUpTray() {
     connect(optionsAction_, &QAction::triggered, this, &TRingovaMainF::OptionsRequested);
+    forwardingAction_->setCheckable(true);
+    connect(forwardingAction_, &QAction::triggered, this, &TRingovaMainF::ForwardingRequested);
     connect(logAction_, &QAction::triggered, this, &TRingovaMainF::ShowLogRequested);
     connect(aboutAction_, &QAction::triggered, this, &TRingovaMainF::AboutRequested);
     connect(exitAction_, &QAction::triggered, this, &TRingovaMainF::ExitRequested);

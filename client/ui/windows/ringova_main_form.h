@@ -31,6 +31,8 @@ class TRingovaMainF : public TCorvaneForm {
 
     // The tray menu's Options entry works only once an options dialog is connected.
     void SetOptionsAvailable(bool available);
+    // The tray menu's forwarding entry is checked while forwarding or auto answer is on.
+    void ShowForwardingState(bool on);
     // The voicemail and conference buttons stay off; their hints say where those live.
     void DisableAdvertisedButtons();
     // Fills the account list (name, registered mark, technology; the default account
@@ -48,6 +50,7 @@ class TRingovaMainF : public TCorvaneForm {
 
   signals:
     void OptionsRequested();
+    void ForwardingRequested();
     void ShowLogRequested();
     void AboutRequested();
     void ExitRequested();
@@ -68,6 +71,7 @@ class TRingovaMainF : public TCorvaneForm {
     QMenu* trayMenu_;
     QSystemTrayIcon* tray_;
     QAction* optionsAction_;
+    QAction* forwardingAction_;
     QAction* logAction_;
     QAction* aboutAction_;
     QAction* exitAction_;
