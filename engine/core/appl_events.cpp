@@ -85,6 +85,18 @@ std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventC
     return WithNumber(EventKind::CallRecvDTMF, callId, eventCode);
 }
 
+std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t id, double inputDb, double outputDb) {
+    auto event = About(EventKind::CallAudioLevels, id);
+    event->setReal(2, inputDb).setReal(4, outputDb);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallLeftConference(std::int32_t conferenceId, std::int32_t callId) {
+    auto event = About(EventKind::CallLeftConference, conferenceId);
+    event->setNumber(1, callId);
+    return event;
+}
+
 std::unique_ptr<ApplEvent> GeneralFailure(std::int32_t category, const std::string& description) {
     auto event = About(EventKind::GeneralFailure, category);
     event->setText(1, description.c_str());

@@ -32,6 +32,11 @@ std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t co
 // A telephone event the peer sent: the event code (0..15 are the keys).
 std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventCode);
 
+// Levels in dB of what the local user says and hears: of the sound device
+// (id -1) or of a conference (its id).
+std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t id, double inputDb, double outputDb);
+std::unique_ptr<ApplEvent> CallLeftConference(std::int32_t conferenceId, std::int32_t callId);
+
 // A manager that could not start; category as the manager's failure
 // categories number them.
 std::unique_ptr<ApplEvent> GeneralFailure(std::int32_t category, const std::string& description);

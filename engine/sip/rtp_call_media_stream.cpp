@@ -41,6 +41,8 @@ std::int32_t RtpCallMediaStream::codec() const {
 }
 
 void RtpCallMediaStream::setDirections(bool send, bool receive) {
+    sends_ = send;
+    receives_ = receive;
     if (!send && !receive) {
         Route(DeviceSourceTables::kSpeaker, toSpeaker_, false);
         Route(DeviceSourceTables::kMicrophone, fromMicrophone_, false);
@@ -59,8 +61,18 @@ void RtpCallMediaStream::setDirections(bool send, bool receive) {
         EngineLog::Write("media: RTP source did not start\n");
         return;
     }
-    Route(DeviceSourceTables::kSpeaker, toSpeaker_, receive);
-    Route(DeviceSourceTables::kMicrophone, fromMicrophone_, send);
+    RouteToDevice();
+}
+
+void RtpCallMediaStream::setConferenced(bool conferenced) {
+    conferenced_ = conferenced;
+    if (!conferenced && !source_->IsStarted()) return;
+    RouteToDevice();
+}
+
+void RtpCallMediaStream::RouteToDevice() {
+    Route(DeviceSourceTables::kSpeaker, toSpeaker_, receives_ && !conferenced_);
+    Route(DeviceSourceTables::kMicrophone, fromMicrophone_, sends_ && !conferenced_);
 }
 
 void RtpCallMediaStream::Route(std::int32_t table, bool& routed, bool wanted) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "media/audio_ring_buffer.h"
+#include "media/media_stream_source.h"
+
+namespace CrvMedia {
+
+// A pair of rings that joins a mixer to the sound device: the device's
+// microphone table fills the capture ring through Write and the mixer takes
+// it out with Pull; the mixer fills the playback ring through Push and the
+// speaker table empties it with Read.
+//
+// Read hands out a whole request or nothing (silence): while the mixer and
+// the device run on clocks of their own, waiting for a full buffer keeps a
+// cushion of about one device period instead of a gap inside every buffer.
+//
+// Threads: Open and Close by the owner while the source is in no table and
+// no mixer; Read and Write from the device callback; Pull and Push from the
+// mixing thread. The rings carry their own locks.
+class AudioMediaStreamSource final : public MediaStreamSource {
+  public:
+    // ringBytes: the capacity of each ring (rounded up to a power of two).
+    AudioMediaStreamSource(uint16_t sampleRate, Direction direction, uint32_t ringBytes);
+    ~AudioMediaStreamSource() override;
+
+    // Makes the rings; -2 when open already.
+    int Open() override;
+    // Stops the source and drops the rings.
+    int Close() override;
+    int Pull(uint8_t* buffer, int32_t* length) override;
+    int Push(const uint8_t* buffer, int32_t length) override;
+    int Read(uint8_t* buffer, int32_t* length) override;
+    int Write(const uint8_t* buffer, int32_t length) override;
+
+  private:
+    bool Captures() const { return GetDirection() != kConsumer; }
+    bool Plays() const { return GetDirection() != kProducer; }
+
+    uint32_t ringBytes_;
+    std::unique_ptr<AudioRingBuffer> capture_;
+    std::unique_ptr<AudioRingBuffer> playback_;
+};
+
+}  // namespace CrvMedia
