@@ -24,8 +24,12 @@ using CrvMedia::MediaStreamSource;
 namespace {
 
 constexpr int kNotAvailable = -2;
-// The local endpoint's rings: a second of audio at the conference rate.
+// The local endpoint's rings hold a second of audio at the conference rate,
+// of which they keep 100 ms: enough for a device period of any sound card,
+// and the most the local user's delay can grow by when the sound card's
+// clock and the mixer's drift apart.
 constexpr std::uint32_t kEndpointRingBytes = 16384;
+constexpr std::uint32_t kEndpointQueuedBytes = 1600;
 constexpr std::int32_t kLevelReportMs = 120;
 
 bool CanTalk(CallState state) {
@@ -51,7 +55,7 @@ int Conference::Start() {
         if (running_ || held_) return kNotAvailable;
     }
     auto endpoint = std::make_unique<CrvMedia::AudioMediaStreamSource>(
-        kSampleRate, MediaStreamSource::kBoth, kEndpointRingBytes);
+        kSampleRate, MediaStreamSource::kBoth, kEndpointRingBytes, kEndpointQueuedBytes);
     endpoint->Open();
     endpoint->Start();
     // Without a device the calls still hear each other.

@@ -16,14 +16,19 @@ namespace CrvMedia {
 // Read hands out a whole request or nothing (silence): while the mixer and
 // the device run on clocks of their own, waiting for a full buffer keeps a
 // cushion of about one device period instead of a gap inside every buffer.
+// When one clock runs faster than the other, audio piles up on the slower
+// side; each ring keeps at most `maxQueuedBytes` and drops the oldest
+// audio beyond it, so the delay stays bounded however long the source runs.
 //
 // Threads: Open and Close by the owner while the source is in no table and
 // no mixer; Read and Write from the device callback; Pull and Push from the
 // mixing thread. The rings carry their own locks.
 class AudioMediaStreamSource final : public MediaStreamSource {
   public:
-    // ringBytes: the capacity of each ring (rounded up to a power of two).
-    AudioMediaStreamSource(uint16_t sampleRate, Direction direction, uint32_t ringBytes);
+    // ringBytes: the capacity of each ring (rounded up to a power of two);
+    // maxQueuedBytes: the most either ring keeps (at most ringBytes).
+    AudioMediaStreamSource(uint16_t sampleRate, Direction direction, uint32_t ringBytes,
+                           uint32_t maxQueuedBytes);
     ~AudioMediaStreamSource() override;
 
     // Makes the rings; -2 when open already.
@@ -39,7 +44,11 @@ class AudioMediaStreamSource final : public MediaStreamSource {
     bool Captures() const { return GetDirection() != kConsumer; }
     bool Plays() const { return GetDirection() != kProducer; }
 
+    // Drops the oldest audio so that `incoming` more bytes stay within the bound.
+    void MakeRoom(AudioRingBuffer& ring, uint32_t incoming) const;
+
     uint32_t ringBytes_;
+    uint32_t maxQueuedBytes_;
     std::unique_ptr<AudioRingBuffer> capture_;
     std::unique_ptr<AudioRingBuffer> playback_;
 };

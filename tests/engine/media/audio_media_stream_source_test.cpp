@@ -21,7 +21,7 @@ const uint8_t* Bytes(const std::vector<int16_t>& samples) {
 }
 
 TEST(AudioMediaStreamSource, CaptureAndPlaybackRunThroughTheirRings) {
-    AudioMediaStreamSource endpoint(8000, MediaStreamSource::kBoth, 16384);
+    AudioMediaStreamSource endpoint(8000, MediaStreamSource::kBoth, 16384, 1600);
     int32_t length = 160;
     std::vector<int16_t> out(80, 1);
     EXPECT_EQ(endpoint.Pull(reinterpret_cast<uint8_t*>(out.data()), &length), -2) << "not open";
@@ -55,7 +55,7 @@ TEST(AudioMediaStreamSource, CaptureAndPlaybackRunThroughTheirRings) {
 }
 
 TEST(AudioMediaStreamSource, EachHalfServesItsDirectionOnly) {
-    AudioMediaStreamSource capture(8000, MediaStreamSource::kProducer, 1024);
+    AudioMediaStreamSource capture(8000, MediaStreamSource::kProducer, 1024, 1024);
     capture.Open();
     capture.Start();
     const auto samples = Samples(8, 1);
@@ -65,6 +65,28 @@ TEST(AudioMediaStreamSource, EachHalfServesItsDirectionOnly) {
     EXPECT_EQ(capture.Read(reinterpret_cast<uint8_t*>(out.data()), &length), -2);
     EXPECT_EQ(capture.Write(Bytes(samples), 16), 0);
     EXPECT_EQ(capture.Write(nullptr, 16), -1);
+}
+
+// A side whose clock runs faster piles audio up; the oldest goes, so the
+// other side gets the latest with no more than the bound's delay.
+TEST(AudioMediaStreamSource, QueuedAudioStaysWithinItsBound) {
+    AudioMediaStreamSource endpoint(8000, MediaStreamSource::kBoth, 16384, 1600);
+    endpoint.Open();
+    endpoint.Start();
+    for (int16_t step = 0; step < 50; ++step) {
+        const auto frame = Samples(80, step);
+        ASSERT_EQ(endpoint.Push(Bytes(frame), 160), 0);
+        ASSERT_EQ(endpoint.Write(Bytes(frame), 160), 0);
+    }
+    std::vector<int16_t> out(800);
+    int32_t length = 1600;
+    ASSERT_EQ(endpoint.Pull(reinterpret_cast<uint8_t*>(out.data()), &length), 0);
+    EXPECT_EQ(length, 1600) << "100 ms kept of 500 ms";
+    EXPECT_EQ(out.front(), 40) << "the oldest went";
+    EXPECT_EQ(out.back(), 49);
+    ASSERT_EQ(endpoint.Read(reinterpret_cast<uint8_t*>(out.data()), &length), 0);
+    EXPECT_EQ(out.front(), 40);
+    EXPECT_EQ(out.back(), 49);
 }
 
 }  // namespace
