@@ -22,6 +22,7 @@
 #include "jack_tone_source.h"
 #include "ringova_engine.h"
 #include "support/baresip_peer.h"
+#include "support/exports_session.h"
 #include "support/peer_process.h"
 #include "tone_analysis.h"
 #include "wave_file.h"
@@ -56,21 +57,12 @@ class ConferenceBaresipTest : public ::testing::Test {
     void SetUp() override {
         accepted.clear();
         left.clear();
-        setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
         ASSERT_TRUE(sound_.Start("rgc" + std::to_string(getpid()), 8000, 128));
         InitializeApplicationHandler();
         SetCallAcceptCbk(OnAccept);
         SetCallLeftConference(OnLeft);
-        const int32_t sipPort = FreeUdpPort();
-        ASSERT_EQ(RingovaTest::WithoutLeakChecks(
-                      [&] { return InitCallManager(GetCurrentApplicationHandler(), sipPort, 0); }),
-                  0);
+        ASSERT_EQ(ExportsSession::Start("conference"), 0);
         started_ = true;
-        SetRTPUsername("ringova");
-        SetRTPSessionName("conference");
-        SetRTPOriginAddress(0x7f000001);
-        SetRTPConnectionAddress(0x7f000001);
-        SetRTPAudioPort(FreeUdpPort() & ~1);
     }
 
     void TearDown() override {
@@ -95,36 +87,6 @@ class ConferenceBaresipTest : public ::testing::Test {
         }
         ADD_FAILURE() << "no answer; see " << peer.logPath();
         return -1;
-    }
-
-    static void Talk(std::chrono::milliseconds span) {
-        const auto end = Clock::now() + span;
-        while (Clock::now() < end) {
-            PollEvents();
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-
-    template <typename Connect>
-    static bool ConnectWithin(Connect connect, std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (connect() == 0) {
-            if (Clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-
-    // The peer's recording once its call ended, in full scale.
-    static std::vector<float> Recording(const BaresipPeer& peer) {
-        RingovaTest::WaveFile wave;
-        for (int i = 0; i < 100; ++i) {
-            wave = RingovaTest::WaveFile::Load(peer.ReceivedAudioPath());
-            if (wave.ValidPcmHeader(8000)) break;
-            std::this_thread::sleep_for(50ms);
-        }
-        EXPECT_TRUE(wave.ValidPcmHeader(8000)) << "no complete recording; see " << peer.logPath();
-        return RingovaTest::ToFullScale(wave.Samples());
     }
 
     // One second of the recording, ending `beforeEnd` before its end.
@@ -161,9 +123,11 @@ TEST_F(ConferenceBaresipTest, EachHearsTheOthersAndAMutedPeerDropsOut) {
 
     RingovaTest::JackToneSource microphone(sound_.Name(), kLocalTone, 0.3);
     RingovaTest::JackToneProbe speaker(sound_.Name(), 3s);
-    ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
-    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
-    Talk(3s);
+    ASSERT_TRUE(
+        ExportsSession::ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
+    ASSERT_TRUE(
+        ExportsSession::ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    ExportsSession::Talk(3s);
 
     // The local user hears both peers, not itself.
     EXPECT_GT(speaker.ToneAmplitude(kToneA, 1s), kHeard);
@@ -171,13 +135,13 @@ TEST_F(ConferenceBaresipTest, EachHearsTheOthersAndAMutedPeerDropsOut) {
     EXPECT_LT(speaker.ToneAmplitude(kLocalTone, 1s), kNotHeard);
 
     ASSERT_EQ(MuteConferenceParticipant(conference, callB), 0);
-    Talk(3s);
+    ExportsSession::Talk(3s);
     EXPECT_GT(speaker.ToneAmplitude(kToneA, 1s), kHeard);
     EXPECT_LT(speaker.ToneAmplitude(kToneB, 1s), kNotHeard) << "the muted peer is not heard";
 
     // Hanging up a joined call makes it leave; the other stays.
     EXPECT_EQ(CallHangup(callB), 0);
-    Talk(200ms);
+    ExportsSession::Talk(200ms);
     EXPECT_EQ(left, (std::vector<std::pair<int32_t, int32_t>>{{conference, callB}}));
     EXPECT_EQ(GetNumberOfCallsInConference(conference), 1);
     EXPECT_EQ(CallHangup(callA), 0);
@@ -185,10 +149,10 @@ TEST_F(ConferenceBaresipTest, EachHearsTheOthersAndAMutedPeerDropsOut) {
 
     // A's recording: 3.2 s from its end the mute had not happened yet (the
     // 200 ms after B's hang-up plus 3 s muted); its last second was muted.
-    const auto heardByA = Recording(peerA);
+    const auto heardByA = ExportsSession::Recording(peerA);
     const auto unmuted = Second(heardByA, 3700ms);
     const auto muted = Second(heardByA, 500ms);
-    ASSERT_FALSE(unmuted.empty()) << "A's recording is too short";
+    ASSERT_FALSE(unmuted.empty()) << "A's recording is too short; see " << peerA.logPath();
     EXPECT_GT(Amplitude(unmuted, kToneB), kHeard) << "A hears B";
     EXPECT_GT(Amplitude(unmuted, kLocalTone), kHeard) << "A hears the local user";
     EXPECT_LT(Amplitude(unmuted, kToneA), kNotHeard) << "A never hears itself";
@@ -197,12 +161,12 @@ TEST_F(ConferenceBaresipTest, EachHearsTheOthersAndAMutedPeerDropsOut) {
 
     // While muted, B is sent nothing at all, so its recording stops at the
     // mute: 3 s shorter than A's.
-    const auto heardByB = Recording(peerB);
+    const auto heardByB = ExportsSession::Recording(peerB);
     EXPECT_LT(heardByB.size() + 2 * 8000, heardByA.size())
         << "the muted B was still sent audio (" << heardByB.size() << " against " << heardByA.size()
         << " samples)";
     const auto beforeMute = Second(heardByB, 500ms);
-    ASSERT_FALSE(beforeMute.empty()) << "B's recording is too short";
+    ASSERT_FALSE(beforeMute.empty()) << "B's recording is too short; see " << peerB.logPath();
     EXPECT_GT(Amplitude(beforeMute, kToneA), kHeard) << "B hears A";
     EXPECT_GT(Amplitude(beforeMute, kLocalTone), kHeard) << "B hears the local user";
     EXPECT_LT(Amplitude(beforeMute, kToneB), kNotHeard) << "B never hears itself";

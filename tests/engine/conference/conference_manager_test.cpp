@@ -31,6 +31,21 @@ class ConferenceManagerTest : public ::testing::Test {
         calls_.eventQueue()->dispatch();
         levels_->dispatch();
     }
+
+    // A conference that connected calls saying these values have joined,
+    // started when asked; the calls' ids in `calls`.
+    int32_t ConferenceOf(std::initializer_list<int16_t> values, std::vector<int32_t>& calls,
+                         bool started = true) {
+        const int32_t conference = manager_->create();
+        for (const int16_t value : values) {
+            calls.push_back(calls_.Connect(value));
+            EXPECT_EQ(manager_->join(conference, calls.back()), 0);
+        }
+        if (started) {
+            EXPECT_EQ(manager_->start(conference), 0);
+        }
+        return conference;
+    }
 };
 
 TEST_F(ConferenceManagerTest, EveryOperationAnswersAsDocumented) {
@@ -142,12 +157,10 @@ TEST_F(ConferenceManagerTest, JoiningMatchesTheCallsHoldToTheConferences) {
 }
 
 TEST_F(ConferenceManagerTest, HoldingTheConferenceHoldsEveryCallAndStopsTheMix) {
-    const int32_t conference = manager_->create();
-    const int32_t a = calls_.Connect(1000);
-    const int32_t b = calls_.Connect(2000);
-    ASSERT_EQ(manager_->join(conference, a), 0);
-    ASSERT_EQ(manager_->join(conference, b), 0);
-    ASSERT_EQ(manager_->start(conference), 0);
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 2000}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
     ASSERT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 2000; }));
 
     ASSERT_EQ(manager_->hold(conference), 0);
@@ -164,12 +177,11 @@ TEST_F(ConferenceManagerTest, HoldingTheConferenceHoldsEveryCallAndStopsTheMix) 
 }
 
 TEST_F(ConferenceManagerTest, TheThreadMixesEveryoneAndMutingWorksBothWays) {
-    const int32_t conference = manager_->create();
-    const int32_t a = calls_.Connect(1000);
-    const int32_t b = calls_.Connect(3000);
-    const int32_t c = calls_.Connect(0);
-    for (const int32_t call : {a, b, c}) ASSERT_EQ(manager_->join(conference, call), 0);
-    ASSERT_EQ(manager_->start(conference), 0);
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 3000, 0}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
+    const int32_t c = calls[2];
     const auto hears = [&](int32_t call, int value) {
         return Eventually([&] { return calls_.Of(call).voice.Heard() == value; });
     };
@@ -209,12 +221,11 @@ TEST_F(ConferenceManagerTest, TheLocalUserIsOnTheDeviceWhileRunning) {
 }
 
 TEST_F(ConferenceManagerTest, ACallThatEndsLeavesAndTheOthersGoOn) {
-    const int32_t conference = manager_->create();
-    const int32_t a = calls_.Connect(1000);
-    const int32_t b = calls_.Connect(3000);
-    const int32_t c = calls_.Connect(500);
-    for (const int32_t call : {a, b, c}) ASSERT_EQ(manager_->join(conference, call), 0);
-    ASSERT_EQ(manager_->start(conference), 0);
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 3000, 500}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
+    const int32_t c = calls[2];
     ASSERT_TRUE(Eventually([&] { return calls_.Of(c).voice.Heard() == 2500; }));
 
     ASSERT_EQ(calls_.callHangup(b), 0);
@@ -227,12 +238,10 @@ TEST_F(ConferenceManagerTest, ACallThatEndsLeavesAndTheOthersGoOn) {
 }
 
 TEST_F(ConferenceManagerTest, DestroyingReturnsTheCallsToTheDevice) {
-    const int32_t conference = manager_->create();
-    const int32_t a = calls_.Connect(1000);
-    const int32_t b = calls_.Connect(3000);
-    ASSERT_EQ(manager_->join(conference, a), 0);
-    ASSERT_EQ(manager_->join(conference, b), 0);
-    ASSERT_EQ(manager_->start(conference), 0);
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 3000}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
     ASSERT_EQ(calls_.callHold(b), 0);
 
     ASSERT_EQ(manager_->destroy(conference), 0);
@@ -248,16 +257,12 @@ TEST_F(ConferenceManagerTest, DestroyingReturnsTheCallsToTheDevice) {
 }
 
 TEST_F(ConferenceManagerTest, ShutDownReturnsTheCallsOfEveryConference) {
-    const int32_t first = manager_->create();
-    const int32_t second = manager_->create();
-    const int32_t a = calls_.Connect(1000);
-    const int32_t b = calls_.Connect(3000);
-    ASSERT_EQ(manager_->join(first, a), 0);
-    ASSERT_EQ(manager_->join(second, b), 0);
-    ASSERT_EQ(manager_->start(first), 0);
+    std::vector<int32_t> calls;
+    ConferenceOf({1000}, calls);
+    ConferenceOf({3000}, calls, false);
     manager_.reset();
-    EXPECT_FALSE(calls_.Of(a).inConference());
-    EXPECT_FALSE(calls_.Of(b).inConference());
+    EXPECT_FALSE(calls_.Of(calls[0]).inConference());
+    EXPECT_FALSE(calls_.Of(calls[1]).inConference());
     EXPECT_TRUE(audio_.tables[DeviceSourceTables::kSpeaker].empty());
 }
 
