@@ -314,6 +314,10 @@ void Call::leaveConference(bool restoreAudio) {
     if (!mediaStream_) {
         return;
     }
+    if (!restoreAudio) {
+        // Switched off first, so that nothing reaches the device on the way out.
+        setDirections(false, false);
+    }
     mediaStream_->setConferenced(false);
     if (!restoreAudio) {
         return;

@@ -119,6 +119,8 @@ struct StreamLog {
     bool send = false;
     bool receive = false;
     bool conferenced = false;
+    // The stream went back to the device with a direction on.
+    bool reachedDevice = false;
 };
 
 class LoggedStream final : public CallMediaStream {
@@ -144,7 +146,10 @@ class LoggedStream final : public CallMediaStream {
     CrvMedia::MediaStreamSource* source() override {
         return reinterpret_cast<CrvMedia::MediaStreamSource*>(this);
     }
-    void setConferenced(bool conferenced) override { log_.conferenced = conferenced; }
+    void setConferenced(bool conferenced) override {
+        log_.conferenced = conferenced;
+        log_.reachedDevice |= !conferenced && (log_.send || log_.receive);
+    }
 
   private:
     StreamLog& log_;
@@ -246,6 +251,7 @@ TEST(CallConference, ConferenceCallsKeepTheirMediaAndRefuseAnswers) {
     EXPECT_EQ(call.Hangup(), 0);
     EXPECT_FALSE(call.inConference()) << "hang-up leaves the conference first";
     EXPECT_EQ(conference.left, (std::vector<int32_t>{1}));
+    EXPECT_FALSE(log.reachedDevice) << "a call hanging up is not played on the way out";
     EXPECT_EQ(call.LeaveConference(), -2);
     EXPECT_EQ(conference.left.size(), 1U);
 }
