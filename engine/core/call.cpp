@@ -277,6 +277,10 @@ int Call::CloseFile() {
 }
 
 void Call::ReleaseMedia() {
+    // Out of the mix before the source stops: the mixing thread may be in it.
+    if (inConference_ && mediaStream_) {
+        conference_->callSourceChanged(callId_, nullptr);
+    }
     setDirections(false, false);
     replaceMediaStream(nullptr);
 }

@@ -97,14 +97,22 @@ class VoiceCall final : public Call {
   public:
     VoiceCall(std::int32_t id, int16_t value) : Call(id, 0, nullptr), voice(value) {}
     ~VoiceCall() override { ReleaseMedia(); }
+    // As when the peer moves its media: a new stream replaces the open one.
+    // Under the call's lock.
+    void Reopen() { reopenMediaStream(); }
+    int Opened() const { return opened_; }
 
     Voice voice;
     StreamState stream;
 
   protected:
     std::unique_ptr<CallMediaStream> openMediaStream(std::int32_t) override {
+        ++opened_;
         return std::make_unique<VoiceStream>(voice, stream);
     }
+
+  private:
+    int opened_ = 0;
 };
 
 // A signalling manager over voice calls, noting the holds it was asked for.

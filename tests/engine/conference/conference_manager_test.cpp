@@ -237,6 +237,27 @@ TEST_F(ConferenceManagerTest, ACallThatEndsLeavesAndTheOthersGoOn) {
     EXPECT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 500; }));
 }
 
+TEST_F(ConferenceManagerTest, AStreamReplacedWhileMixingKeepsTheCallInTheMix) {
+    std::vector<int32_t> calls;
+    ConferenceOf({1000, 3000}, calls);
+    const int32_t a = calls[0];
+    ASSERT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 3000; }));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(calls_.withCall(a,
+                                  [](Call& call) {
+                                      static_cast<VoiceCall&>(call).Reopen();
+                                      return 0;
+                                  }),
+                  0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    EXPECT_EQ(calls_.Of(a).Opened(), 21);
+    EXPECT_TRUE(calls_.Of(a).stream.conferenced);
+    calls_.Of(calls[1]).voice.Say(2000);
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 2000; }));
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(calls[1]).voice.Heard() == 1000; }));
+}
+
 TEST_F(ConferenceManagerTest, DestroyingReturnsTheCallsToTheDevice) {
     std::vector<int32_t> calls;
     const int32_t conference = ConferenceOf({1000, 3000}, calls);
