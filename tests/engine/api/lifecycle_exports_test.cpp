@@ -198,6 +198,8 @@ TEST_F(LifecycleExports, RunningEngineWithoutLayersAnswersAsForUnknownIds) {
     EXPECT_EQ(IsCallInConference(conference, 123456), 0);
     EXPECT_EQ(DestroyConference(conference), 0);
     EXPECT_EQ(StartConference(conference), -2) << "an unknown id";
+    // Left running: shutting the engine down stops it.
+    EXPECT_EQ(StartConference(CreateConference()), 0);
     EXPECT_GE(AddUser(0, "u", "p", "h", "c", "n", nullptr), 0) << "the SIP manager holds it";
     EXPECT_EQ(AddUser(2, "u", "p", "h", "c", "n", "1"), -1);
     EXPECT_EQ(CallCreate(0, "100", nullptr), -1);
