@@ -85,8 +85,8 @@ std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventC
     return WithNumber(EventKind::CallRecvDTMF, callId, eventCode);
 }
 
-std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t id, double inputDb, double outputDb) {
-    auto event = About(EventKind::CallAudioLevels, id);
+std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t callId, double inputDb, double outputDb) {
+    auto event = About(EventKind::CallAudioLevels, callId);
     event->setReal(2, inputDb).setReal(4, outputDb);
     return event;
 }
@@ -94,6 +94,35 @@ std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t id, double inputDb, doub
 std::unique_ptr<ApplEvent> CallLeftConference(std::int32_t conferenceId, std::int32_t callId) {
     auto event = About(EventKind::CallLeftConference, conferenceId);
     event->setNumber(1, callId);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> AudioInputLevelChange(std::int32_t device, double volume) {
+    auto event = About(EventKind::AudioInputLevelChange, device);
+    event->setReal(2, volume);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> AudioOutputLevelChange(std::int32_t device, double volume) {
+    auto event = About(EventKind::AudioOutputLevelChange, device);
+    event->setReal(2, volume);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> AudioMicBoostChanged(std::int32_t device, std::int32_t boost) {
+    return WithNumber(EventKind::AudioMicBoostChanged, device, boost);
+}
+
+std::unique_ptr<ApplEvent> StunNetworkDiscovered(std::int32_t serverId, std::int32_t type) {
+    auto event = About(EventKind::StunNetworkDiscovered, serverId);
+    event->setNumber(1, type);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> StunPortReady(std::int32_t userId, std::int32_t callId, void* context,
+                                         std::int32_t outcome) {
+    auto event = About(EventKind::StunPortReady, userId);
+    event->setNumber(1, callId).setPointer(2, context).setNumber(3, outcome);
     return event;
 }
 

@@ -32,10 +32,20 @@ std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t co
 // A telephone event the peer sent: the event code (0..15 are the keys).
 std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventCode);
 
-// Levels in dB of what the local user says and hears: of the sound device
-// (id -1) or of a conference (its id).
-std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t id, double inputDb, double outputDb);
+// Levels in dB of what the local user says and hears: the device's (callId
+// -1) or a conference's (its id in callId).
+std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t callId, double inputDb, double outputDb);
 std::unique_ptr<ApplEvent> CallLeftConference(std::int32_t conferenceId, std::int32_t callId);
+// A mixer control moved: the device it belongs to and its new value.
+std::unique_ptr<ApplEvent> AudioInputLevelChange(std::int32_t device, double volume);
+std::unique_ptr<ApplEvent> AudioOutputLevelChange(std::int32_t device, double volume);
+std::unique_ptr<ApplEvent> AudioMicBoostChanged(std::int32_t device, std::int32_t boost);
+
+// type: the NAT type as the discovery codes number it.
+std::unique_ptr<ApplEvent> StunNetworkDiscovered(std::int32_t serverId, std::int32_t type);
+// outcome: 0 when the port was mapped, -1 when it could not be.
+std::unique_ptr<ApplEvent> StunPortReady(std::int32_t userId, std::int32_t callId, void* context,
+                                         std::int32_t outcome);
 
 // A manager that could not start; category as the manager's failure
 // categories number them.
