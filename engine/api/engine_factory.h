@@ -10,6 +10,7 @@
 #include "sip_manager.h"
 
 class ApplEventHandler;
+class ApplEventQueue;
 
 // Makes the parts EngineState starts, one per start-up step. A part that is
 // not built into this engine comes back null and its step is skipped; the
@@ -22,8 +23,10 @@ class EngineFactory {
     virtual std::unique_ptr<SipManager> makeSipManager(ApplEventHandler& handler,
                                                        std::uint16_t sipPort) = 0;
     virtual std::unique_ptr<IaxManager> makeIaxManager(ApplEventHandler& handler) = 0;
-    virtual std::unique_ptr<ConferenceService> makeConferenceManager(SipManager* sip,
-                                                                     IaxManager* iax) = 0;
+    // audio may be null; levels is the engine's queue for audio levels.
+    virtual std::unique_ptr<ConferenceService> makeConferenceManager(
+        SipManager* sip, IaxManager* iax, AudioLayer* audio,
+        std::shared_ptr<ApplEventQueue> levels) = 0;
     virtual std::unique_ptr<AudioDriver> makeAudioDriver(std::int32_t inputDevice,
                                                          std::int32_t outputDevice,
                                                          ApplEventHandler& handler) = 0;

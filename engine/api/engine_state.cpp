@@ -53,7 +53,7 @@ int EngineState::start(ApplEventHandler& handler, std::uint16_t sipPort, std::ui
     if (audio_) {
         audio_->setLevelQueue(levelQueue_);
     }
-    conference_ = factory_.makeConferenceManager(sip_.get(), iax_.get());
+    conference_ = factory_.makeConferenceManager(sip_.get(), iax_.get(), audio_.get(), levelQueue_);
     if (iax_) {
         // A port IAX cannot bind is reported by the IAX manager as a
         // GeneralFailure event; SIP and the rest of the engine still run.

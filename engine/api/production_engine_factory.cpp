@@ -4,6 +4,7 @@
 
 #include "audio_device_driver.h"
 #include "audio_level_meter.h"
+#include "conference_manager.h"
 #include "engine_log.h"
 #include "engine_state.h"
 #include "iax_call_manager.h"
@@ -35,9 +36,9 @@ std::unique_ptr<IaxManager> ProductionEngineFactory::makeIaxManager(ApplEventHan
     return std::make_unique<IaxCallManager>(handler, settings);
 }
 
-std::unique_ptr<ConferenceService> ProductionEngineFactory::makeConferenceManager(SipManager*,
-                                                                                  IaxManager*) {
-    return nullptr;
+std::unique_ptr<ConferenceService> ProductionEngineFactory::makeConferenceManager(
+    SipManager* sip, IaxManager* iax, AudioLayer* audio, std::shared_ptr<ApplEventQueue> levels) {
+    return std::make_unique<ConferenceManager>(sip, iax, audio, std::move(levels));
 }
 
 std::unique_ptr<AudioDriver> ProductionEngineFactory::makeAudioDriver(std::int32_t, std::int32_t,

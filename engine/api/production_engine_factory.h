@@ -16,8 +16,9 @@ class ProductionEngineFactory final : public EngineFactory {
     std::unique_ptr<SipManager> makeSipManager(ApplEventHandler& handler,
                                                std::uint16_t sipPort) override;
     std::unique_ptr<IaxManager> makeIaxManager(ApplEventHandler& handler) override;
-    std::unique_ptr<ConferenceService> makeConferenceManager(SipManager* sip,
-                                                             IaxManager* iax) override;
+    std::unique_ptr<ConferenceService> makeConferenceManager(
+        SipManager* sip, IaxManager* iax, AudioLayer* audio,
+        std::shared_ptr<ApplEventQueue> levels) override;
     std::unique_ptr<AudioDriver> makeAudioDriver(std::int32_t inputDevice,
                                                  std::int32_t outputDevice,
                                                  ApplEventHandler& handler) override;

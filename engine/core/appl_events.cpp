@@ -91,6 +91,12 @@ std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t callId, double inputDb, 
     return event;
 }
 
+std::unique_ptr<ApplEvent> CallLeftConference(std::int32_t conferenceId, std::int32_t callId) {
+    auto event = About(EventKind::CallLeftConference, conferenceId);
+    event->setNumber(1, callId);
+    return event;
+}
+
 std::unique_ptr<ApplEvent> AudioInputLevelChange(std::int32_t device, double volume) {
     auto event = About(EventKind::AudioInputLevelChange, device);
     event->setReal(2, volume);

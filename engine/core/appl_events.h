@@ -36,8 +36,10 @@ std::unique_ptr<ApplEvent> CallRecvURL(std::int32_t callId, const std::string& u
 // A telephone event the peer sent: the event code (0..15 are the keys).
 std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventCode);
 
-// The device's levels in dB; callId -1 when they are the device's, not a call's.
+// Levels in dB of what the local user says and hears: the device's (callId
+// -1) or a conference's (its id in callId).
 std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t callId, double inputDb, double outputDb);
+std::unique_ptr<ApplEvent> CallLeftConference(std::int32_t conferenceId, std::int32_t callId);
 // A mixer control moved: the device it belongs to and its new value.
 std::unique_ptr<ApplEvent> AudioInputLevelChange(std::int32_t device, double volume);
 std::unique_ptr<ApplEvent> AudioOutputLevelChange(std::int32_t device, double volume);

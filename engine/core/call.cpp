@@ -44,10 +44,22 @@ void Call::ensureMediaStream() {
     if (mediaStream_ && mediaStream_->codec() == codec_) {
         return;
     }
-    mediaStream_.reset();
-    mediaStream_ = openMediaStream(codec_);
+    // The old stream goes first: the new one binds the same port.
+    replaceMediaStream(nullptr);
+    replaceMediaStream(openMediaStream(codec_));
     if (mediaStream_ && recording_) {
         mediaStream_->startRecording(recorder_.get(), recordMode_);
+    }
+}
+
+void Call::replaceMediaStream(std::unique_ptr<CallMediaStream> next) {
+    if (inConference_ && mediaStream_) {
+        conference_->callSourceChanged(callId_, nullptr);
+    }
+    mediaStream_ = std::move(next);
+    if (inConference_ && mediaStream_) {
+        mediaStream_->setConferenced(true);
+        conference_->callSourceChanged(callId_, mediaStream_->source());
     }
 }
 
@@ -55,7 +67,7 @@ void Call::reopenMediaStream() {
     if (!mediaStream_) {
         return;
     }
-    mediaStream_.reset();
+    replaceMediaStream(nullptr);
     ensureMediaStream();
     setDirections(sendEnabled_, receiveEnabled_);
 }
@@ -200,7 +212,7 @@ void Call::enterTransferring() {
 
 int Call::Hangup() {
     if (inConference_) {
-        LeaveConference();
+        leaveConference(false);
     }
     const CallState from = state_;
     enter(CallState::Ended);
@@ -265,17 +277,26 @@ int Call::CloseFile() {
 }
 
 void Call::ReleaseMedia() {
+    // Out of the mix before the source stops: the mixing thread may be in it.
+    if (inConference_ && mediaStream_) {
+        conference_->callSourceChanged(callId_, nullptr);
+    }
     setDirections(false, false);
-    mediaStream_.reset();
+    replaceMediaStream(nullptr);
 }
 
-int Call::JoinConference(std::int32_t conferenceId, Conference* conference) {
+int Call::JoinConference(std::int32_t conferenceId, CallConference* conference) {
     if (inConference_ || conference == nullptr) {
         return kNotAllowed;
     }
     inConference_ = true;
     conferenceId_ = conferenceId;
     conference_ = conference;
+    if (mediaStream_) {
+        mediaStream_->setConferenced(true);
+        setDirections(state_ != CallState::EarlyMedia, true);
+        conference_->callSourceChanged(callId_, mediaStream_->source());
+    }
     return 0;
 }
 
@@ -283,8 +304,37 @@ int Call::LeaveConference() {
     if (!inConference_) {
         return kNotAllowed;
     }
+    leaveConference(true);
+    return 0;
+}
+
+void Call::leaveConference(bool restoreAudio) {
+    CallConference* conference = conference_;
     inConference_ = false;
     conferenceId_ = -1;
     conference_ = nullptr;
-    return 0;
+    // The conference lets go of the source before the device takes it.
+    conference->callLeft(callId_);
+    if (!mediaStream_) {
+        return;
+    }
+    if (!restoreAudio) {
+        // Switched off first, so that nothing reaches the device on the way out.
+        setDirections(false, false);
+    }
+    mediaStream_->setConferenced(false);
+    if (!restoreAudio) {
+        return;
+    }
+    switch (state_) {
+        case CallState::Connected:
+            setDirections(true, true);
+            break;
+        case CallState::EarlyMedia:
+            setDirections(false, true);
+            break;
+        default:
+            setDirections(false, false);
+            break;
+    }
 }

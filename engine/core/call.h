@@ -5,11 +5,11 @@
 #include <mutex>
 #include <string>
 
+#include "call_conference.h"
 #include "call_media_stream.h"
 #include "call_state.h"
 
 class User;
-class Conference;
 
 namespace CrvMedia {
 class FileMediaStreamSource;
@@ -66,7 +66,11 @@ class Call {
     virtual int CloseFile();
     // Closes the media stream and switches both directions off.
     virtual void ReleaseMedia();
-    virtual int JoinConference(std::int32_t conferenceId, Conference* conference);
+    // While in a conference the call's audio runs through the conference
+    // instead of the sound device, both ways whether the call is held or not
+    // (early media: received only); leaving gives the device back the audio
+    // the call's state calls for. Leaving tells the conference (callLeft).
+    virtual int JoinConference(std::int32_t conferenceId, CallConference* conference);
     virtual int LeaveConference();
 
     std::mutex& mutex() const { return mutex_; }
@@ -83,7 +87,7 @@ class Call {
     CallMediaStream* mediaStream() const { return mediaStream_.get(); }
     bool inConference() const { return inConference_; }
     std::int32_t conferenceId() const { return conferenceId_; }
-    Conference* conference() const { return conference_; }
+    CallConference* conference() const { return conference_; }
     bool sendEnabled() const { return sendEnabled_; }
     const std::string& recordFileName() const { return recordFileName_; }
     CrvMedia::FileMediaStreamSource* recorder() const { return recorder_.get(); }
@@ -112,6 +116,11 @@ class Call {
     // Makes sure a stream for the current codec is open, replacing one that
     // was opened for another codec (early media negotiated differently).
     void ensureMediaStream();
+    // Every change of the stream goes through here, so that a conference
+    // never mixes a source that is gone.
+    void replaceMediaStream(std::unique_ptr<CallMediaStream> next);
+    // restoreAudio: the call goes on, with its audio back on the device.
+    void leaveConference(bool restoreAudio);
 
     mutable std::mutex mutex_;
     bool sendEnabled_ = false;
@@ -120,7 +129,7 @@ class Call {
     std::int32_t codec_ = kNoCodec;
     bool inConference_ = false;
     std::int32_t conferenceId_ = -1;
-    Conference* conference_ = nullptr;
+    CallConference* conference_ = nullptr;
     CallState previousState_ = CallState::Idle;
     std::int32_t userId_;
     std::int32_t callId_;

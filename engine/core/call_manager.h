@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class ApplEventQueue;
+class Call;
 
 // What AddUser hands to a technology. Every text is present (empty when the
 // caller passed none); the engine has already checked the ones the
@@ -57,6 +59,11 @@ class CallManager {
     virtual int callStartRecord(std::int32_t callId) = 0;
     virtual int callStopRecord(std::int32_t callId) = 0;
     virtual int callCloseFile(std::int32_t callId) = 0;
+
+    // Runs op on the call under the call's own lock (no registry lock held)
+    // and answers its result; -2 when the manager holds no such call. For
+    // the conference manager, which joins calls of every technology alike.
+    virtual int withCall(std::int32_t callId, const std::function<int(Call&)>& op) = 0;
 
     // The global codec list used when a user has none of its own.
     virtual void addCodec(std::int32_t codec) = 0;

@@ -4,7 +4,8 @@
 
 namespace CrvMedia {
 class FileMediaStreamSource;
-}
+class MediaStreamSource;
+}  // namespace CrvMedia
 
 // The media of one call as the state machine sees it: a stream opened for
 // one codec whose directions the call switches. The technologies supply it
@@ -19,4 +20,10 @@ class CallMediaStream {
     // mode (0 sent, 1 received, 2 both mixed); see MediaSourceRecording.
     virtual void startRecording(CrvMedia::FileMediaStreamSource* recorder, std::int32_t mode) = 0;
     virtual void stopRecording() = 0;
+    // The source a conference mixes the call's audio through.
+    virtual CrvMedia::MediaStreamSource* source() = 0;
+    // While the call is in a conference its audio goes to the conference
+    // instead of the sound device: the source leaves the device tables and
+    // runs in every direction the call has switched on.
+    virtual void setConferenced(bool conferenced) = 0;
 };

@@ -8,8 +8,20 @@
 using CrvMedia::DeviceSourceTables;
 
 void DeviceRouting::Route(bool speaker, bool microphone) {
-    RouteTable(DeviceSourceTables::kSpeaker, toSpeaker_, speaker);
-    RouteTable(DeviceSourceTables::kMicrophone, fromMicrophone_, microphone);
+    speakerWanted_ = speaker;
+    microphoneWanted_ = microphone;
+    Apply();
+}
+
+void DeviceRouting::SetConferenced(bool conferenced) {
+    conferenced_ = conferenced;
+    Apply();
+}
+
+void DeviceRouting::Apply() {
+    RouteTable(DeviceSourceTables::kSpeaker, toSpeaker_, speakerWanted_ && !conferenced_);
+    RouteTable(DeviceSourceTables::kMicrophone, fromMicrophone_,
+               microphoneWanted_ && !conferenced_);
 }
 
 void DeviceRouting::RouteTable(std::int32_t table, bool& routed, bool wanted) {

@@ -9,8 +9,9 @@ class AudioLayer;
 
 // Where a call's media source sits in the device tables: played through
 // the speaker table while it receives, fed from the microphone table while
-// it sends. Every technology's call media routes through one of these, so
-// a call's sound follows the same rules whatever carries it.
+// it sends, and in neither while a conference mixes it. Every technology's
+// call media routes through one of these, so a call's sound follows the
+// same rules whatever carries it.
 //
 // Threads: the owning call's, under its lock. Detaches on destruction,
 // before the source goes.
@@ -24,14 +25,21 @@ class DeviceRouting {
     DeviceRouting& operator=(const DeviceRouting&) = delete;
 
     void Route(bool speaker, bool microphone);
+    // In a conference the source keeps its directions but leaves the
+    // tables; leaving the conference puts it back where Route last asked.
+    void SetConferenced(bool conferenced);
 
   private:
+    void Apply();
     void RouteTable(std::int32_t table, bool& routed, bool wanted);
 
     AudioLayer* audio_;
     CrvMedia::MediaStreamSource& source_;
     bool toSpeaker_ = false;
     bool fromMicrophone_ = false;
+    bool speakerWanted_ = false;
+    bool microphoneWanted_ = false;
+    bool conferenced_ = false;
 };
 
 // Switches a call's network source (RTP or IAX2) to the directions its

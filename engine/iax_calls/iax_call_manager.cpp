@@ -159,6 +159,11 @@ int IaxCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
     });
 }
 
+int IaxCallManager::withCall(std::int32_t callId, const std::function<int(Call&)>& op) {
+    if (!running_) return kNotAvailable;
+    return calls_.with(callId, [&op](IaxCall& call) { return op(call); });
+}
+
 void IaxCallManager::addCodec(std::int32_t codec) {
     // Digits travel as DTMF frames, never as a voice format.
     if (codec == static_cast<std::int32_t>(CrvMedia::CodecId::TelephoneEvent)) return;

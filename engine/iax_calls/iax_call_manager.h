@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,7 @@ class IaxCallManager final : public IaxManager {
     int callStartRecord(std::int32_t callId) override;
     int callStopRecord(std::int32_t callId) override;
     int callCloseFile(std::int32_t callId) override;
+    int withCall(std::int32_t callId, const std::function<int(Call&)>& op) override;
 
     void addCodec(std::int32_t codec) override;
     void clearCodecList() override;

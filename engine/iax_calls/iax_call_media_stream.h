@@ -28,9 +28,10 @@ class IaxCallMediaStream final : public CallMediaStream {
     void setDirections(bool send, bool receive) override;
     void startRecording(CrvMedia::FileMediaStreamSource* recorder, std::int32_t mode) override;
     void stopRecording() override;
+    CrvMedia::MediaStreamSource* source() override { return source_.get(); }
+    void setConferenced(bool conferenced) override { routing_.SetConferenced(conferenced); }
 
     void DeliverVoice(const std::uint8_t* data, std::size_t length, std::uint32_t timestampMs);
-    CrvMedia::IaxMediaStreamSource& source() { return *source_; }
 
   private:
     IaxCallMediaStream(std::unique_ptr<CrvMedia::IaxMediaStreamSource> source, AudioLayer* audio);

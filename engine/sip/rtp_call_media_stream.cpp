@@ -39,6 +39,10 @@ void RtpCallMediaStream::setDirections(bool send, bool receive) {
     SwitchDirections(*source_, routing_, send, receive);
 }
 
+void RtpCallMediaStream::setConferenced(bool conferenced) {
+    routing_.SetConferenced(conferenced);
+}
+
 void RtpCallMediaStream::startRecording(CrvMedia::FileMediaStreamSource* recorder,
                                         std::int32_t mode) {
     source_->StartRecording(recorder, mode);

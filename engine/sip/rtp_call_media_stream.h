@@ -14,7 +14,9 @@ class AudioLayer;
 // on the call's port, played through the speaker table while it receives and
 // fed from the microphone table while it sends. Switching both directions
 // off (hold, hangup) stops the source but keeps its port bound, so a resumed
-// call sends from the same address it announced.
+// call sends from the same address it announced. While the call is in a
+// conference the source stays out of the tables: the conference moves its
+// audio.
 //
 // Threads: made, switched and destroyed under the owning call's lock (the
 // client thread or the SIP thread); the device callback reaches the source
@@ -31,6 +33,8 @@ class RtpCallMediaStream final : public CallMediaStream {
     void setDirections(bool send, bool receive) override;
     void startRecording(CrvMedia::FileMediaStreamSource* recorder, std::int32_t mode) override;
     void stopRecording() override;
+    CrvMedia::MediaStreamSource* source() override { return source_.get(); }
+    void setConferenced(bool conferenced) override;
 
     // Event code 0..15 for "0123456789*#ABCD"; -1 when out of range.
     int SendDtmf(std::int32_t eventCode, std::int32_t durationMs);

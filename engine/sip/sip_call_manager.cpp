@@ -281,6 +281,11 @@ int SipCallManager::callCloseFile(std::int32_t callId) {
     return calls_.with(callId, [](SipCall& call) { return call.CloseFile(); });
 }
 
+int SipCallManager::withCall(std::int32_t callId, const std::function<int(Call&)>& op) {
+    if (!running_) return kNotAvailable;
+    return calls_.with(callId, [&op](SipCall& call) { return op(call); });
+}
+
 void SipCallManager::setRtpAudioPort(std::int32_t port) {
     factory_.setRtpPortBase(static_cast<std::uint16_t>(port));
 }

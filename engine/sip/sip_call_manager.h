@@ -76,6 +76,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     int callStartRecord(std::int32_t callId) override;
     int callStopRecord(std::int32_t callId) override;
     int callCloseFile(std::int32_t callId) override;
+    int withCall(std::int32_t callId, const std::function<int(Call&)>& op) override;
 
     void addCodec(std::int32_t codec) override { sdp_.addCodec(codec); }
     void clearCodecList() override { sdp_.clearCodecs(); }

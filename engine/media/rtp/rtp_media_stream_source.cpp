@@ -1,8 +1,6 @@
 #include "media/rtp/rtp_media_stream_source.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include "media/create_audio_codec.h"
 #include "media/media_clock.h"
 #include "media/payload_table.h"
+#include "media/real_time_thread.h"
 
 namespace CrvMedia {
 namespace {
@@ -21,16 +20,6 @@ constexpr std::size_t kMaxPacketsPerStep = 256;
 constexpr int32_t kEncodeRoomBytes = 1024;
 constexpr uint32_t kRecordingStepBytes =
     MediaSourceRecording::kStepMs * RtpMediaStreamSource::kAudioRate / 1000 * 2;
-
-// The lowest real-time priority: above every time-shared thread, so that a
-// busy desktop does not starve the call's packets, and never above a sound
-// callback's. The thread sleeps in poll() between short steps, so it cannot
-// starve anything. Without the privilege it keeps its normal priority.
-void RaiseAboveTimeSharing() {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -96,6 +97,9 @@ class TestManager : public Interface {
     int callStartRecord(int32_t id) override { return onCall(id, &Call::StartRecord); }
     int callStopRecord(int32_t id) override { return onCall(id, &Call::StopRecord); }
     int callCloseFile(int32_t id) override { return onCall(id, &Call::CloseFile); }
+    int withCall(int32_t id, const std::function<int(Call&)>& op) override {
+        return calls_.with(id, op);
+    }
     void addCodec(int32_t codec) override { codecs.push_back(codec); }
     void clearCodecList() override { codecs.clear(); }
 
@@ -192,6 +196,18 @@ class TestConference final : public ConferenceService {
         journal_.push_back(std::string("conference made") + (overBoth ? " over sip and iax" : ""));
     }
     ~TestConference() override { journal_.push_back("conference destroyed"); }
+    int32_t create() override { return -1; }
+    int destroy(int32_t) override { return -2; }
+    int start(int32_t) override { return -2; }
+    int stop(int32_t) override { return -2; }
+    int hold(int32_t) override { return -2; }
+    int unhold(int32_t) override { return -2; }
+    int join(int32_t, int32_t) override { return -2; }
+    int leave(int32_t, int32_t) override { return -2; }
+    int setMuted(int32_t, int32_t, bool) override { return -2; }
+    int isCallIn(int32_t, int32_t) override { return -2; }
+    int numberOfCalls(int32_t) override { return -2; }
+    int changeDevice(int32_t, bool, int32_t) override { return -2; }
 
   private:
     Journal& journal_;
@@ -223,8 +239,11 @@ class TestFactory final : public EngineFactory {
         iax = made.get();
         return made;
     }
-    std::unique_ptr<ConferenceService> makeConferenceManager(SipManager* s,
-                                                             IaxManager* i) override {
+    std::unique_ptr<ConferenceService> makeConferenceManager(
+        SipManager* s, IaxManager* i, AudioLayer* audio,
+        std::shared_ptr<ApplEventQueue> levels) override {
+        EXPECT_NE(audio, nullptr);
+        EXPECT_NE(levels, nullptr) << "the conferences report levels";
         return std::make_unique<TestConference>(journal, s != nullptr && i != nullptr);
     }
     std::unique_ptr<AudioDriver> makeAudioDriver(int32_t in, int32_t out,

@@ -187,8 +187,19 @@ TEST_F(LifecycleExports, RunningEngineWithoutLayersAnswersAsForUnknownIds) {
             EXPECT_GE(answer.call(), 5060);
             continue;
         }
+        // So are conferences (their own tests cover every answer).
+        if (std::string_view(answer.name).find("Conference") != std::string_view::npos) {
+            continue;
+        }
         EXPECT_EQ(answer.call(), answer.expected) << answer.name;
     }
+    const int32_t conference = CreateConference();
+    EXPECT_GE(conference, 0);
+    EXPECT_EQ(IsCallInConference(conference, 123456), 0);
+    EXPECT_EQ(DestroyConference(conference), 0);
+    EXPECT_EQ(StartConference(conference), -2) << "an unknown id";
+    // Left running: shutting the engine down stops it.
+    EXPECT_EQ(StartConference(CreateConference()), 0);
     EXPECT_GE(AddUser(0, "u", "p", "h", "c", "n", nullptr), 0) << "the SIP manager holds it";
     EXPECT_EQ(AddUser(2, "u", "p", "h", "c", "n", "1"), -1);
     EXPECT_EQ(CallCreate(0, "100", nullptr), -1);

@@ -118,6 +118,9 @@ struct StreamLog {
     int closed = 0;
     bool send = false;
     bool receive = false;
+    bool conferenced = false;
+    // The stream went back to the device with a direction on.
+    bool reachedDevice = false;
 };
 
 class LoggedStream final : public CallMediaStream {
@@ -139,6 +142,14 @@ class LoggedStream final : public CallMediaStream {
         log_.recorder = nullptr;
         log_.recordMode = 3;
     }
+    // Each stream stands for its source by its own address.
+    CrvMedia::MediaStreamSource* source() override {
+        return reinterpret_cast<CrvMedia::MediaStreamSource*>(this);
+    }
+    void setConferenced(bool conferenced) override {
+        log_.conferenced = conferenced;
+        log_.reachedDevice |= !conferenced && (log_.send || log_.receive);
+    }
 
   private:
     StreamLog& log_;
@@ -148,6 +159,7 @@ class LoggedStream final : public CallMediaStream {
 class MediaCall final : public Call {
   public:
     explicit MediaCall(StreamLog& log) : Call(1, 2, nullptr), log_(log) {}
+    void reopen() { reopenMediaStream(); }
 
   protected:
     std::unique_ptr<CallMediaStream> openMediaStream(int32_t codec) override {
@@ -203,17 +215,33 @@ TEST(CallMedia, HoldAndHangupSwitchDirectionsOff) {
     EXPECT_EQ(log.closed, 1);
 }
 
+// A conference that notes what its calls tell it.
+class NotedConference final : public CallConference {
+  public:
+    void callSourceChanged(int32_t callId, CrvMedia::MediaStreamSource* source) override {
+        EXPECT_EQ(callId, 1);
+        sources.push_back(source);
+    }
+    void callLeft(int32_t callId) override { left.push_back(callId); }
+
+    std::vector<CrvMedia::MediaStreamSource*> sources;
+    std::vector<int32_t> left;
+};
+
 TEST(CallConference, ConferenceCallsKeepTheirMediaAndRefuseAnswers) {
     StreamLog log;
     MediaCall call(log);
     call.setCodec(0);
     call.Offer("alice");
     call.Accept();
-    auto* conference = reinterpret_cast<Conference*>(&log);
+    NotedConference conference;
     EXPECT_EQ(call.JoinConference(7, nullptr), -2);
-    ASSERT_EQ(call.JoinConference(7, conference), 0);
-    EXPECT_EQ(call.JoinConference(8, conference), -2) << "already in one";
+    ASSERT_EQ(call.JoinConference(7, &conference), 0);
+    EXPECT_EQ(call.JoinConference(8, &conference), -2) << "already in one";
     EXPECT_EQ(call.conferenceId(), 7);
+    EXPECT_TRUE(log.conferenced) << "the call's audio left the device";
+    ASSERT_EQ(conference.sources.size(), 1U);
+    EXPECT_EQ(conference.sources[0], call.mediaStream()->source());
 
     EXPECT_EQ(call.Hold(), 0);
     EXPECT_TRUE(log.send && log.receive) << "the mixer keeps a held conference call flowing";
@@ -222,7 +250,62 @@ TEST(CallConference, ConferenceCallsKeepTheirMediaAndRefuseAnswers) {
     }
     EXPECT_EQ(call.Hangup(), 0);
     EXPECT_FALSE(call.inConference()) << "hang-up leaves the conference first";
+    EXPECT_EQ(conference.left, (std::vector<int32_t>{1}));
+    EXPECT_FALSE(log.reachedDevice) << "a call hanging up is not played on the way out";
     EXPECT_EQ(call.LeaveConference(), -2);
+    EXPECT_EQ(conference.left.size(), 1U);
+}
+
+// What the call's audio does once it leaves depends on the state it is in.
+TEST(CallConference, LeavingGivesTheDeviceTheAudioOfTheCallsState) {
+    const struct {
+        const char* name;
+        int (Call::*reach)();
+        bool send;
+        bool receive;
+    } cases[] = {
+        {"connected", &Call::Answered, true, true},
+        {"on hold", &Call::Hold, false, false},
+        {"early media", &Call::EarlyMedia, false, true},
+    };
+    for (const auto& c : cases) {
+        StreamLog log;
+        MediaCall call(log);
+        call.setCodec(0);
+        call.Dial("100");
+        if (c.reach == &Call::Hold) call.Answered();
+        ASSERT_EQ((call.*c.reach)(), 0) << c.name;
+        NotedConference conference;
+        ASSERT_EQ(call.JoinConference(7, &conference), 0);
+        EXPECT_TRUE(log.receive) << c.name << ": the conference hears every member";
+        EXPECT_EQ(log.send, c.reach != &Call::EarlyMedia) << c.name;
+        ASSERT_EQ(call.LeaveConference(), 0);
+        EXPECT_FALSE(log.conferenced);
+        EXPECT_EQ(log.send, c.send) << c.name;
+        EXPECT_EQ(log.receive, c.receive) << c.name;
+        EXPECT_EQ(conference.left, (std::vector<int32_t>{1}));
+    }
+}
+
+// A stream replaced while in a conference (the peer changed codec) is taken
+// out of the mix before it goes, and the new one is put in.
+TEST(CallConference, AReplacedStreamIsSwappedInTheMix) {
+    StreamLog log;
+    MediaCall call(log);
+    call.setCodec(0);
+    call.Dial("100");
+    call.Answered();
+    NotedConference conference;
+    ASSERT_EQ(call.JoinConference(7, &conference), 0);
+    call.setCodec(8);
+    call.reopen();
+    ASSERT_EQ(conference.sources.size(), 3U);
+    EXPECT_EQ(conference.sources[1], nullptr) << "out of the mix before the old stream closed";
+    EXPECT_EQ(conference.sources[2], call.mediaStream()->source());
+    EXPECT_TRUE(log.conferenced);
+    EXPECT_TRUE(log.send && log.receive);
+    call.ReleaseMedia();
+    EXPECT_EQ(conference.sources.back(), nullptr);
 }
 
 class CallRecording : public ::testing::Test {

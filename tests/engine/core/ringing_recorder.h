@@ -10,7 +10,7 @@
 
 // Records the call ids of CallRinging events and runs an optional reaction
 // inside the callback, as a client handler would.
-class RingingRecorder final : public ApplEventHandler {
+class RingingRecorder : public ApplEventHandler {
   public:
     std::vector<int32_t> rung;
     std::function<void(int32_t)> reaction;

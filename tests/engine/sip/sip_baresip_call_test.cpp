@@ -24,6 +24,7 @@
 #include "jack_tone_source.h"
 #include "ringova_engine.h"
 #include "support/baresip_peer.h"
+#include "support/exports_session.h"
 #include "support/peer_process.h"
 #include "tone_analysis.h"
 #include "wave_file.h"
@@ -80,24 +81,14 @@ class SipBaresipCallTest : public ::testing::TestWithParam<Direction> {
   protected:
     void SetUp() override {
         events.clear();
-        // Never the machine's external address, also when run by hand.
-        setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
         ASSERT_TRUE(sound_.Start("rgb" + std::to_string(getpid()), GetParam().deviceRate, 128));
         InitializeApplicationHandler();
         SetCallCreatedCbk(OnCreated);
         SetCallAcceptCbk(OnAccept);
         SetCallHangupCbk(OnHangup);
         SetCallFailureCbk(OnFailure);
-        const int32_t sipPort = FreeUdpPort();
-        ASSERT_EQ(RingovaTest::WithoutLeakChecks(
-                      [&] { return InitCallManager(GetCurrentApplicationHandler(), sipPort, 0); }),
-                  0);
+        ASSERT_EQ(ExportsSession::Start("call"), 0);
         started_ = true;
-        SetRTPUsername("ringova");
-        SetRTPSessionName("call");
-        SetRTPOriginAddress(0x7f000001);
-        SetRTPConnectionAddress(0x7f000001);
-        SetRTPAudioPort(FreeUdpPort() & ~1);
     }
 
     void TearDown() override {
@@ -117,40 +108,6 @@ class SipBaresipCallTest : public ::testing::TestWithParam<Direction> {
             std::this_thread::sleep_for(10ms);
         } while (std::chrono::steady_clock::now() < deadline);
         return std::nullopt;
-    }
-
-    // Lets the call run for `span`, delivering its events meanwhile.
-    static void Talk(std::chrono::milliseconds span) {
-        const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end) {
-            PollEvents();
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-
-    // PortAudio's ports exist only while the engine has its device open,
-    // which may wait for the call's media.
-    template <typename Connect>
-    static bool ConnectWithin(Connect connect, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (connect() == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-
-    // baresip's recording of the call, once the call's end has closed it
-    // (only then does its header carry the sizes).
-    static std::vector<float> Recording(const BaresipPeer& peer) {
-        RingovaTest::WaveFile wave;
-        for (int i = 0; i < 100; ++i) {
-            wave = RingovaTest::WaveFile::Load(peer.ReceivedAudioPath());
-            if (wave.ValidPcmHeader(8000)) break;
-            std::this_thread::sleep_for(50ms);
-        }
-        EXPECT_TRUE(wave.ValidPcmHeader(8000)) << "no complete recording; see " << peer.logPath();
-        return RingovaTest::ToFullScale(wave.Samples());
     }
 
     RingovaTest::JackDummyServer sound_;
@@ -187,9 +144,11 @@ TEST_P(SipBaresipCallTest, ToneEachWay) {
         ASSERT_TRUE(accepted);
         EXPECT_EQ(accepted->value, 0) << "the local user answered";
     }
-    ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
-    ASSERT_TRUE(ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
-    Talk(2500ms);
+    ASSERT_TRUE(
+        ExportsSession::ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
+    ASSERT_TRUE(
+        ExportsSession::ConnectWithin([&] { return speaker.ConnectFrom(kPlaybackPorts); }, 3s));
+    ExportsSession::Talk(2500ms);
 
     // The last second the engine played: baresip's tone alone.
     const std::vector<float> played = speaker.Recent(1s);
@@ -210,15 +169,16 @@ TEST_P(SipBaresipCallTest, ToneEachWay) {
     }
     EXPECT_FALSE(WaitFor("CallFailure", 200ms));
 
-    const auto received = Recording(peer);
-    ASSERT_GE(received.size(), 16000u) << "less than 2 s of call audio reached baresip";
+    const auto received = ExportsSession::Recording(peer);
+    ASSERT_GE(received.size(), 16000u)
+        << "less than 2 s of call audio reached baresip; see " << peer.logPath();
     const std::span<const float> lastSecond(received.end() - 8000, received.end());
     EXPECT_NEAR(
         RingovaTest::DominantFrequency(lastSecond, 8000, kEngineTone - 20, kEngineTone + 20, 0.5),
         kEngineTone, 2);
-    EXPECT_NEAR(LevelDb(RingovaTest::ToneAmplitude(lastSecond, 8000, kEngineTone),
-                        kEngineToneAmplitude),
-                0, 1);
+    EXPECT_NEAR(
+        LevelDb(RingovaTest::ToneAmplitude(lastSecond, 8000, kEngineTone), kEngineToneAmplitude), 0,
+        1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, SipBaresipCallTest,

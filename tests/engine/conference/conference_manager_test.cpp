@@ -1,0 +1,290 @@
+// Conferences over synthetic calls: the answers of every operation, the room
+// for sixteen participants, hold interplay, muting, the mix on the running
+// thread, calls that end while joined and conferences destroyed with calls.
+
+#include "conference_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conference_fixture.h"
+#include "media/device_source_tables.h"
+
+namespace {
+
+using namespace ConferenceTest;
+using CrvMedia::DeviceSourceTables;
+
+class ConferenceManagerTest : public ::testing::Test {
+  protected:
+    ConferenceEvents events_;
+    VoiceManager calls_{events_};
+    NotingAudio audio_;
+    std::shared_ptr<ApplEventQueue> levels_ = std::make_shared<ApplEventQueue>(events_);
+    std::unique_ptr<ConferenceManager> manager_ =
+        std::make_unique<ConferenceManager>(&calls_, nullptr, &audio_, levels_);
+
+    void Poll() {
+        calls_.eventQueue()->dispatch();
+        levels_->dispatch();
+    }
+
+    // A conference that connected calls saying these values have joined,
+    // started when asked; the calls' ids in `calls`.
+    int32_t ConferenceOf(std::initializer_list<int16_t> values, std::vector<int32_t>& calls,
+                         bool started = true) {
+        const int32_t conference = manager_->create();
+        for (const int16_t value : values) {
+            calls.push_back(calls_.Connect(value));
+            EXPECT_EQ(manager_->join(conference, calls.back()), 0);
+        }
+        if (started) {
+            EXPECT_EQ(manager_->start(conference), 0);
+        }
+        return conference;
+    }
+};
+
+TEST_F(ConferenceManagerTest, EveryOperationAnswersAsDocumented) {
+    const int32_t conference = manager_->create();
+    ASSERT_GE(conference, 0);
+    const int32_t call = calls_.Connect(1000);
+    const int32_t unknown = conference + 1000;
+    const struct {
+        const char* name;
+        std::function<int()> operation;
+        int answer;
+    } cases[] = {
+        {"start an unknown conference", [&] { return manager_->start(unknown); }, -2},
+        {"join an unknown conference", [&] { return manager_->join(unknown, call); }, -2},
+        {"is a call in an unknown conference", [&] { return manager_->isCallIn(unknown, call); },
+         -2},
+        {"count an unknown conference", [&] { return manager_->numberOfCalls(unknown); }, -2},
+        {"join an unknown call", [&] { return manager_->join(conference, unknown); }, -2},
+        {"leave while not joined", [&] { return manager_->leave(conference, call); }, -2},
+        {"mute a non-participant", [&] { return manager_->setMuted(conference, call, true); }, -2},
+        {"stop before start", [&] { return manager_->stop(conference); }, -2},
+        {"unhold before hold", [&] { return manager_->unhold(conference); }, -2},
+        {"not in it yet", [&] { return manager_->isCallIn(conference, call); }, 0},
+        {"join", [&] { return manager_->join(conference, call); }, 0},
+        {"join twice", [&] { return manager_->join(conference, call); }, -2},
+        {"in it", [&] { return manager_->isCallIn(conference, call); }, 1},
+        {"one call", [&] { return manager_->numberOfCalls(conference); }, 1},
+        {"mute", [&] { return manager_->setMuted(conference, call, true); }, 0},
+        {"unmute", [&] { return manager_->setMuted(conference, call, false); }, 0},
+        {"device index", [&] { return manager_->changeDevice(conference, true, 3); }, 0},
+        {"no device", [&] { return manager_->changeDevice(conference, false, 255); }, 0},
+        {"device out of range", [&] { return manager_->changeDevice(conference, true, 256); }, -1},
+        {"start", [&] { return manager_->start(conference); }, 0},
+        {"start twice", [&] { return manager_->start(conference); }, -2},
+        {"hold", [&] { return manager_->hold(conference); }, 0},
+        {"hold twice", [&] { return manager_->hold(conference); }, -2},
+        {"stop while held", [&] { return manager_->stop(conference); }, -2},
+        {"unhold", [&] { return manager_->unhold(conference); }, 0},
+        {"stop", [&] { return manager_->stop(conference); }, 0},
+        {"leave", [&] { return manager_->leave(conference, call); }, 0},
+        {"none left", [&] { return manager_->numberOfCalls(conference); }, 0},
+        {"destroy", [&] { return manager_->destroy(conference); }, 0},
+        {"destroy twice", [&] { return manager_->destroy(conference); }, -2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.operation(), c.answer) << c.name;
+}
+
+TEST_F(ConferenceManagerTest, SixteenParticipantsFillTheRoom) {
+    const int32_t conference = manager_->create();
+    ASSERT_EQ(manager_->start(conference), 0) << "the local user takes one place";
+    std::vector<int32_t> joined;
+    for (int i = 0; i < 15; ++i) {
+        joined.push_back(calls_.Connect(100));
+        ASSERT_EQ(manager_->join(conference, joined.back()), 0) << i;
+    }
+    const int32_t extra = calls_.Connect(100);
+    EXPECT_EQ(manager_->join(conference, extra), -2) << "a 17th participant";
+    EXPECT_FALSE(calls_.Of(extra).inConference());
+    EXPECT_FALSE(calls_.Of(extra).stream.conferenced) << "its audio stays on the device";
+
+    ASSERT_EQ(manager_->leave(conference, joined[3]), 0);
+    ASSERT_EQ(calls_.callHangup(joined[7]), 0);
+    EXPECT_EQ(manager_->numberOfCalls(conference), 13);
+    EXPECT_EQ(manager_->join(conference, extra), 0);
+    EXPECT_EQ(manager_->join(conference, joined[3]), 0) << "back in";
+    EXPECT_EQ(manager_->join(conference, calls_.Connect(100)), -2);
+    EXPECT_EQ(manager_->numberOfCalls(conference), 15);
+}
+
+TEST_F(ConferenceManagerTest, JoiningMatchesTheCallsHoldToTheConferences) {
+    const struct {
+        const char* name;
+        bool callHeld;
+        bool conferenceHeld;
+        std::vector<std::string> asked;  // of the call's manager, besides the setup
+        CallState after;
+    } cases[] = {
+        {"held call, running conference: taken off hold",
+         true,
+         false,
+         {"unhold"},
+         CallState::Connected},
+        {"connected call, held conference: put on hold", false, true, {"hold"}, CallState::OnHold},
+        {"connected call, running conference: untouched", false, false, {}, CallState::Connected},
+        {"held call, held conference: stays held", true, true, {}, CallState::OnHold},
+    };
+    for (const auto& c : cases) {
+        ConferenceManager manager(&calls_, nullptr, &audio_, levels_);
+        const int32_t conference = manager.create();
+        const int32_t call = calls_.Connect(100);
+        if (c.callHeld) {
+            ASSERT_EQ(calls_.callHold(call), 0);
+        }
+        if (c.conferenceHeld) {
+            ASSERT_EQ(manager.hold(conference), 0);
+        }
+        const size_t before = calls_.holds().size();
+        ASSERT_EQ(manager.join(conference, call), 0) << c.name;
+        std::vector<std::string> asked;
+        for (size_t i = before; i < calls_.holds().size(); ++i) {
+            asked.push_back(calls_.holds()[i].substr(0, calls_.holds()[i].find(' ')));
+        }
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(calls_.Of(call).state(), c.after) << c.name;
+        EXPECT_TRUE(calls_.Of(call).stream.send && calls_.Of(call).stream.receive)
+            << c.name << ": the conference moves a member's audio, held or not";
+        calls_.callHangup(call);
+    }
+}
+
+TEST_F(ConferenceManagerTest, HoldingTheConferenceHoldsEveryCallAndStopsTheMix) {
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 2000}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
+    ASSERT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 2000; }));
+
+    ASSERT_EQ(manager_->hold(conference), 0);
+    EXPECT_EQ(calls_.Of(a).state(), CallState::OnHold);
+    EXPECT_EQ(calls_.Of(b).state(), CallState::OnHold);
+    const int frames = calls_.Of(a).voice.Frames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(calls_.Of(a).voice.Frames(), frames) << "no mixing while held";
+
+    ASSERT_EQ(manager_->unhold(conference), 0);
+    EXPECT_EQ(calls_.Of(a).state(), CallState::Connected);
+    EXPECT_EQ(calls_.Of(b).state(), CallState::Connected);
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(a).voice.Frames() > frames; }));
+}
+
+TEST_F(ConferenceManagerTest, TheThreadMixesEveryoneAndMutingWorksBothWays) {
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 3000, 0}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
+    const int32_t c = calls[2];
+    const auto hears = [&](int32_t call, int value) {
+        return Eventually([&] { return calls_.Of(call).voice.Heard() == value; });
+    };
+    // The local user is silent (nothing feeds the device here).
+    EXPECT_TRUE(hears(a, 3000));
+    EXPECT_TRUE(hears(b, 1000));
+    EXPECT_TRUE(hears(c, 2500));
+
+    ASSERT_EQ(manager_->setMuted(conference, b, true), 0);
+    EXPECT_TRUE(hears(a, 0)) << "b is no longer heard";
+    EXPECT_TRUE(hears(c, 1000));
+    const int frames = calls_.Of(b).voice.Frames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(calls_.Of(b).voice.Frames(), frames) << "b no longer hears";
+    ASSERT_EQ(manager_->setMuted(conference, b, false), 0);
+    EXPECT_TRUE(hears(a, 3000));
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(b).voice.Frames() > frames; }));
+}
+
+TEST_F(ConferenceManagerTest, TheLocalUserIsOnTheDeviceWhileRunning) {
+    const int32_t conference = manager_->create();
+    ASSERT_EQ(manager_->start(conference), 0);
+    ASSERT_EQ(audio_.tables[DeviceSourceTables::kSpeaker].size(), 1U);
+    EXPECT_EQ(audio_.tables[DeviceSourceTables::kMicrophone],
+              audio_.tables[DeviceSourceTables::kSpeaker]);
+    EXPECT_TRUE(Eventually([&] {
+        Poll();
+        return !events_.levels.empty();
+    })) << "levels are reported while running";
+    EXPECT_EQ(events_.levels.front().id, conference);
+    ASSERT_EQ(manager_->stop(conference), 0);
+    EXPECT_TRUE(audio_.tables[DeviceSourceTables::kSpeaker].empty());
+    EXPECT_TRUE(audio_.tables[DeviceSourceTables::kMicrophone].empty());
+    Poll();
+    EXPECT_EQ(events_.levels.back().input, -99.0) << "the end of the mix is reported";
+    EXPECT_EQ(events_.levels.back().output, -99.0);
+}
+
+TEST_F(ConferenceManagerTest, ACallThatEndsLeavesAndTheOthersGoOn) {
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 3000, 500}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
+    const int32_t c = calls[2];
+    ASSERT_TRUE(Eventually([&] { return calls_.Of(c).voice.Heard() == 2500; }));
+
+    ASSERT_EQ(calls_.callHangup(b), 0);
+    Poll();
+    EXPECT_EQ(events_.left, (std::vector<std::pair<int32_t, int32_t>>{{conference, b}}));
+    EXPECT_EQ(manager_->numberOfCalls(conference), 2);
+    EXPECT_EQ(manager_->isCallIn(conference, b), 0);
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(c).voice.Heard() == 1000; }));
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 500; }));
+}
+
+TEST_F(ConferenceManagerTest, AStreamReplacedWhileMixingKeepsTheCallInTheMix) {
+    std::vector<int32_t> calls;
+    ConferenceOf({1000, 3000}, calls);
+    const int32_t a = calls[0];
+    ASSERT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 3000; }));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(calls_.withCall(a,
+                                  [](Call& call) {
+                                      static_cast<VoiceCall&>(call).Reopen();
+                                      return 0;
+                                  }),
+                  0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    EXPECT_EQ(calls_.Of(a).Opened(), 21);
+    EXPECT_TRUE(calls_.Of(a).stream.conferenced);
+    calls_.Of(calls[1]).voice.Say(2000);
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 2000; }));
+    EXPECT_TRUE(Eventually([&] { return calls_.Of(calls[1]).voice.Heard() == 1000; }));
+}
+
+TEST_F(ConferenceManagerTest, DestroyingReturnsTheCallsToTheDevice) {
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 3000}, calls);
+    const int32_t a = calls[0];
+    const int32_t b = calls[1];
+    ASSERT_EQ(calls_.callHold(b), 0);
+
+    ASSERT_EQ(manager_->destroy(conference), 0);
+    Poll();
+    EXPECT_EQ(events_.left.size(), 2U);
+    for (const int32_t call : {a, b}) {
+        EXPECT_FALSE(calls_.Of(call).inConference());
+        EXPECT_FALSE(calls_.Of(call).stream.conferenced);
+    }
+    EXPECT_TRUE(calls_.Of(a).stream.send && calls_.Of(a).stream.receive) << "talking again";
+    EXPECT_FALSE(calls_.Of(b).stream.send || calls_.Of(b).stream.receive) << "still on hold";
+    EXPECT_TRUE(audio_.tables[DeviceSourceTables::kSpeaker].empty()) << "the local user left";
+}
+
+TEST_F(ConferenceManagerTest, ShutDownReturnsTheCallsOfEveryConference) {
+    std::vector<int32_t> calls;
+    ConferenceOf({1000}, calls);
+    ConferenceOf({3000}, calls, false);
+    manager_.reset();
+    EXPECT_FALSE(calls_.Of(calls[0]).inConference());
+    EXPECT_FALSE(calls_.Of(calls[1]).inConference());
+    EXPECT_TRUE(audio_.tables[DeviceSourceTables::kSpeaker].empty());
+}
+
+}  // namespace
