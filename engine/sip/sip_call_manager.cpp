@@ -1,6 +1,8 @@
 #include "sip_call_manager.h"
 
+#include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_status.h>
+#include <sofia-sip/sip_tag.h>
 
 #include "appl_events.h"
 #include "engine_log.h"
@@ -161,11 +163,13 @@ int SipCallManager::callCreate(std::int32_t userId, const char* destination, std
     calls_.insert(id, std::move(call));
     *callId = id;
 
+    // Posted before the INVITE leaves: whatever the SIP thread reports of
+    // the call must reach the client after the call itself.
+    Post(ApplEvents::CallCreate(id, userId, destination));
     const std::string target = "sip:" + SipUser::EscapedUserPart(destination) + "@" + host;
     stack_.Post([this, id, profile = *profile, target, sdp](nua_t* nua) {
         outgoing_.Start(nua, id, profile, target, sdp);
     });
-    Post(ApplEvents::CallCreate(id, userId, destination));
     return 0;
 }
 
@@ -307,8 +311,9 @@ void SipCallManager::OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handl
     nua_handle_destroy(handle);
 }
 
-void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_handle_t* handle,
-                                nua_hmagic_t*, sip_t const* sip, tagi_t tags[]) {
+void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const*,
+                                nua_handle_t* handle, nua_hmagic_t*, sip_t const* sip,
+                                tagi_t tags[]) {
     switch (event) {
         case nua_r_register:
         case nua_r_unregister:
@@ -319,6 +324,16 @@ void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_
             return;
         case nua_i_state:
             sessionEnd_.OnCallState(status, handle, tags);
+            return;
+        case nua_i_refer:
+            // Only inside a call: outside, the stack refuses REFER itself.
+            nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
+            return;
+        case nua_i_options:
+            // The capabilities of a call, REFER included.
+            nua_respond(handle, SIP_200_OK, NUTAG_WITH_THIS(nua),
+                        SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
+            if (!sessions_.Find(handle)) nua_handle_destroy(handle);
             return;
         case nua_i_invite:
             if (SipSession* session = sessions_.Find(handle)) {

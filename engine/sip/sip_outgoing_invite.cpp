@@ -7,6 +7,7 @@
 #include "engine_log.h"
 #include "sip_cause_table.h"
 #include "sip_message_body.h"
+#include "sip_stack.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Pr
         EngineLog::Write("sip: no handle for call %d\n", callId);
         return;
     }
-    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
+    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()),
+                    SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
     SipSession session;
     session.callId = callId;
     session.challenge.Renew(profile.credential);
@@ -47,11 +49,11 @@ void SipOutgoingInvite::OnResponse(int status, const SipSession& session, nua_ha
         return;
     }
     if (status >= 300) {
-        // The peer's status is not reported: a busy or declined call ends
-        // like any other, except one that never got an answer at all.
-        end_.Finish(callId, status == 408
-                                ? ApplEvents::CallFailure(callId, SipCauseTable::CauseFor(408))
-                                : ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
+        // The cause tells the client why (busy, declined, not found); a call
+        // that never got an answer at all failed rather than ended.
+        const std::int32_t cause = SipCauseTable::CauseFor(status);
+        end_.Finish(callId, status == 408 ? ApplEvents::CallFailure(callId, cause)
+                                          : ApplEvents::CallHangup(callId, cause));
         return;
     }
     OnAnswer(callId, handle, MessageBodyOf(sip));

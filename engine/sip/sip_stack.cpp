@@ -152,18 +152,19 @@ bool SipStack::CreateStack(const Settings& settings) {
                     "cannot bind " + url + ": " + std::strerror(error)});
             return false;
         }
-        nua_ = nua_create(root_, OnNuaCallback, reinterpret_cast<nua_magic_t*>(this),
-                          NUTAG_URL(url.c_str()), SIPTAG_USER_AGENT_STR(settings.userAgent.c_str()),
-                          NUTAG_ALLOW("NOTIFY, REFER, MESSAGE, OPTIONS"),
-                          SIPTAG_ACCEPT_STR("application/sdp, application/pidf+xml, "
-                                            "message/sipfrag, text/plain"),
-                          // The engine writes and negotiates its SDP itself.
-                          NUTAG_MEDIA_ENABLE(0), NUTAG_AUTOALERT(0), NUTAG_AUTOANSWER(0),
-                          NUTAG_ENABLEMESSAGE(1),
-                          // Registering must not send test OPTIONS to our own
-                          // contact through the registrar.
-                          NUTAG_OUTBOUND("no-validate"), NTATAG_SIP_T1(settings.t1Milliseconds),
-                          NTATAG_SIP_T1X64(64 * settings.t1Milliseconds), TAG_END());
+        nua_ = nua_create(
+            root_, OnNuaCallback, reinterpret_cast<nua_magic_t*>(this), NUTAG_URL(url.c_str()),
+            SIPTAG_USER_AGENT_STR(settings.userAgent.c_str()), SIPTAG_ALLOW_STR(kAllowOutsideCalls),
+            SIPTAG_ACCEPT_STR("application/sdp, application/pidf+xml, "
+                              "message/sipfrag, text/plain"),
+            // The engine writes and negotiates its SDP itself.
+            NUTAG_MEDIA_ENABLE(0), NUTAG_AUTOALERT(0), NUTAG_AUTOANSWER(0), NUTAG_ENABLEMESSAGE(1),
+            // The engine answers these itself.
+            NUTAG_APPL_METHOD("REFER"), NUTAG_APPL_METHOD("OPTIONS"),
+            // Registering must not send test OPTIONS to our own
+            // contact through the registrar.
+            NUTAG_OUTBOUND("no-validate"), NTATAG_SIP_T1(settings.t1Milliseconds),
+            NTATAG_SIP_T1X64(64 * settings.t1Milliseconds), TAG_END());
         if (nua_) {
             EngineLog::Write("sip: UDP transport on %s:%u\n", settings.bindAddress.c_str(), port);
             Report({true, static_cast<std::uint16_t>(port), FailureCategory::Other, ""});
@@ -211,7 +212,7 @@ int SipStack::OnWake(su_root_magic_t*, su_wait_t*, su_wakeup_arg_t* argument) {
     return 0;
 }
 
-void SipStack::OnNuaCallback(nua_event_t event, int status, char const* phrase, nua_t*,
+void SipStack::OnNuaCallback(nua_event_t event, int status, char const* phrase, nua_t* nua,
                              nua_magic_t* magic, nua_handle_t* handle, nua_hmagic_t* handleMagic,
                              sip_t const* sip, tagi_t tags[]) {
     auto* self = reinterpret_cast<SipStack*>(magic);
@@ -219,5 +220,5 @@ void SipStack::OnNuaCallback(nua_event_t event, int status, char const* phrase, 
         if (status >= 200) self->shutdownDone_ = true;
         return;
     }
-    self->listener_.OnNuaEvent(event, status, phrase, handle, handleMagic, sip, tags);
+    self->listener_.OnNuaEvent(nua, event, status, phrase, handle, handleMagic, sip, tags);
 }

@@ -22,12 +22,20 @@ class SipStack {
     class Listener {
       public:
         virtual ~Listener() = default;
-        virtual void OnNuaEvent(nua_event_t event, int status, char const* phrase,
+        virtual void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
                                 nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                                 tagi_t tags[]) = 0;
         // At least 100 ms after the previous call: the STUN servers' poll.
         virtual void OnPoll() = 0;
     };
+
+    // What the engine accepts: outside its calls, and inside one (where a
+    // REFER transfers the call; outside, it would let a stranger make the
+    // phone dial).
+    static constexpr const char* kAllowOutsideCalls =
+        "INVITE, ACK, BYE, CANCEL, OPTIONS, PRACK, MESSAGE, SUBSCRIBE, NOTIFY, UPDATE";
+    static constexpr const char* kAllowInCalls =
+        "INVITE, ACK, BYE, CANCEL, OPTIONS, PRACK, MESSAGE, SUBSCRIBE, NOTIFY, REFER, UPDATE";
 
     struct Settings {
         std::string bindAddress = "0.0.0.0";  // IPv4 address of the UDP transport
