@@ -34,6 +34,7 @@ SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settin
     const SipStack::StartResult started = stack_.Start(settings);
     if (started.started) {
         sipPort_ = started.port;
+        stunChannel_->Attach(StunSocket::Adopt(stack_.DuplicateSocket()));
         running_ = true;
         return;
     }
@@ -55,6 +56,26 @@ SipCallManager::~SipCallManager() {
     stack_.Stop();
     SofiaLogRedirect::Detach();
     sessions_.Clear();
+}
+
+std::unique_ptr<StunServerList> SipCallManager::MakeStunServers() {
+    auto channel = std::make_unique<SipStunChannel>();
+    stunChannel_ = channel.get();
+    StunServerList::Environment environment;
+    environment.events = eventQueue_;
+    environment.channel = std::move(channel);
+    environment.takePort = [this] { return factory_.TakePort(); };
+    environment.returnPort = [this](std::uint16_t port) { factory_.ReturnPort(port); };
+    environment.userKnown = [this](std::int32_t userId) {
+        return users_.with(userId, [](SipUser&) { return 0; }) == 0;
+    };
+    return std::make_unique<StunServerList>(std::move(environment));
+}
+
+void SipCallManager::AddPublicContact(std::int32_t userId, SipUser::Profile& profile) const {
+    if (const auto mapped = stun_->userMapping(userId)) {
+        profile.contact = "<sip:" + profile.contactUser + "@" + mapped->text() + ">";
+    }
 }
 
 std::int32_t SipCallManager::addUser(const UserParameters& parameters) {
@@ -90,6 +111,7 @@ int SipCallManager::registerUser(std::int32_t userId) {
         return profile ? 0 : kInvalidArgument;
     });
     if (answer != 0) return answer;
+    AddPublicContact(userId, *profile);
     stack_.Post([this, userId, profile = *profile](nua_t* nua) {
         registration_.Start(nua, userId, profile);
     });
@@ -154,10 +176,15 @@ int SipCallManager::callCreate(std::int32_t userId, const char* destination, std
         return 0;
     });
     if (answer != 0) return answer;
-    auto call = factory_.Make(userId, owner);
+    AddPublicContact(userId, *profile);
+    // A port a STUN server mapped for the user carries its public pair.
+    const auto mapped = stun_->takeMappedPort(userId);
+    auto call =
+        mapped ? factory_.MakeOnPort(userId, owner, mapped->first) : factory_.Make(userId, owner);
     if (!call) return kNotAvailable;
     const std::int32_t id = call->callId();
-    const std::string sdp = sdp_.Build(call->rtpPort(), codecs);
+    const std::string sdp =
+        mapped ? sdp_.BuildMapped(mapped->second, codecs) : sdp_.Build(call->rtpPort(), codecs);
     call->SetLocalSdp(sdp);
     call->Dial(destination);
     calls_.insert(id, std::move(call));
@@ -350,6 +377,11 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
     }
 }
 
-// The STUN servers' refresh and resolution will run here, on the SIP thread,
-// once the manager owns them.
-void SipCallManager::OnPoll() {}
+void SipCallManager::OnPoll() {
+    stun_->poll();
+}
+
+void SipCallManager::OnStunDatagram(std::span<const std::uint8_t> datagram,
+                                    const sockaddr_in& from) {
+    stunChannel_->Deliver(datagram, {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
+}

@@ -19,7 +19,9 @@
 #include "sip_session_table.h"
 #include "sip_session_update.h"
 #include "sip_stack.h"
+#include "sip_stun_channel.h"
 #include "sip_user.h"
+#include "stun_server_list.h"
 
 class ApplEventHandler;
 class AudioLayer;
@@ -86,6 +88,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void setSdpAddress(SdpAddress which, std::uint32_t address) override {
         sdp_.setAddress(which, address);
     }
+    StunServerList* stunServers() override { return stun_.get(); }
 
   private:
     int ChangeHold(std::int32_t callId, bool hold);
@@ -99,6 +102,11 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
                     nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                     tagi_t tags[]) override;
     void OnPoll() override;
+    void OnStunDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from) override;
+    std::unique_ptr<StunServerList> MakeStunServers();
+    // The public pair the user's STUN server reports for the SIP port, as the
+    // contact of the user's requests.
+    void AddPublicContact(std::int32_t userId, SipUser::Profile& profile) const;
 
     void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
 
@@ -117,6 +125,9 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SipOutgoingInvite outgoing_{context_, sessionEnd_};
     SipIncomingInvite incoming_{context_, sessionEnd_};
     SipSessionUpdate update_{context_, sessionEnd_};
+    // Owned by the STUN servers, which send through it.
+    SipStunChannel* stunChannel_ = nullptr;
+    std::unique_ptr<StunServerList> stun_ = MakeStunServers();
 
     std::int32_t sipPort_ = 0;
     std::atomic<bool> running_{false};

@@ -30,7 +30,9 @@ void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Pr
     session.challenge.Renew(profile.credential);
     context_.sessions.Add(handle, std::move(session));
     nua_invite(handle, SIPTAG_CONTENT_TYPE_STR("application/sdp"), SIPTAG_PAYLOAD_STR(sdp.c_str()),
-               NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
+               TAG_IF(!profile.contact.empty(), SIPTAG_CONTACT_STR(profile.contact.c_str())),
+               TAG_IF(profile.contact.empty(), NUTAG_M_USERNAME(profile.contactUser.c_str())),
+               TAG_END());
 }
 
 void SipOutgoingInvite::OnResponse(int status, const SipSession& session, nua_handle_t* handle,
