@@ -283,8 +283,13 @@ int SipCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
     return calls_.with(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
 }
 
-int SipCallManager::unattendedTransfer(std::int32_t, const char*) {
-    return kNotAvailable;
+int SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
+    if (!running_) return kNotAvailable;
+    std::string referTo;
+    const int answer = transfer_.Begin(callId, target, referTo);
+    if (answer != 0) return answer;
+    stack_.Post([this, callId, referTo](nua_t*) { transfer_.Refer(callId, referTo); });
+    return 0;
 }
 
 int SipCallManager::attendedTransfer(std::int32_t, std::int32_t) {
@@ -354,8 +359,23 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
             return;
         case nua_i_refer:
             // Only inside a call: outside, the stack refuses REFER itself.
-            nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
+            if (const SipSession* session = sessions_.Find(handle)) {
+                transfer_.OnRefer(nua, *session, handle, sip);
+            } else {
+                nua_respond(handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_THIS(nua), TAG_END());
+            }
             return;
+        case nua_r_refer:
+            if (const SipSession* session = sessions_.Find(handle)) {
+                transfer_.OnReferResponse(status, *session);
+            }
+            return;
+        case nua_i_notify:
+            if (const SipSession* session = sessions_.Find(handle)) {
+                transfer_.OnNotify(*session, handle, sip, tags);
+                return;
+            }
+            break;
         case nua_i_options:
             // The capabilities of a call, REFER included.
             nua_respond(handle, SIP_200_OK, NUTAG_WITH_THIS(nua),

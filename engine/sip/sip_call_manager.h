@@ -20,6 +20,7 @@
 #include "sip_session_update.h"
 #include "sip_stack.h"
 #include "sip_stun_channel.h"
+#include "sip_transfer.h"
 #include "sip_user.h"
 #include "stun_server_list.h"
 
@@ -125,6 +126,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SipOutgoingInvite outgoing_{context_, sessionEnd_};
     SipIncomingInvite incoming_{context_, sessionEnd_};
     SipSessionUpdate update_{context_, sessionEnd_};
+    SipTransfer transfer_{context_, sessionEnd_, outgoing_};
     // Owned by the STUN servers, which send through it.
     SipStunChannel* stunChannel_ = nullptr;
     std::unique_ptr<StunServerList> stun_ = MakeStunServers();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/manager_harness.h"
+#include "support/sip_peers.h"
 #include "support/sip_wire.h"
 
 namespace {
@@ -40,6 +41,51 @@ TEST(SipTransferTest, ReferOutsideAnyCallIsRefusedAndDialsNothing) {
     EXPECT_EQ(stranger.Receive(100ms), "") << "no subscription may follow a refusal";
     EXPECT_FALSE(engine.WaitFor("CallTransfer", 0ms));
     EXPECT_FALSE(engine.WaitFor("CallCreate", 0ms));
+}
+
+TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
+    struct Case {
+        const char* name;
+        const char* sipfrag;
+        const char* outcome;
+        std::vector<std::int64_t> numbers;  // after the call id
+        bool endsTheCall;
+    };
+    const Case cases[] = {
+        {"succeeded", "SIP/2.0 200 OK", "CallTransferSucceeded", {}, true},
+        {"busy-target", "SIP/2.0 486 Busy Here", "CallTransferFailure", {17}, false},
+        {"still-trying", "SIP/2.0 180 Ringing", "CallTransferFailure", {31}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SippPeer transferee(std::string("transfer-") + c.name, "uas-transferee.xml", 0, "", 1,
+                            {"-key", "sipfrag", c.sipfrag});
+        ManagerHarness engine;
+        const std::string host = "127.0.0.1:" + std::to_string(transferee.port());
+        const auto user = engine.AddUser("alice", "pw", host);
+        engine.manager().addUserCodec(user, 0);
+        std::int32_t call = -1;
+        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+
+        EXPECT_EQ(engine.manager().unattendedTransfer(call + 1000, "200"), -2) << "no such call";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, ""), -2) << "no target";
+        ASSERT_EQ(engine.manager().unattendedTransfer(call, "200"), 0);
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, "201"), -2) << "already transferring";
+        const auto outcome = engine.WaitFor(c.outcome, 5s);
+        ASSERT_TRUE(outcome);
+        std::vector<std::int64_t> expected{call};
+        expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
+        EXPECT_EQ(outcome->numbers, expected);
+        const auto hangup = engine.WaitFor("CallHangup", c.endsTheCall ? 2s : 300ms);
+        EXPECT_EQ(hangup.has_value(), c.endsTheCall);
+        if (!c.endsTheCall) {
+            EXPECT_EQ(engine.manager().callHangup(call), 0) << "the call waits for the client";
+        }
+        EXPECT_EQ(transferee.Wait(10s), 0) << transferee.Messages();
+        const std::string messages = transferee.Messages();
+        EXPECT_NE(messages.find("Refer-To: <sip:200@" + host + ">"), std::string::npos) << messages;
+    }
 }
 
 }  // namespace
