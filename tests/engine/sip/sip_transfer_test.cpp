@@ -88,4 +88,40 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
     }
 }
 
+TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
+    SippPeer target("transfer-target", "uas-answer.xml");
+    ManagerHarness engine;
+    const std::string targetHost = "127.0.0.1:" + std::to_string(target.port());
+    const auto user = engine.AddUser("alice", "pw", targetHost);
+    engine.manager().addUserCodec(user, 0);
+    SippPeer transferor("transferor", "uac-transferor.xml",
+                        static_cast<std::uint16_t>(engine.manager().sipPort()), "alice", 1,
+                        {"-key", "target", "sip:900@" + targetHost});
+    const auto created = engine.WaitFor("CallCreated", 5s);
+    ASSERT_TRUE(created);
+    const auto call = static_cast<std::int32_t>(created->numbers.at(1));
+    ASSERT_EQ(engine.manager().callAccept(call), 0);
+
+    const auto hangup = engine.WaitFor("CallHangup", 5s);
+    ASSERT_TRUE(hangup);
+    EXPECT_EQ(hangup->numbers, (std::vector<std::int64_t>{call, 16}));
+    const auto transfer = engine.WaitFor("CallTransfer", 1s);
+    ASSERT_TRUE(transfer) << "CallTransfer follows the old call's hang-up";
+    EXPECT_EQ(transfer->numbers.at(0), call);
+    EXPECT_EQ(transfer->texts.at(0), "900@" + targetHost);
+    EXPECT_EQ(transferor.Wait(10s), 0) << transferor.Messages();
+
+    const auto accepted = engine.WaitFor("CallAccept", 5s);
+    ASSERT_TRUE(accepted);
+    const auto newCall = static_cast<std::int32_t>(accepted->numbers.at(0));
+    EXPECT_NE(newCall, call);
+    EXPECT_EQ(accepted->numbers.at(1), 1) << "the target answered";
+    EXPECT_FALSE(engine.WaitFor("CallCreate", 0ms)) << "the new call is not announced";
+    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the old call is gone";
+    EXPECT_EQ(engine.manager().callHangup(newCall), 0);
+    EXPECT_EQ(target.Wait(10s), 0) << target.Messages();
+    EXPECT_NE(target.Messages().find("INVITE sip:900@" + targetHost), std::string::npos)
+        << target.Messages();
+}
+
 }  // namespace
