@@ -370,6 +370,12 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
                 transfer_.OnReferResponse(status, *session);
             }
             return;
+        case nua_i_message:
+            if (const SipSession* session = sessions_.Find(handle)) {
+                messages_.OnMessage(*session, handle, sip);
+                return;
+            }
+            break;
         case nua_i_notify:
             if (const SipSession* session = sessions_.Find(handle)) {
                 transfer_.OnNotify(*session, handle, sip, tags);

@@ -13,6 +13,7 @@
 #include "sip_call_factory.h"
 #include "sip_incoming_invite.h"
 #include "sip_manager.h"
+#include "sip_messages.h"
 #include "sip_outgoing_invite.h"
 #include "sip_registration_client.h"
 #include "sip_session_end.h"
@@ -127,6 +128,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SipIncomingInvite incoming_{context_, sessionEnd_};
     SipSessionUpdate update_{context_, sessionEnd_};
     SipTransfer transfer_{context_, sessionEnd_, outgoing_};
+    SipMessages messages_{context_};
     // Owned by the STUN servers, which send through it.
     SipStunChannel* stunChannel_ = nullptr;
     std::unique_ptr<StunServerList> stun_ = MakeStunServers();
