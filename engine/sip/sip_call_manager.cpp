@@ -292,8 +292,23 @@ int SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) 
     return 0;
 }
 
-int SipCallManager::attendedTransfer(std::int32_t, std::int32_t) {
-    return kNotAvailable;
+int SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
+    if (!running_ || callId == secondCallId) return kNotAvailable;
+    if (calls_.with(callId, [](SipCall& call) {
+            return call.state() == CallState::OnHold ? 0 : kNotAvailable;
+        }) != 0) {
+        return kNotAvailable;
+    }
+    // The consultation call is held as CallHold holds it (it must be
+    // connected) before the held call is handed over.
+    std::string holdSdp;
+    if (update_.ChangeHold(secondCallId, true, holdSdp) != 0) return kNotAvailable;
+    calls_.with(callId, [](SipCall& call) { return call.TransferHold(); });
+    stack_.Post([this, callId, secondCallId, holdSdp](nua_t*) {
+        update_.Reinvite(secondCallId, holdSdp);
+        transfer_.ReferReplacing(callId, secondCallId);
+    });
+    return 0;
 }
 
 int SipCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {

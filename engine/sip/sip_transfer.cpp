@@ -1,10 +1,13 @@
 #include "sip_transfer.h"
 
 #include <sofia-sip/nua_tag.h>
+#include <sofia-sip/sip_header.h>
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
+#include <sofia-sip/su_alloc.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,6 +49,25 @@ int SipTransfer::Begin(std::int32_t callId, const char* target, std::string& ref
 void SipTransfer::Refer(std::int32_t callId, const std::string& referTo) {
     nua_handle_t* handle = context_.sessions.HandleOf(callId);
     if (!handle) return;
+    nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
+}
+
+void SipTransfer::ReferReplacing(std::int32_t callId, std::int32_t consultationId) {
+    nua_handle_t* handle = context_.sessions.HandleOf(callId);
+    nua_handle_t* consultation = context_.sessions.HandleOf(consultationId);
+    sip_to_t const* peer = consultation ? nua_handle_remote(consultation) : nullptr;
+    if (!handle || !peer) return;
+    std::unique_ptr<su_home_t, int (*)(su_home_t*)> home(
+        static_cast<su_home_t*>(su_home_new(sizeof(su_home_t))), su_home_unref);
+    sip_replaces_t* replaces = nua_handle_make_replaces(consultation, home.get(), 0);
+    url_t target = *peer->a_url;
+    target.url_headers = nullptr;
+    char* uri = url_as_string(home.get(), &target);
+    char* query = replaces
+                      ? sip_headers_as_url_query(home.get(), SIPTAG_REPLACES(replaces), TAG_END())
+                      : nullptr;
+    if (!uri || !query) return;
+    const std::string referTo = std::string("<") + uri + "?" + query + ">";
     nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
 }
 

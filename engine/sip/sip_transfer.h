@@ -24,6 +24,10 @@ class SipTransfer {
 
     // SIP thread.
     void Refer(std::int32_t callId, const std::string& referTo);
+    // Attended transfer: a REFER in the call's dialog whose Refer-To names
+    // the peer of the consultation call with a Replaces reference to that
+    // call's dialog, so that the peer takes the consultation call over.
+    void ReferReplacing(std::int32_t callId, std::int32_t consultationId);
     // The peer's response to our REFER.
     void OnReferResponse(int status, const SipSession& session);
     // A NOTIFY of our REFER's subscription (the stack has answered it).

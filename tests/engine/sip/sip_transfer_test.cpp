@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <thread>
 
 #include "support/manager_harness.h"
 #include "support/sip_peers.h"
@@ -122,6 +124,51 @@ TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
     EXPECT_EQ(target.Wait(10s), 0) << target.Messages();
     EXPECT_NE(target.Messages().find("INVITE sip:900@" + targetHost), std::string::npos)
         << target.Messages();
+}
+
+TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerToTheConsultationDialog) {
+    SippPeer held("attended-held", "uas-held-transferee.xml", 0, "", 1,
+                  {"-key", "sipfrag", "SIP/2.0 200 OK"});
+    SippPeer consulted("attended-consulted", "uas-held.xml");
+    ManagerHarness engine;
+    const auto first = engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(held.port()));
+    const auto second =
+        engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(consulted.port()));
+    for (const auto user : {first, second}) engine.manager().addUserCodec(user, 0);
+    std::int32_t heldCall = -1;
+    std::int32_t consultation = -1;
+    ASSERT_EQ(engine.manager().callCreate(first, "bob", &heldCall), 0);
+    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+    ASSERT_EQ(engine.manager().callCreate(second, "carol", &consultation), 0);
+    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+
+    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, consultation), -2)
+        << "the call to hand over must be held first";
+    ASSERT_EQ(engine.manager().callHold(heldCall), 0);
+    // sipp wants the hold acknowledged before anything else comes.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, heldCall), -2);
+    ASSERT_EQ(engine.manager().attendedTransfer(heldCall, consultation), 0);
+    const auto succeeded = engine.WaitFor("CallTransferSucceeded", 5s);
+    ASSERT_TRUE(succeeded);
+    EXPECT_EQ(succeeded->numbers.at(0), heldCall);
+    EXPECT_EQ(held.Wait(10s), 0) << held.Messages();
+
+    // The Refer-To names the consultation's peer and replaces its dialog.
+    const std::string refer = held.Messages();
+    const std::string referTo = HeaderValue(refer.substr(refer.find("REFER ")), "Refer-To");
+    const std::string consultedMessages = consulted.Messages();
+    const std::string callId = HeaderValue(consultedMessages, "Call-ID");
+    std::string lowered = referTo;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string peer = "<sip:carol@127.0.0.1:" + std::to_string(consulted.port());
+    EXPECT_EQ(lowered.rfind(peer + "?replaces=", 0), 0u) << referTo;
+    EXPECT_NE(referTo.find(callId.substr(0, callId.find('@'))), std::string::npos)
+        << referTo << " does not name " << callId;
+    EXPECT_NE(consultedMessages.find("c=IN IP4 0.0.0.0"), std::string::npos)
+        << "the consultation call was not held";
+    EXPECT_EQ(engine.manager().callHangup(consultation), 0);
+    EXPECT_EQ(consulted.Wait(10s), 0) << consultedMessages;
 }
 
 }  // namespace
