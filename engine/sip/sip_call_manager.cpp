@@ -378,6 +378,7 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
                 transfer_.OnRefer(nua, *session, handle, sip);
             } else {
                 nua_respond(handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_THIS(nua), TAG_END());
+                nua_handle_destroy(handle);
             }
             return;
         case nua_r_refer:
