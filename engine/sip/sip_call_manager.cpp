@@ -374,8 +374,8 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
             return;
         case nua_i_refer:
             // Only inside a call: outside, the stack refuses REFER itself.
-            if (const SipSession* session = sessions_.Find(handle)) {
-                transfer_.OnRefer(nua, *session, handle, sip);
+            if (SipSession* session = sessions_.Find(handle)) {
+                transfer_.OnRefer(nua, *session, handle, sip, tags);
             } else {
                 nua_respond(handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_THIS(nua), TAG_END());
                 nua_handle_destroy(handle);

@@ -92,8 +92,8 @@ void SipTransfer::OnNotify(const SipSession& session, nua_handle_t* handle, sip_
     context_.Post(ApplEvents::CallTransferFailure(callId, SipCauseTable::CauseFor(status)));
 }
 
-void SipTransfer::OnRefer(nua_t* nua, const SipSession& session, nua_handle_t* handle,
-                          sip_t const* sip) {
+void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle, sip_t const* sip,
+                          tagi_t tags[]) {
     if (!sip || !sip->sip_refer_to || !sip->sip_refer_to->r_url->url_host) {
         nua_respond(handle, SIP_400_BAD_REQUEST, NUTAG_WITH_THIS(nua), TAG_END());
         return;
@@ -127,6 +127,9 @@ void SipTransfer::OnRefer(nua_t* nua, const SipSession& session, nua_handle_t* h
         return;
     }
     nua_respond(handle, SIP_202_ACCEPTED, NUTAG_WITH_THIS(nua), TAG_END());
+    sip_event_t const* referEvent = nullptr;
+    tl_gets(tags, NUTAG_REFER_EVENT_REF(referEvent), TAG_END());
+    session.notifiesTransfer = true;
 
     const url_t& target = *sip->sip_refer_to->r_url;
     const std::string party = SipUser::AddressOfRecord(target);
@@ -139,5 +142,5 @@ void SipTransfer::OnRefer(nua_t* nua, const SipSession& session, nua_handle_t* h
     call->SetLocalSdp(sdp);
     call->Dial(party.c_str());
     context_.calls.insert(newId, std::move(call));
-    outgoing_.Start(nua, newId, *profile, "sip:" + party, sdp);
+    outgoing_.Start(nua, newId, *profile, "sip:" + party, sdp, handle, referEvent);
 }

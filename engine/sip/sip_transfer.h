@@ -33,7 +33,9 @@ class SipTransfer {
     // A NOTIFY of our REFER's subscription (the stack has answered it).
     void OnNotify(const SipSession& session, nua_handle_t* handle, sip_t const* sip, tagi_t tags[]);
     // A REFER inside one of our calls.
-    void OnRefer(nua_t* nua, const SipSession& session, nua_handle_t* handle, sip_t const* sip);
+    // The transferor hears of the new call's progress by NOTIFY.
+    void OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle, sip_t const* sip,
+                 tagi_t tags[]);
 
   private:
     SipCallContext& context_;

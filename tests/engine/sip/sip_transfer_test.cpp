@@ -112,6 +112,11 @@ TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
     EXPECT_EQ(transfer->numbers.at(0), call);
     EXPECT_EQ(transfer->texts.at(0), "900@" + targetHost);
     EXPECT_EQ(transferor.Wait(10s), 0) << transferor.Messages();
+    // The transferor heard the new call's outcome.
+    const std::string reported = transferor.Messages();
+    const auto final = reported.find("Subscription-State: terminated");
+    ASSERT_NE(final, std::string::npos) << reported;
+    EXPECT_NE(reported.find("SIP/2.0 200 OK", final), std::string::npos) << reported;
 
     const auto accepted = engine.WaitFor("CallAccept", 5s);
     ASSERT_TRUE(accepted);
