@@ -80,14 +80,16 @@ void SipStack::WatchSocket(const in_addr& address, std::uint16_t port) {
         const bool loopback = (ntohl(bound.sin_addr.s_addr) >> 24) == 127;
         socketFds_.insert(loopback ? socketFds_.end() : socketFds_.begin(), own);
     }
-    // Registered after the stack's own watches and ahead of them, so that
-    // these see a datagram first.
+    // Registered after the stack's own watches, so that the poll reports
+    // these first; a STUN answer the stack happens to read first is lost like
+    // any datagram, and the request goes again. No priority: with one, the
+    // stack stopped answering after a burst of INVITEs.
     socketWaits_.reserve(socketFds_.size());
     for (const int fd : socketFds_) {
         su_wait_t wait{};
         if (su_wait_create(&wait, fd, SU_WAIT_IN) != 0) continue;
         socketWaits_.push_back(wait);
-        if (su_root_register(root_, &socketWaits_.back(), OnSocketReadable, this, 1) < 0) {
+        if (su_root_register(root_, &socketWaits_.back(), OnSocketReadable, this, 0) < 0) {
             socketWaits_.pop_back();
         }
     }
