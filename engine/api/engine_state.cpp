@@ -45,9 +45,6 @@ int EngineState::start(ApplEventHandler& handler, std::uint16_t sipPort, std::ui
         currentRingDevice_ = currentOutputDevice_;
     }
     sip_ = factory_.makeSipManager(handler, sipPort);
-    if (sip_) {
-        stun_ = StunServerList::ForEngine(sip_->eventQueue());
-    }
     iax_ = factory_.makeIaxManager(handler);
     levelQueue_ = std::make_shared<ApplEventQueue>(handler);
     if (audio_) {
@@ -81,7 +78,6 @@ void EngineState::teardown() {
         driver_.reset();
     }
     conference_.reset();
-    stun_.reset();
     sip_.reset();
     if (iax_) {
         iax_->releaseAll();

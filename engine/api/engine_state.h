@@ -68,7 +68,7 @@ class EngineState {
     AudioLayer* audioLayer() const { return audio_.get(); }
     AudioDriver* audioDriver() const { return driver_.get(); }
     // The STUN servers, null while stopped or without a SIP manager.
-    StunServerList* stunServers() const { return stun_.get(); }
+    StunServerList* stunServers() const { return sip_ ? sip_->stunServers() : nullptr; }
     // The queue for the global audio levels, null while stopped.
     std::shared_ptr<ApplEventQueue> levelQueue() const { return levelQueue_; }
 
@@ -98,7 +98,6 @@ class EngineState {
     bool initialised_ = false;
     std::unique_ptr<AudioLayer> audio_;
     std::unique_ptr<SipManager> sip_;
-    std::unique_ptr<StunServerList> stun_;
     std::unique_ptr<IaxManager> iax_;
     std::shared_ptr<ApplEventQueue> levelQueue_;
     std::unique_ptr<ConferenceService> conference_;

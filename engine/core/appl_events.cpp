@@ -81,6 +81,26 @@ std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t co
     return WithNumber(EventKind::CallCodecChanged, callId, codec);
 }
 
+std::unique_ptr<ApplEvent> CallTransfer(std::int32_t callId, const std::string& target) {
+    auto event = About(EventKind::CallTransfer, callId);
+    event->setText(2, target.c_str());
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallTransferSucceeded(std::int32_t callId) {
+    return About(EventKind::CallTransferSucceeded, callId);
+}
+
+std::unique_ptr<ApplEvent> CallTransferFailure(std::int32_t callId, std::int32_t cause) {
+    return WithNumber(EventKind::CallTransferFailure, callId, cause);
+}
+
+std::unique_ptr<ApplEvent> CallRecvText(std::int32_t callId, const std::string& text) {
+    auto event = About(EventKind::CallRecvText, callId);
+    event->setText(2, text.c_str());
+    return event;
+}
+
 std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventCode) {
     return WithNumber(EventKind::CallRecvDTMF, callId, eventCode);
 }
@@ -123,20 +143,6 @@ std::unique_ptr<ApplEvent> StunPortReady(std::int32_t userId, std::int32_t callI
                                          std::int32_t outcome) {
     auto event = About(EventKind::StunPortReady, userId);
     event->setNumber(1, callId).setPointer(2, context).setNumber(3, outcome);
-    return event;
-}
-
-std::unique_ptr<ApplEvent> CallTransferSucceeded(std::int32_t callId) {
-    return About(EventKind::CallTransferSucceeded, callId);
-}
-
-std::unique_ptr<ApplEvent> CallTransferFailure(std::int32_t callId, std::int32_t cause) {
-    return WithNumber(EventKind::CallTransferFailure, callId, cause);
-}
-
-std::unique_ptr<ApplEvent> CallRecvText(std::int32_t callId, const std::string& text) {
-    auto event = About(EventKind::CallRecvText, callId);
-    event->setText(2, text.c_str());
     return event;
 }
 

@@ -29,6 +29,9 @@ std::unique_ptr<ApplEvent> CallHangup(std::int32_t callId, std::int32_t cause);
 std::unique_ptr<ApplEvent> CallFailure(std::int32_t callId, std::int32_t cause);
 std::unique_ptr<ApplEvent> CallCodecNegotiated(std::int32_t callId, std::int32_t codec);
 std::unique_ptr<ApplEvent> CallCodecChanged(std::int32_t callId, std::int32_t codec);
+// This side was transferred: the old call's id and the transfer target.
+std::unique_ptr<ApplEvent> CallTransfer(std::int32_t callId, const std::string& target);
+// The outcome of a transfer this side asked for.
 std::unique_ptr<ApplEvent> CallTransferSucceeded(std::int32_t callId);
 std::unique_ptr<ApplEvent> CallTransferFailure(std::int32_t callId, std::int32_t cause);
 std::unique_ptr<ApplEvent> CallRecvText(std::int32_t callId, const std::string& text);

@@ -5,6 +5,8 @@
 
 #include "call_manager.h"
 
+class StunServerList;
+
 // What only the SIP manager offers besides users and calls: the SIP port and
 // the settings of its SDP offers. Client thread.
 class SipManager : public CallManager {
@@ -20,4 +22,7 @@ class SipManager : public CallManager {
     virtual void setSdpText(SdpText which, const std::string& text) = 0;
     // IPv4 address, first octet in the most significant byte.
     virtual void setSdpAddress(SdpAddress which, std::uint32_t address) = 0;
+    // The STUN servers whose poll runs on the SIP thread; null when this
+    // manager keeps none.
+    virtual StunServerList* stunServers() { return nullptr; }
 };

@@ -39,15 +39,32 @@ void SdpProfile::setAddress(Address which, std::uint32_t address) {
 
 std::string SdpProfile::Build(std::uint16_t port, std::vector<std::int32_t> codecs,
                               bool hold) const {
+    std::uint32_t origin = 0;
+    std::uint32_t connection = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        origin = originAddress_;
+        connection = hold ? 0 : connectionAddress_;
+    }
+    return Compose(origin, connection, port, std::move(codecs));
+}
+
+std::string SdpProfile::BuildMapped(const StunEndpoint& publicPair,
+                                    std::vector<std::int32_t> codecs) const {
+    return Compose(publicPair.address, publicPair.address, publicPair.port, std::move(codecs));
+}
+
+std::string SdpProfile::Compose(std::uint32_t origin, std::uint32_t connection, std::uint16_t port,
+                                std::vector<std::int32_t> codecs) const {
     SdpBuilder::Input input;
     {
         const std::lock_guard lock(mutex_);
         if (codecs.empty()) codecs = globalCodecs_;
         input.userName = userName_;
         input.sessionName = sessionName_;
-        input.originAddress = originAddress_;
-        input.connectionAddress = hold ? 0 : connectionAddress_;
     }
+    input.originAddress = origin;
+    input.connectionAddress = connection;
     input.port = port;
     input.codecs = std::move(codecs);
     const auto numbers = SdpBuilder::DrawOriginNumbers(std::time(nullptr));

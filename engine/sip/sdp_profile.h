@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sip_manager.h"
+#include "stun_endpoint.h"
 
 // What the engine's SDP offers and answers are made of besides a call's own
 // port and codecs: the global codec list (used by users without one of their
@@ -28,8 +29,15 @@ class SdpProfile {
     // given one is empty); a held call announces connection address 0.0.0.0.
     std::string Build(std::uint16_t port, std::vector<std::int32_t> codecs,
                       bool hold = false) const;
+    // The same for a port a STUN server mapped: its public address stands in
+    // both the origin and the connection line, its public port in the media
+    // line.
+    std::string BuildMapped(const StunEndpoint& publicPair, std::vector<std::int32_t> codecs) const;
 
   private:
+    std::string Compose(std::uint32_t origin, std::uint32_t connection, std::uint16_t port,
+                        std::vector<std::int32_t> codecs) const;
+
     mutable std::mutex mutex_;
     std::vector<std::int32_t> globalCodecs_;
     std::string sessionName_, userName_, url_, email_;

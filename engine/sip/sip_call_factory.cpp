@@ -23,17 +23,28 @@ void SipCallFactory::setRtpPortBase(std::uint16_t base) {
     ports_ = std::move(pool);
 }
 
+std::shared_ptr<CrvAudio::RtpPortManager> SipCallFactory::Pool() {
+    const std::lock_guard lock(mutex_);
+    return ports_;
+}
+
 std::unique_ptr<SipCall> SipCallFactory::Make(std::int32_t userId, User* owner) {
-    std::shared_ptr<CrvAudio::RtpPortManager> pool;
-    {
-        const std::lock_guard lock(mutex_);
-        pool = ports_;
-    }
+    const std::uint16_t port = TakePort();
+    return port == 0 ? nullptr : MakeOnPort(userId, owner, port);
+}
+
+std::unique_ptr<SipCall> SipCallFactory::MakeOnPort(std::int32_t userId, User* owner,
+                                                    std::uint16_t port) {
+    return std::make_unique<SipCall>(NextObjectId().take(), userId, owner, port, Pool(), media_);
+}
+
+std::uint16_t SipCallFactory::TakePort() {
+    const auto pool = Pool();
     const std::uint16_t port = pool->Allocate();
-    if (port == 0) {
-        EngineLog::Write("sip: every RTP port from %u is in use\n", pool->Base());
-        return nullptr;
-    }
-    return std::make_unique<SipCall>(NextObjectId().take(), userId, owner, port, std::move(pool),
-                                     media_);
+    if (port == 0) EngineLog::Write("sip: every RTP port from %u is in use\n", pool->Base());
+    return port;
+}
+
+void SipCallFactory::ReturnPort(std::uint16_t port) {
+    Pool()->Release(port);
 }

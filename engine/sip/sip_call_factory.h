@@ -27,8 +27,16 @@ class SipCallFactory {
 
     // A new call with the next engine id; null when no port is free.
     std::unique_ptr<SipCall> Make(std::int32_t userId, User* owner);
+    // A new call on a port taken with TakePort before (a STUN-mapped one).
+    std::unique_ptr<SipCall> MakeOnPort(std::int32_t userId, User* owner, std::uint16_t port);
+    // A port of the pool for other uses than a call (0: none free), and its
+    // return.
+    std::uint16_t TakePort();
+    void ReturnPort(std::uint16_t port);
 
   private:
+    std::shared_ptr<CrvAudio::RtpPortManager> Pool();
+
     SipCall::MediaSettings media_;
     std::mutex mutex_;
     // Shared with the calls that hold a port of it, so that a pool replaced

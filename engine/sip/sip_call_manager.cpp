@@ -1,6 +1,8 @@
 #include "sip_call_manager.h"
 
+#include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_status.h>
+#include <sofia-sip/sip_tag.h>
 
 #include "appl_events.h"
 #include "engine_log.h"
@@ -32,6 +34,7 @@ SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settin
     const SipStack::StartResult started = stack_.Start(settings);
     if (started.started) {
         sipPort_ = started.port;
+        stunChannel_->Attach(StunSocket::Adopt(stack_.DuplicateSocket()));
         running_ = true;
         return;
     }
@@ -53,6 +56,26 @@ SipCallManager::~SipCallManager() {
     stack_.Stop();
     SofiaLogRedirect::Detach();
     sessions_.Clear();
+}
+
+std::unique_ptr<StunServerList> SipCallManager::MakeStunServers() {
+    auto channel = std::make_unique<SipStunChannel>();
+    stunChannel_ = channel.get();
+    StunServerList::Environment environment;
+    environment.events = eventQueue_;
+    environment.channel = std::move(channel);
+    environment.takePort = [this] { return factory_.TakePort(); };
+    environment.returnPort = [this](std::uint16_t port) { factory_.ReturnPort(port); };
+    environment.userKnown = [this](std::int32_t userId) {
+        return users_.with(userId, [](SipUser&) { return 0; }) == 0;
+    };
+    return std::make_unique<StunServerList>(std::move(environment));
+}
+
+void SipCallManager::AddPublicContact(std::int32_t userId, SipUser::Profile& profile) const {
+    if (const auto mapped = stun_->userMapping(userId)) {
+        profile.contact = "<sip:" + profile.contactUser + "@" + mapped->text() + ">";
+    }
 }
 
 std::int32_t SipCallManager::addUser(const UserParameters& parameters) {
@@ -88,6 +111,7 @@ int SipCallManager::registerUser(std::int32_t userId) {
         return profile ? 0 : kInvalidArgument;
     });
     if (answer != 0) return answer;
+    AddPublicContact(userId, *profile);
     stack_.Post([this, userId, profile = *profile](nua_t* nua) {
         registration_.Start(nua, userId, profile);
     });
@@ -152,20 +176,27 @@ int SipCallManager::callCreate(std::int32_t userId, const char* destination, std
         return 0;
     });
     if (answer != 0) return answer;
-    auto call = factory_.Make(userId, owner);
+    AddPublicContact(userId, *profile);
+    // A port a STUN server mapped for the user carries its public pair.
+    const auto mapped = stun_->takeMappedPort(userId);
+    auto call =
+        mapped ? factory_.MakeOnPort(userId, owner, mapped->first) : factory_.Make(userId, owner);
     if (!call) return kNotAvailable;
     const std::int32_t id = call->callId();
-    const std::string sdp = sdp_.Build(call->rtpPort(), codecs);
+    const std::string sdp =
+        mapped ? sdp_.BuildMapped(mapped->second, codecs) : sdp_.Build(call->rtpPort(), codecs);
     call->SetLocalSdp(sdp);
     call->Dial(destination);
     calls_.insert(id, std::move(call));
     *callId = id;
 
+    // Posted before the INVITE leaves: whatever the SIP thread reports of
+    // the call must reach the client after the call itself.
+    Post(ApplEvents::CallCreate(id, userId, destination));
     const std::string target = "sip:" + SipUser::EscapedUserPart(destination) + "@" + host;
     stack_.Post([this, id, profile = *profile, target, sdp](nua_t* nua) {
         outgoing_.Start(nua, id, profile, target, sdp);
     });
-    Post(ApplEvents::CallCreate(id, userId, destination));
     return 0;
 }
 
@@ -252,12 +283,32 @@ int SipCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
     return calls_.with(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
 }
 
-int SipCallManager::unattendedTransfer(std::int32_t, const char*) {
-    return kNotAvailable;
+int SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
+    if (!running_) return kNotAvailable;
+    std::string referTo;
+    const int answer = transfer_.Begin(callId, target, referTo);
+    if (answer != 0) return answer;
+    stack_.Post([this, callId, referTo](nua_t*) { transfer_.Refer(callId, referTo); });
+    return 0;
 }
 
-int SipCallManager::attendedTransfer(std::int32_t, std::int32_t) {
-    return kNotAvailable;
+int SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
+    if (!running_ || callId == secondCallId) return kNotAvailable;
+    if (calls_.with(callId, [](SipCall& call) {
+            return call.state() == CallState::OnHold ? 0 : kNotAvailable;
+        }) != 0) {
+        return kNotAvailable;
+    }
+    // The consultation call is held as CallHold holds it (it must be
+    // connected) before the held call is handed over.
+    std::string holdSdp;
+    if (update_.ChangeHold(secondCallId, true, holdSdp) != 0) return kNotAvailable;
+    calls_.with(callId, [](SipCall& call) { return call.TransferHold(); });
+    stack_.Post([this, callId, secondCallId, holdSdp](nua_t*) {
+        update_.Reinvite(secondCallId, holdSdp);
+        transfer_.ReferReplacing(callId, secondCallId);
+    });
+    return 0;
 }
 
 int SipCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
@@ -312,8 +363,9 @@ void SipCallManager::OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handl
     nua_handle_destroy(handle);
 }
 
-void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_handle_t* handle,
-                                nua_hmagic_t*, sip_t const* sip, tagi_t tags[]) {
+void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const*,
+                                nua_handle_t* handle, nua_hmagic_t*, sip_t const* sip,
+                                tagi_t tags[]) {
     switch (event) {
         case nua_r_register:
         case nua_r_unregister:
@@ -324,6 +376,38 @@ void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_
             return;
         case nua_i_state:
             sessionEnd_.OnCallState(status, handle, tags);
+            return;
+        case nua_i_refer:
+            // Only inside a call: outside, the stack refuses REFER itself.
+            if (SipSession* session = sessions_.Find(handle)) {
+                transfer_.OnRefer(nua, *session, handle, sip, tags);
+            } else {
+                nua_respond(handle, SIP_481_NO_TRANSACTION, NUTAG_WITH_THIS(nua), TAG_END());
+                nua_handle_destroy(handle);
+            }
+            return;
+        case nua_r_refer:
+            if (const SipSession* session = sessions_.Find(handle)) {
+                transfer_.OnReferResponse(status, *session);
+            }
+            return;
+        case nua_i_message:
+            if (const SipSession* session = sessions_.Find(handle)) {
+                messages_.OnMessage(*session, handle, sip);
+                return;
+            }
+            break;
+        case nua_i_notify:
+            if (const SipSession* session = sessions_.Find(handle)) {
+                transfer_.OnNotify(*session, handle, sip, tags);
+                return;
+            }
+            break;
+        case nua_i_options:
+            // The capabilities of a call, REFER included.
+            nua_respond(handle, SIP_200_OK, NUTAG_WITH_THIS(nua),
+                        SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
+            if (!sessions_.Find(handle)) nua_handle_destroy(handle);
             return;
         case nua_i_invite:
             if (SipSession* session = sessions_.Find(handle)) {
@@ -340,6 +424,11 @@ void SipCallManager::OnNuaEvent(nua_event_t event, int status, char const*, nua_
     }
 }
 
-// The STUN servers' refresh and resolution will run here, on the SIP thread,
-// once the manager owns them.
-void SipCallManager::OnPoll() {}
+void SipCallManager::OnPoll() {
+    stun_->poll();
+}
+
+void SipCallManager::OnStunDatagram(std::span<const std::uint8_t> datagram,
+                                    const sockaddr_in& from) {
+    stunChannel_->Deliver(datagram, {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
+}

@@ -13,13 +13,17 @@
 #include "sip_call_factory.h"
 #include "sip_incoming_invite.h"
 #include "sip_manager.h"
+#include "sip_messages.h"
 #include "sip_outgoing_invite.h"
 #include "sip_registration_client.h"
 #include "sip_session_end.h"
 #include "sip_session_table.h"
 #include "sip_session_update.h"
 #include "sip_stack.h"
+#include "sip_stun_channel.h"
+#include "sip_transfer.h"
 #include "sip_user.h"
+#include "stun_server_list.h"
 
 class ApplEventHandler;
 class AudioLayer;
@@ -87,6 +91,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void setSdpAddress(SdpAddress which, std::uint32_t address) override {
         sdp_.setAddress(which, address);
     }
+    StunServerList* stunServers() override { return stun_.get(); }
 
   private:
     int ChangeHold(std::int32_t callId, bool hold);
@@ -96,9 +101,15 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     // SIP thread.
     void OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip);
     void OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle, sip_t const* sip);
-    void OnNuaEvent(nua_event_t event, int status, char const* phrase, nua_handle_t* handle,
-                    nua_hmagic_t* handleMagic, sip_t const* sip, tagi_t tags[]) override;
+    void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
+                    nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
+                    tagi_t tags[]) override;
     void OnPoll() override;
+    void OnStunDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from) override;
+    std::unique_ptr<StunServerList> MakeStunServers();
+    // The public pair the user's STUN server reports for the SIP port, as the
+    // contact of the user's requests.
+    void AddPublicContact(std::int32_t userId, SipUser::Profile& profile) const;
 
     void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
 
@@ -117,6 +128,11 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SipOutgoingInvite outgoing_{context_, sessionEnd_};
     SipIncomingInvite incoming_{context_, sessionEnd_};
     SipSessionUpdate update_{context_, sessionEnd_};
+    SipTransfer transfer_{context_, sessionEnd_, outgoing_};
+    SipMessages messages_{context_};
+    // Owned by the STUN servers, which send through it.
+    SipStunChannel* stunChannel_ = nullptr;
+    std::unique_ptr<StunServerList> stun_ = MakeStunServers();
 
     std::int32_t sipPort_ = 0;
     std::atomic<bool> running_{false};

@@ -1,5 +1,6 @@
 #include "sip_incoming_invite.h"
 
+#include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
 #include <strings.h>
@@ -8,6 +9,7 @@
 #include "sdp_payloads.h"
 #include "sip_cause_table.h"
 #include "sip_message_body.h"
+#include "sip_stack.h"
 
 void SipIncomingInvite::Respond(std::int32_t callId, int status, const char* phrase,
                                 const std::string& sdp) {
@@ -71,6 +73,7 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
     session.callId = id;
     session.incoming = true;
     context_.sessions.Add(handle, std::move(session));
+    nua_set_hparams(handle, SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
 
     context_.Post(ApplEvents::CallCreated(id, userId, from));
     if (result.outcome != SdpNegotiation::Outcome::Agreed) {

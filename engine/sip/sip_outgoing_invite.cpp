@@ -7,6 +7,7 @@
 #include "engine_log.h"
 #include "sip_cause_table.h"
 #include "sip_message_body.h"
+#include "sip_stack.h"
 
 namespace {
 
@@ -15,20 +16,26 @@ constexpr int kNotApplied = -2;
 }  // namespace
 
 void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
-                              const std::string& target, const std::string& sdp) {
+                              const std::string& target, const std::string& sdp,
+                              nua_handle_t* referrer, sip_event_t const* referEvent) {
     nua_handle_t* handle = nua_handle(nua, nullptr, SIPTAG_FROM_STR(profile.from.c_str()),
                                       SIPTAG_TO_STR(target.c_str()), TAG_END());
     if (!handle) {
         EngineLog::Write("sip: no handle for call %d\n", callId);
         return;
     }
-    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()), TAG_END());
+    nua_set_hparams(handle, NUTAG_PROXY(profile.outboundProxy.c_str()),
+                    SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
     SipSession session;
     session.callId = callId;
     session.challenge.Renew(profile.credential);
+    session.referrer = referrer;
     context_.sessions.Add(handle, std::move(session));
     nua_invite(handle, SIPTAG_CONTENT_TYPE_STR("application/sdp"), SIPTAG_PAYLOAD_STR(sdp.c_str()),
-               NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
+               TAG_IF(!profile.contact.empty(), SIPTAG_CONTACT_STR(profile.contact.c_str())),
+               TAG_IF(profile.contact.empty(), NUTAG_M_USERNAME(profile.contactUser.c_str())),
+               TAG_IF(referrer, NUTAG_NOTIFY_REFER(referrer)),
+               TAG_IF(referrer && referEvent, NUTAG_REFER_EVENT(referEvent)), TAG_END());
 }
 
 void SipOutgoingInvite::OnResponse(int status, const SipSession& session, nua_handle_t* handle,
@@ -47,11 +54,11 @@ void SipOutgoingInvite::OnResponse(int status, const SipSession& session, nua_ha
         return;
     }
     if (status >= 300) {
-        // The peer's status is not reported: a busy or declined call ends
-        // like any other, except one that never got an answer at all.
-        end_.Finish(callId, status == 408
-                                ? ApplEvents::CallFailure(callId, SipCauseTable::CauseFor(408))
-                                : ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
+        // The cause tells the client why (busy, declined, not found); a call
+        // that never got an answer at all failed rather than ended.
+        const std::int32_t cause = SipCauseTable::CauseFor(status);
+        end_.Finish(callId, status == 408 ? ApplEvents::CallFailure(callId, cause)
+                                          : ApplEvents::CallHangup(callId, cause));
         return;
     }
     OnAnswer(callId, handle, MessageBodyOf(sip));

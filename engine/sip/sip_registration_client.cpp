@@ -29,7 +29,9 @@ void SipRegistrationClient::Start(nua_t* nua, std::int32_t userId,
     usage.challenge.Renew(profile.credential);
     const std::string expires = std::to_string(SipUser::kRegistrationSeconds);
     nua_register(handle, SIPTAG_EXPIRES_STR(expires.c_str()), SIPTAG_ALLOW_EVENTS_STR("presence"),
-                 NUTAG_M_USERNAME(profile.contactUser.c_str()), TAG_END());
+                 TAG_IF(!profile.contact.empty(), SIPTAG_CONTACT_STR(profile.contact.c_str())),
+                 TAG_IF(profile.contact.empty(), NUTAG_M_USERNAME(profile.contactUser.c_str())),
+                 TAG_END());
 }
 
 void SipRegistrationClient::End(std::int32_t userId, bool remove) {

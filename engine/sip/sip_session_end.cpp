@@ -33,8 +33,11 @@ void SipSessionEnd::OnCallState(int status, nua_handle_t* handle, tagi_t tags[])
     }
     if (state != nua_callstate_terminated) return;
     Finish(callId, ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
+    const bool notifiesTransfer = session->notifiesTransfer;
+    // The transferor has heard the outcome of this call by now.
+    if (session->referrer) nua_handle_destroy(session->referrer);
     context_.sessions.Remove(handle);
-    nua_handle_destroy(handle);
+    if (!notifiesTransfer) nua_handle_destroy(handle);
 }
 
 void SipSessionEnd::Finish(std::int32_t callId, std::unique_ptr<ApplEvent> report) {

@@ -16,6 +16,11 @@ struct SipSession {
     bool reinviting = false;
     // The peer, not the client, put the call on hold.
     bool heldByPeer = false;
+    // This call's dialog carries the subscription of a REFER we accepted:
+    // its handle outlives the call as long as the new call lasts.
+    bool notifiesTransfer = false;
+    // The new call of a transfer: the dialog its progress is reported in.
+    nua_handle_t* referrer = nullptr;
 };
 
 // The calls' INVITE sessions by sofia-sip handle and by call id. SIP thread

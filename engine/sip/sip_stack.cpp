@@ -1,6 +1,7 @@
 #include "sip_stack.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sofia-sip/nta_tag.h>
 #include <sofia-sip/nua_tag.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -48,6 +50,75 @@ SipStack::SipStack(Listener& listener) : listener_(listener) {}
 
 SipStack::~SipStack() {
     Stop();
+    for (const int fd : socketFds_) ::close(fd);
+}
+
+int SipStack::DuplicateSocket() const {
+    return socketFds_.empty() ? -1 : ::fcntl(socketFds_.front(), F_DUPFD_CLOEXEC, 0);
+}
+
+void SipStack::WatchSocket(const in_addr& address, std::uint16_t port) {
+    // The stack does not hand out its sockets: they are the UDP sockets of
+    // this process bound to the transport's port (one per interface address
+    // when the transport has them all).
+    for (int fd = 0; fd < 4096; ++fd) {
+        int type = 0;
+        socklen_t typeSize = sizeof type;
+        sockaddr_in bound{};
+        socklen_t boundSize = sizeof bound;
+        if (fd == wakeFd_ || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 ||
+            type != SOCK_DGRAM ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize) != 0 ||
+            bound.sin_family != AF_INET || bound.sin_port != htons(port) ||
+            (address.s_addr != INADDR_ANY && bound.sin_addr.s_addr != address.s_addr)) {
+            continue;
+        }
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) continue;
+        // Requests to a STUN server leave from an outside address, not
+        // from loopback.
+        const bool loopback = (ntohl(bound.sin_addr.s_addr) >> 24) == 127;
+        socketFds_.insert(loopback ? socketFds_.end() : socketFds_.begin(), own);
+    }
+    // Registered after the stack's own watches, so that the poll reports
+    // these first; a STUN answer the stack happens to read first is lost like
+    // any datagram, and the request goes again. No priority: with one, the
+    // stack stopped answering after a burst of INVITEs.
+    socketWaits_.reserve(socketFds_.size());
+    for (const int fd : socketFds_) {
+        su_wait_t wait{};
+        if (su_wait_create(&wait, fd, SU_WAIT_IN) != 0) continue;
+        socketWaits_.push_back(wait);
+        if (su_root_register(root_, &socketWaits_.back(), OnSocketReadable, this, 0) < 0) {
+            socketWaits_.pop_back();
+        }
+    }
+    if (socketWaits_.empty())
+        EngineLog::Write("sip: STUN answers on the SIP port cannot be read\n");
+}
+
+int SipStack::OnSocketReadable(su_root_magic_t*, su_wait_t* wait, su_wakeup_arg_t* argument) {
+    auto* self = static_cast<SipStack*>(argument);
+    const int fd = wait->fd;
+    constexpr int kReadsPerWake = 64;
+    std::array<std::uint8_t, 2048> buffer{};
+    for (int read = 0; read < kReadsPerWake; ++read) {
+        // SIP is text; a STUN message begins with a zero bit pair and a
+        // type byte of 0 or 1. Anything else stays for the stack.
+        if (::recv(fd, buffer.data(), 1, MSG_PEEK | MSG_DONTWAIT) != 1 || buffer[0] > 1) {
+            break;
+        }
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        const ssize_t size = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+                                        reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (size < 0) break;
+        if (static_cast<std::size_t>(size) <= buffer.size() && from.sin_family == AF_INET) {
+            self->listener_.OnStunDatagram(
+                std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(size)), from);
+        }
+    }
+    return 0;
 }
 
 SipStack::StartResult SipStack::Start(const Settings& settings) {
@@ -128,6 +199,7 @@ void SipStack::Run(Settings settings) {
         RunCommands();
         ShutDown();
     }
+    for (auto& wait : socketWaits_) su_root_unregister(root_, &wait, OnSocketReadable, this);
     su_root_unregister(root_, &wakeWait_, OnWake, this);
     su_root_destroy(root_);
     root_ = nullptr;
@@ -152,20 +224,22 @@ bool SipStack::CreateStack(const Settings& settings) {
                     "cannot bind " + url + ": " + std::strerror(error)});
             return false;
         }
-        nua_ = nua_create(root_, OnNuaCallback, reinterpret_cast<nua_magic_t*>(this),
-                          NUTAG_URL(url.c_str()), SIPTAG_USER_AGENT_STR(settings.userAgent.c_str()),
-                          NUTAG_ALLOW("NOTIFY, REFER, MESSAGE, OPTIONS"),
-                          SIPTAG_ACCEPT_STR("application/sdp, application/pidf+xml, "
-                                            "message/sipfrag, text/plain"),
-                          // The engine writes and negotiates its SDP itself.
-                          NUTAG_MEDIA_ENABLE(0), NUTAG_AUTOALERT(0), NUTAG_AUTOANSWER(0),
-                          NUTAG_ENABLEMESSAGE(1),
-                          // Registering must not send test OPTIONS to our own
-                          // contact through the registrar.
-                          NUTAG_OUTBOUND("no-validate"), NTATAG_SIP_T1(settings.t1Milliseconds),
-                          NTATAG_SIP_T1X64(64 * settings.t1Milliseconds), TAG_END());
+        nua_ = nua_create(
+            root_, OnNuaCallback, reinterpret_cast<nua_magic_t*>(this), NUTAG_URL(url.c_str()),
+            SIPTAG_USER_AGENT_STR(settings.userAgent.c_str()), SIPTAG_ALLOW_STR(kAllowOutsideCalls),
+            SIPTAG_ACCEPT_STR("application/sdp, application/pidf+xml, "
+                              "message/sipfrag, text/plain"),
+            // The engine writes and negotiates its SDP itself.
+            NUTAG_MEDIA_ENABLE(0), NUTAG_AUTOALERT(0), NUTAG_AUTOANSWER(0), NUTAG_ENABLEMESSAGE(1),
+            // The engine answers these itself.
+            NUTAG_APPL_METHOD("REFER"), NUTAG_APPL_METHOD("OPTIONS"),
+            // Registering must not send test OPTIONS to our own
+            // contact through the registrar.
+            NUTAG_OUTBOUND("no-validate"), NTATAG_SIP_T1(settings.t1Milliseconds),
+            NTATAG_SIP_T1X64(64 * settings.t1Milliseconds), TAG_END());
         if (nua_) {
             EngineLog::Write("sip: UDP transport on %s:%u\n", settings.bindAddress.c_str(), port);
+            WatchSocket(address, static_cast<std::uint16_t>(port));
             Report({true, static_cast<std::uint16_t>(port), FailureCategory::Other, ""});
             return true;
         }
@@ -211,7 +285,7 @@ int SipStack::OnWake(su_root_magic_t*, su_wait_t*, su_wakeup_arg_t* argument) {
     return 0;
 }
 
-void SipStack::OnNuaCallback(nua_event_t event, int status, char const* phrase, nua_t*,
+void SipStack::OnNuaCallback(nua_event_t event, int status, char const* phrase, nua_t* nua,
                              nua_magic_t* magic, nua_handle_t* handle, nua_hmagic_t* handleMagic,
                              sip_t const* sip, tagi_t tags[]) {
     auto* self = reinterpret_cast<SipStack*>(magic);
@@ -219,5 +293,5 @@ void SipStack::OnNuaCallback(nua_event_t event, int status, char const* phrase, 
         if (status >= 200) self->shutdownDone_ = true;
         return;
     }
-    self->listener_.OnNuaEvent(event, status, phrase, handle, handleMagic, sip, tags);
+    self->listener_.OnNuaEvent(nua, event, status, phrase, handle, handleMagic, sip, tags);
 }

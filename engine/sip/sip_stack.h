@@ -1,5 +1,6 @@
 #pragma once
 
+#include <netinet/in.h>
 #include <sofia-sip/nua.h>
 #include <sofia-sip/su_wait.h>
 
@@ -8,8 +9,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 // One sofia-sip NUA stack and the SIP thread that drives it. The su_root and
 // the NUA live on that thread alone: the thread creates them, waits on them
@@ -22,12 +25,24 @@ class SipStack {
     class Listener {
       public:
         virtual ~Listener() = default;
-        virtual void OnNuaEvent(nua_event_t event, int status, char const* phrase,
+        virtual void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
                                 nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                                 tagi_t tags[]) = 0;
         // At least 100 ms after the previous call: the STUN servers' poll.
         virtual void OnPoll() = 0;
+        // A STUN datagram (an answer to a request sent from the SIP socket)
+        // taken off the socket before the stack, which would drop it, reads it.
+        virtual void OnStunDatagram(std::span<const std::uint8_t> datagram,
+                                    const sockaddr_in& from) = 0;
     };
+
+    // What the engine accepts: outside its calls, and inside one (where a
+    // REFER transfers the call; outside, it would let a stranger make the
+    // phone dial).
+    static constexpr const char* kAllowOutsideCalls =
+        "INVITE, ACK, BYE, CANCEL, OPTIONS, PRACK, MESSAGE, SUBSCRIBE, NOTIFY, UPDATE";
+    static constexpr const char* kAllowInCalls =
+        "INVITE, ACK, BYE, CANCEL, OPTIONS, PRACK, MESSAGE, SUBSCRIBE, NOTIFY, REFER, UPDATE";
 
     struct Settings {
         std::string bindAddress = "0.0.0.0";  // IPv4 address of the UDP transport
@@ -59,6 +74,11 @@ class SipStack {
     // Client thread, once.
     StartResult Start(const Settings& settings);
 
+    // A new descriptor of the SIP transport's socket (the caller closes it),
+    // for sending from the SIP port; -1 when the stack did not start. Any
+    // thread after Start.
+    int DuplicateSocket() const;
+
     // Queues a command for the SIP thread. Any thread. Commands posted after
     // Stop are dropped.
     void Post(Command command);
@@ -74,7 +94,11 @@ class SipStack {
     void ShutDown();
     void Report(StartResult result);
 
+    // Watches the transport's socket ahead of the stack for STUN datagrams.
+    void WatchSocket(const in_addr& address, std::uint16_t port);
     static int OnWake(su_root_magic_t* rootMagic, su_wait_t* wait, su_wakeup_arg_t* argument);
+    static int OnSocketReadable(su_root_magic_t* rootMagic, su_wait_t* wait,
+                                su_wakeup_arg_t* argument);
     static void OnNuaCallback(nua_event_t event, int status, char const* phrase, nua_t* nua,
                               nua_magic_t* magic, nua_handle_t* handle, nua_hmagic_t* handleMagic,
                               sip_t const* sip, tagi_t tags[]);
@@ -82,6 +106,12 @@ class SipStack {
     Listener& listener_;
     std::thread thread_;
     int wakeFd_ = -1;
+    // A descriptor of the transport's socket of our own; set on the SIP
+    // thread before Start returns, closed with the object.
+    // Descriptors of our own of the transport's sockets (one per interface
+    // when bound to all of them), the one requests leave from first; set on
+    // the SIP thread before Start returns, closed with the object.
+    std::vector<int> socketFds_;
 
     std::mutex mutex_;  // guards everything below
     std::condition_variable changed_;
@@ -96,4 +126,5 @@ class SipStack {
     nua_t* nua_ = nullptr;
     bool shutdownDone_ = false;
     su_wait_t wakeWait_{};
+    std::vector<su_wait_t> socketWaits_;
 };

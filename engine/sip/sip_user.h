@@ -20,6 +20,9 @@ class SipUser : public User {
         std::string outboundProxy;  // sip:host
         std::string contactUser;    // userName, escaped for a URI
         std::string credential;     // sofia-sip's NUTAG_AUTH form; holds the password
+        // <sip:userName@public address:port> when a STUN server maps the SIP
+        // port for this account; empty: the stack's own contact.
+        std::string contact;
     };
 
     static constexpr int kRegistrationSeconds = 70;

@@ -15,39 +15,52 @@ sockaddr_in LoopbackAddress(std::uint16_t port) {
     return address;
 }
 
-std::string OptionsReply(std::uint16_t port, std::chrono::milliseconds timeout) {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+UdpWire::UdpWire() : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
     sockaddr_in local = LoopbackAddress(0);
-    ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
     socklen_t length = sizeof local;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &length);
-    const std::string tag =
-        std::to_string(::getpid()) + "-" + std::to_string(ntohs(local.sin_port));
-    const std::string request = "OPTIONS sip:127.0.0.1:" + std::to_string(port) +
-                                " SIP/2.0\r\n"
-                                "Via: SIP/2.0/UDP 127.0.0.1:" +
-                                std::to_string(ntohs(local.sin_port)) + ";branch=z9hG4bKprobe" +
-                                tag +
-                                "\r\n"
-                                "From: <sip:probe@127.0.0.1>;tag=" +
-                                tag +
-                                "\r\nTo: <sip:127.0.0.1>\r\n"
-                                "Call-ID: probe-" +
-                                tag +
-                                "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\n"
-                                "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
-    const sockaddr_in peer = LoopbackAddress(port);
-    ::sendto(s, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&peer),
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+}
+
+UdpWire::~UdpWire() {
+    ::close(socket_);
+}
+
+void UdpWire::Send(std::uint16_t to, const std::string& datagram) const {
+    const sockaddr_in peer = LoopbackAddress(to);
+    ::sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&peer),
              sizeof peer);
-    pollfd wait{s, POLLIN, 0};
-    std::string reply;
+}
+
+std::string UdpWire::Receive(std::chrono::milliseconds timeout) const {
+    pollfd wait{socket_, POLLIN, 0};
+    std::string datagram;
     if (::poll(&wait, 1, static_cast<int>(timeout.count())) == 1) {
-        char buffer[4096];
-        const auto size = ::recv(s, buffer, sizeof buffer, 0);
-        if (size > 0) reply.assign(buffer, static_cast<std::size_t>(size));
+        char buffer[65536];
+        const auto size = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (size > 0) datagram.assign(buffer, static_cast<std::size_t>(size));
     }
-    ::close(s);
-    return reply;
+    return datagram;
+}
+
+std::string OptionsReply(std::uint16_t port, std::chrono::milliseconds timeout) {
+    const UdpWire wire;
+    const std::string local = std::to_string(wire.port());
+    const std::string tag = std::to_string(::getpid()) + "-" + local;
+    wire.Send(port, "OPTIONS sip:127.0.0.1:" + std::to_string(port) +
+                        " SIP/2.0\r\n"
+                        "Via: SIP/2.0/UDP 127.0.0.1:" +
+                        local + ";branch=z9hG4bKprobe" + tag +
+                        "\r\n"
+                        "From: <sip:probe@127.0.0.1>;tag=" +
+                        tag +
+                        "\r\nTo: <sip:127.0.0.1>\r\n"
+                        "Call-ID: probe-" +
+                        tag +
+                        "@127.0.0.1\r\nCSeq: 1 OPTIONS\r\n"
+                        "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n");
+    return wire.Receive(timeout);
 }
 
 std::string HeaderValue(const std::string& message, const std::string& name) {

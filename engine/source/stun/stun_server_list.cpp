@@ -19,18 +19,6 @@ constexpr std::int32_t kNone = -1;
 
 StunServerList::StunServerList(Environment environment) : environment_(std::move(environment)) {}
 
-std::unique_ptr<StunServerList> StunServerList::ForEngine(std::shared_ptr<ApplEventQueue> events) {
-    constexpr std::uint16_t kPortBase = 8256;
-    constexpr std::uint16_t kPortCount = 128;
-    auto pool = std::make_shared<CrvAudio::RtpPortManager>(kPortBase, kPortCount);
-    Environment environment;
-    environment.events = std::move(events);
-    environment.channel = StunSocket::Open(0, 0);
-    environment.takePort = [pool] { return pool->Allocate(); };
-    environment.returnPort = [pool](std::uint16_t port) { pool->Release(port); };
-    return std::make_unique<StunServerList>(std::move(environment));
-}
-
 StunServerList::~StunServerList() {
     StunPollResults results;
     {

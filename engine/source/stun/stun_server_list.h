@@ -45,11 +45,6 @@ class StunServerList {
     };
 
     explicit StunServerList(Environment environment);
-    // The engine's list: requests leave from a socket of its own on every
-    // interface, and prepared ports come from a pool of their own (8256 to
-    // 8510, beside the calls' pool), until the SIP transport offers its socket
-    // and the calls' pool.
-    static std::unique_ptr<StunServerList> ForEngine(std::shared_ptr<ApplEventQueue> events);
     // Stops every server; their mapped ports go back to the pool.
     ~StunServerList();
     StunServerList(const StunServerList&) = delete;

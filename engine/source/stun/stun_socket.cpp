@@ -45,6 +45,13 @@ std::unique_ptr<StunSocket> StunSocket::Open(std::uint32_t address, std::uint16_
     return std::unique_ptr<StunSocket>(new StunSocket(fd));
 }
 
+std::unique_ptr<StunSocket> StunSocket::Adopt(int fd) {
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<StunSocket>(new StunSocket(fd));
+}
+
 StunSocket::~StunSocket() {
     close(fd_);
 }

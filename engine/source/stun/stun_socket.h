@@ -12,6 +12,9 @@ class StunSocket final : public StunChannel {
     // Bound to `address` (0 for every interface) and `port` (0 for the
     // kernel's pick); null when the socket cannot be made or bound.
     static std::unique_ptr<StunSocket> Open(std::uint32_t address, std::uint16_t port);
+    // Takes over a bound IPv4 UDP socket (closed with the object); null for
+    // a negative descriptor.
+    static std::unique_ptr<StunSocket> Adopt(int fd);
     ~StunSocket() override;
     StunSocket(const StunSocket&) = delete;
     StunSocket& operator=(const StunSocket&) = delete;

@@ -71,17 +71,30 @@ TEST_F(SipOutgoingCallTest, RingingAnswerAndHangup) {
 
 TEST_F(SipOutgoingCallTest, EndingsAndTheirEvents) {
     struct Case {
+        const char* name;
         const char* scenario;
+        std::vector<std::string> options;
         const char* operation;
         std::int64_t cause;
     };
+    const auto refusal = [](const char* status, const char* phrase) {
+        return std::vector<std::string>{"-key", "status",
+                                        std::string("SIP/2.0 ") + status + " " + phrase};
+    };
     const Case cases[] = {
-        {"uas-busy.xml", "CallHangup", 16},  // the busy status is not reported
-        {"uas-no-common-codec.xml", "CallFailure", 79},
+        {"busy", "uas-refuse.xml", refusal("486", "Busy Here"), "CallHangup", 17},
+        {"declined", "uas-refuse.xml", refusal("603", "Decline"), "CallHangup", 21},
+        {"not-found", "uas-refuse.xml", refusal("404", "Not Found"), "CallHangup", 3},
+        {"unavailable", "uas-refuse.xml", refusal("480", "Temporarily Unavailable"), "CallHangup",
+         18},
+        {"server-error", "uas-refuse.xml", refusal("500", "Server Internal Error"), "CallHangup",
+         41},
+        {"unlisted", "uas-refuse.xml", refusal("433", "Anonymity Disallowed"), "CallHangup", 31},
+        {"no-common-codec", "uas-no-common-codec.xml", {}, "CallFailure", 79},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.scenario);
-        SippPeer callee(Name() + "-" + c.scenario, c.scenario);
+        SCOPED_TRACE(c.name);
+        SippPeer callee(Name() + "-" + c.name, c.scenario, 0, "", 1, c.options);
         ManagerHarness engine;
         const auto user = Caller(engine, callee);
         std::int32_t call = -1;
@@ -131,6 +144,25 @@ TEST_F(SipOutgoingCallTest, CalleeThatNeverAnswersGivesCallFailure102) {
     EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102}));
     EXPECT_FALSE(engine.WaitFor("CallHangup", 100ms));
     EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+}
+
+TEST_F(SipOutgoingCallTest, CallCreateComesBeforeTheCallsFailure) {
+    // Nothing listens on the proxy's port: each INVITE fails at once, as
+    // quickly as the SIP thread can report it.
+    ManagerHarness engine;
+    const auto user = engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(FreeUdpPort()));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        std::int32_t call = -1;
+        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        const auto created = engine.WaitFor("CallCreate", 2s);
+        ASSERT_TRUE(created);
+        EXPECT_EQ(created->numbers.at(1), call);
+        // Found only if it came after CallCreate.
+        const auto ended = engine.WaitFor("CallHangup", 5s);
+        ASSERT_TRUE(ended) << "the call's end came before its creation";
+        EXPECT_EQ(ended->numbers.at(0), call);
+    }
 }
 
 TEST_F(SipOutgoingCallTest, CallCreateRefusals) {

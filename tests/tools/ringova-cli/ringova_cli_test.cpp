@@ -114,7 +114,8 @@ TEST_F(RingovaCliTest, CallAnsweredByBaresipEndsAfterItsTimeAndRecords) {
 }
 
 TEST_F(RingovaCliTest, CallOutcomesGiveTheirExitStatus) {
-    SippPeer busy("cli_busy", "uas-busy");
+    SippPeer busy("cli_busy", "uas-refuse.xml", 0, "", 1,
+                  {"-key", "status", "SIP/2.0 486 Busy Here"});
     auto busyCall = Run({"call", "sip:bob@127.0.0.1:" + std::to_string(busy.port())});
     std::uint16_t silentPort = 0;
     const int silent = SilentSocket(silentPort);
@@ -122,14 +123,9 @@ TEST_F(RingovaCliTest, CallOutcomesGiveTheirExitStatus) {
     auto silentCall =
         Run({"call", "sip:bob@127.0.0.1:" + std::to_string(silentPort), "--timeout", "2s"});
 
-    // The engine reports a 486 to an outgoing call as a clearing with cause
-    // 16, not as busy (17), so the front end can only tell "refused" (4)
-    // until it does; cause 17 gives 3.
-    const auto busyStatus = busyCall->Wait(20s);
-    EXPECT_TRUE(busyStatus == 3 || busyStatus == 4) << busyCall->Messages();
+    EXPECT_EQ(busyCall->Wait(20s), 3) << busyCall->Messages();
     EXPECT_FALSE(busyCall->WaitForEvent("call_accept", 0ms));
-    EXPECT_TRUE(busyCall->WaitForEvent("call_hangup", 0ms) ||
-                busyCall->WaitForEvent("call_reject", 0ms));
+    EXPECT_TRUE(busyCall->WaitForEvent("call_hangup", 0ms));
 
     EXPECT_EQ(silentCall->Wait(20s), 5) << silentCall->Messages();
     EXPECT_FALSE(silentCall->WaitForEvent("call_accept", 0ms));

@@ -1,0 +1,146 @@
+#include "sip_transfer.h"
+
+#include <sofia-sip/nua_tag.h>
+#include <sofia-sip/sip_header.h>
+#include <sofia-sip/sip_status.h>
+#include <sofia-sip/sip_tag.h>
+#include <sofia-sip/su_alloc.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "appl_events.h"
+#include "sip_cause_table.h"
+#include "sip_message_body.h"
+
+namespace {
+
+// The status code of a message/sipfrag status line ("SIP/2.0 200 OK"); 0
+// when the body is not one.
+int SipfragStatus(const std::string& body) {
+    constexpr std::string_view kVersion = "SIP/2.0 ";
+    if (body.compare(0, kVersion.size(), kVersion) != 0) return 0;
+    const int status = std::atoi(body.c_str() + kVersion.size());
+    return status >= 100 && status <= 699 ? status : 0;
+}
+
+}  // namespace
+
+int SipTransfer::Begin(std::int32_t callId, const char* target, std::string& referTo) {
+    if (!target || !*target) return -2;
+    std::int32_t userId = -1;
+    const int answer = context_.calls.with(callId, [&](SipCall& call) {
+        userId = call.userId();
+        return call.Transfer(target);
+    });
+    if (answer != 0) return answer;
+    std::string host;
+    context_.users.with(userId, [&host](SipUser& user) {
+        host = user.host();
+        return 0;
+    });
+    referTo = "<sip:" + SipUser::EscapedUserPart(target) + "@" + host + ">";
+    return 0;
+}
+
+void SipTransfer::Refer(std::int32_t callId, const std::string& referTo) {
+    nua_handle_t* handle = context_.sessions.HandleOf(callId);
+    if (!handle) return;
+    nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
+}
+
+void SipTransfer::ReferReplacing(std::int32_t callId, std::int32_t consultationId) {
+    nua_handle_t* handle = context_.sessions.HandleOf(callId);
+    nua_handle_t* consultation = context_.sessions.HandleOf(consultationId);
+    sip_to_t const* peer = consultation ? nua_handle_remote(consultation) : nullptr;
+    if (!handle || !peer) return;
+    std::unique_ptr<su_home_t, int (*)(su_home_t*)> home(
+        static_cast<su_home_t*>(su_home_new(sizeof(su_home_t))), su_home_unref);
+    sip_replaces_t* replaces = nua_handle_make_replaces(consultation, home.get(), 0);
+    url_t target = *peer->a_url;
+    target.url_headers = nullptr;
+    char* uri = url_as_string(home.get(), &target);
+    char* query = replaces
+                      ? sip_headers_as_url_query(home.get(), SIPTAG_REPLACES(replaces), TAG_END())
+                      : nullptr;
+    if (!uri || !query) return;
+    const std::string referTo = std::string("<") + uri + "?" + query + ">";
+    nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
+}
+
+void SipTransfer::OnReferResponse(int status, const SipSession& session) {
+    if (status < 300) return;
+    context_.Post(ApplEvents::CallTransferFailure(session.callId, SipCauseTable::CauseFor(status)));
+}
+
+void SipTransfer::OnNotify(const SipSession& session, nua_handle_t* handle, sip_t const* sip,
+                           tagi_t tags[]) {
+    int substate = nua_substate_active;
+    tl_gets(tags, NUTAG_SUBSTATE_REF(substate), TAG_END());
+    if (substate != nua_substate_terminated) return;
+    const std::int32_t callId = session.callId;
+    const int status = SipfragStatus(MessageBodyOf(sip));
+    if (status >= 200 && status < 300) {
+        context_.Post(ApplEvents::CallTransferSucceeded(callId));
+        end_.Abandon(callId, handle,
+                     ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
+        return;
+    }
+    context_.Post(ApplEvents::CallTransferFailure(callId, SipCauseTable::CauseFor(status)));
+}
+
+void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle, sip_t const* sip,
+                          tagi_t tags[]) {
+    if (!sip || !sip->sip_refer_to || !sip->sip_refer_to->r_url->url_host) {
+        nua_respond(handle, SIP_400_BAD_REQUEST, NUTAG_WITH_THIS(nua), TAG_END());
+        return;
+    }
+    const std::int32_t oldId = session.callId;
+    std::int32_t userId = -1;
+    if (context_.calls.with(oldId, [&userId](SipCall& call) {
+            const CallState state = call.state();
+            if (state != CallState::Connected && state != CallState::OnHold) return -2;
+            userId = call.userId();
+            return 0;
+        }) != 0) {
+        nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
+        return;
+    }
+    std::optional<SipUser::Profile> profile;
+    std::vector<std::int32_t> codecs;
+    User* owner = nullptr;
+    if (context_.users.with(userId, [&](SipUser& user) {
+            profile = user.BuildProfile();
+            codecs = user.codecs();
+            owner = &user;
+            return profile ? 0 : -1;
+        }) != 0) {
+        nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
+        return;
+    }
+    auto call = context_.factory.Make(userId, owner);
+    if (!call) {
+        nua_respond(handle, SIP_503_SERVICE_UNAVAILABLE, NUTAG_WITH_THIS(nua), TAG_END());
+        return;
+    }
+    nua_respond(handle, SIP_202_ACCEPTED, NUTAG_WITH_THIS(nua), TAG_END());
+    sip_event_t const* referEvent = nullptr;
+    tl_gets(tags, NUTAG_REFER_EVENT_REF(referEvent), TAG_END());
+    session.notifiesTransfer = true;
+
+    const url_t& target = *sip->sip_refer_to->r_url;
+    const std::string party = SipUser::AddressOfRecord(target);
+    end_.Abandon(oldId, handle, ApplEvents::CallHangup(oldId, SipCauseTable::kNormalClearing));
+    context_.Post(ApplEvents::CallTransfer(oldId, party));
+
+    // The new call announces itself by its progress only (ringing, answer).
+    const std::int32_t newId = call->callId();
+    const std::string sdp = context_.sdp.Build(call->rtpPort(), codecs);
+    call->SetLocalSdp(sdp);
+    call->Dial(party.c_str());
+    context_.calls.insert(newId, std::move(call));
+    outgoing_.Start(nua, newId, *profile, "sip:" + party, sdp, handle, referEvent);
+}
