@@ -34,7 +34,8 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
     ASSERT_EQ(time.size(), 5) << time.toStdString();
     EXPECT_NEAR(time.left(2).toInt() * 60 + time.mid(3).toInt(), talked, 1.0) << time.toStdString();
 
-    // The engine offers no transfer yet: the transfer is refused and the call goes on.
+    // The peer takes the transfer but cannot reach carol: the failure comes back from the
+    // peer's report and the call goes on.
     QTimer::singleShot(200ms, [] {
         if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
             prompt->setTextValue(QStringLiteral("carol"));
@@ -42,9 +43,10 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
         }
     });
     Click("SkinTransferB");
+    EXPECT_TRUE(Until([&] { return line.StatusText.startsWith("Transfer failed ("); }, 10s))
+        << line.StatusText.toStdString();
     EXPECT_EQ(line.State(), lsTalking);
-    EXPECT_EQ(line.StatusText, "Transfer failed (unknown)");
-    EXPECT_TRUE(log_.last().endsWith("Line 1 : transfer failed")) << log_.last().toStdString();
+    EXPECT_FALSE(log_.filter("Line 1 : transfer failed").isEmpty());
 
     Click("SkinInputMuteB");
     const double unmuted =
