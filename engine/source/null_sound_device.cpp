@@ -91,8 +91,10 @@ void NullSoundDevice::Close() {
 
 void NullSoundDevice::Run() {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::milliseconds(kPeriodMs);
     const std::uint32_t frames = Frames();
+    // Exactly the frames' time, also where a period is not a whole number of
+    // frames (11025 Hz), so the clock keeps the file's rate.
+    const auto period = std::chrono::nanoseconds(std::uint64_t{frames} * 1'000'000'000u / rate_);
     const auto channels = static_cast<std::size_t>(InputChannels());
     auto next = Clock::now();
     std::unique_lock lock(mutex_);

@@ -26,6 +26,7 @@
 #include "support/baresip_peer.h"
 #include "support/sip_peers.h"
 #include "tone_analysis.h"
+#include "tone_wave_file.h"
 #include "wave_file.h"
 
 namespace {
@@ -305,33 +306,6 @@ TEST_F(RingovaCliTest, MalformedCommandLineExitsWithUsageStatusAndNoEngine) {
     EXPECT_TRUE(cli->Events().empty());
 }
 
-// An 8 kHz mono WAV file of a sine.
-std::string WriteTone(const std::string& path, double frequency, double amplitude, double seconds) {
-    const auto samples = static_cast<std::uint32_t>(8000 * seconds);
-    std::string wave = "RIFF";
-    const auto put = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) wave.push_back(static_cast<char>(value >> (8 * i)));
-    };
-    put(36 + samples * 2, 4);
-    wave += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(8000, 4);
-    put(16000, 4);
-    put(2, 2);
-    put(16, 2);
-    wave += "data";
-    put(samples * 2, 4);
-    for (std::uint32_t n = 0; n < samples; ++n) {
-        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(
-                std::lround(amplitude * std::sin(2 * M_PI * frequency * n / 8000)))),
-            2);
-    }
-    std::ofstream(path, std::ios::binary) << wave;
-    return path;
-}
-
 struct Heard {
     double dominant = 0;
     double amplitude = 0;  // of `frequency`, in 16-bit units
@@ -354,8 +328,10 @@ Heard Listen(const std::string& path, double frequency) {
 
 TEST_F(RingovaCliTest, TwoInstancesTalkBothWaysOnTheNullDevice) {
     constexpr double kLevel = 8000;
-    const std::string callerTone = WriteTone(directory_ + "/caller-tone.wav", 440, kLevel, 10);
-    const std::string calleeTone = WriteTone(directory_ + "/callee-tone.wav", 1000, kLevel, 10);
+    const std::string callerTone =
+        RingovaTest::WriteToneWave(directory_ + "/caller-tone.wav", 440, kLevel, 10);
+    const std::string calleeTone =
+        RingovaTest::WriteToneWave(directory_ + "/callee-tone.wav", 1000, kLevel, 10);
     auto callee = Run({"answer", "--play", calleeTone, "--record", directory_ + "/callee.wav"},
                       false, {"RINGOVA_NULL_PLAYBACK=" + directory_ + "/callee-heard.wav"});
     const auto started = callee->WaitForEvent("started", 10s);
