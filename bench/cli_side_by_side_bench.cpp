@@ -3,8 +3,9 @@
 // device, baresip reading a WAV with aufile and playing into aubridge) and
 // on a JACK dummy server at 8 kHz; both send the same 440 Hz tone file where
 // they read one. Each UA dials a sipp callee that echoes the RTP and hangs
-// up after 30 s; the figures are those of ua_figures.h (no idle figure:
-// ringova-cli ends with its call). Targets: at most baresip's CPU per
+// up after 30 s; the figures are those of ua_figures.h, without the idle
+// one (ringova-cli ends with its call). On the null device ringova-cli loads
+// no sound library (RINGOVA_NULL_DEVICE_ONLY). Targets: at most baresip's CPU per
 // call-minute, at most 1.5 times its peak RSS.
 // Needs root for the capture, and sipp, dumpcap, tshark, jackd and baresip.
 #include <benchmark/benchmark.h>
@@ -48,7 +49,7 @@ UaRun Cli(const std::string& name, bool jack, const std::string& tone) {
 }
 
 UaRun Baresip(const std::string& name, bool jack, const std::string& tone) {
-    return {name, jack, true, [jack, tone](std::uint16_t port, const std::string& directory) {
+    return {name, jack, false, [jack, tone](std::uint16_t port, const std::string& directory) {
                 return BaresipArgv(port, directory, jack ? "" : tone);
             }};
 }

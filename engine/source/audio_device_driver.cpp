@@ -55,8 +55,12 @@ AudioDeviceDriver::~AudioDeviceDriver() {
 
 int AudioDeviceDriver::start(std::int32_t sampleRate) {
     if (initialised_) return kNotAvailable;
-    const PaError error = Pa_Initialize();
-    if (error != paNoError) return error;
+    // A host that wants the null device alone loads and probes no sound
+    // library (nor its plugins), which is most of a small process's memory.
+    portAudio_ = !NullSoundDevice::Only();
+    if (portAudio_) {
+        if (const PaError error = Pa_Initialize(); error != paNoError) return error;
+    }
     paInitialised_ = true;
     tables_ = std::make_unique<DeviceSourceTables>(static_cast<std::uint32_t>(sampleRate),
                                                    ResamplingConverter::Factory());
@@ -90,7 +94,7 @@ int AudioDeviceDriver::start(std::int32_t sampleRate) {
     EngineLog::Write("Using latency of %g seconds\n", latency_);
     echo_.Configure(latency_, latency_, sampleRate);
     micCompensator_.Reset(sampleRate);
-    mixer_.Open();
+    if (portAudio_) mixer_.Open();
     initialised_ = true;
     return kDone;
 }
@@ -338,7 +342,7 @@ void AudioDeviceDriver::terminate() {
         CloseLocked();
     }
     mixer_.CloseMixer();
-    Pa_Terminate();
+    if (portAudio_) Pa_Terminate();
     paInitialised_ = false;
     initialised_ = false;
     devices_.clear();
@@ -350,7 +354,7 @@ int AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bo
     const std::lock_guard lock(tables_->Mutex());
     device = index;
     const bool wasOpen = StreamsOpen();
-    if (rebindMixer) mixer_.Open();
+    if (rebindMixer && portAudio_) mixer_.Open();
     if (!wasOpen) return kDone;
     ReopenLocked();
     return kDone;

@@ -43,7 +43,8 @@ namespace CrvMedia {
 //
 // The last device of the list is the null device (NullSoundDevice), the
 // default when PortAudio has none; chosen for either direction it serves
-// both, on its own clock.
+// both, on its own clock. With NullSoundDevice::Only() it is the only one
+// and PortAudio is not started at all.
 //
 // The callback never allocates, logs or waits: it only tries the device
 // mutex and plays silence for that buffer when an attach or device change
@@ -157,6 +158,7 @@ class AudioDeviceDriver final : public AudioLayer {
 
     bool initialised_ = false;
     bool paInitialised_ = false;
+    bool portAudio_ = false;  // false: the null device alone
     std::int32_t input_ = -1;
     std::int32_t output_ = -1;
     std::int32_t ring_ = -1;

@@ -36,6 +36,11 @@ RingovaAudioDeviceInfo NullSoundDevice::Info() {
                                   kLatency, kLatency, kLatency, kLatency, kRate};
 }
 
+bool NullSoundDevice::Only() {
+    const char* value = Variable(kOnlyVariable);
+    return value != nullptr && std::string(value) != "0";
+}
+
 int NullSoundDevice::Open(std::uint32_t rate) {
     Close();
     rate_ = rate;

@@ -39,6 +39,7 @@ class NullSoundDevice {
     static constexpr const char* kName = "Null device";
     static constexpr const char* kCaptureVariable = "RINGOVA_NULL_CAPTURE";
     static constexpr const char* kPlaybackVariable = "RINGOVA_NULL_PLAYBACK";
+    static constexpr const char* kOnlyVariable = "RINGOVA_NULL_DEVICE_ONLY";
     static constexpr std::uint32_t kPeriodMs = 20;
 
     NullSoundDevice(PaStreamCallback* callback, void* context);
@@ -48,6 +49,9 @@ class NullSoundDevice {
 
     // Its entry in the driver's device list.
     static RingovaAudioDeviceInfo Info();
+    // Whether $RINGOVA_NULL_DEVICE_ONLY asks for this device alone (set and
+    // not "0"), for hosts that never use a sound card.
+    static bool Only();
 
     // 0, or -2 when the capture file is not a WAV file the reader takes or
     // the playback file cannot be created; the reason goes to the engine log.

@@ -145,6 +145,12 @@ bool CliSession::Start() {
         }
         setenv("RINGOVA_NULL_CAPTURE", line_.playFile.c_str(), 1);
     }
+    const std::string device = !line_.device.empty()    ? line_.device
+                               : line_.playFile.empty() ? std::string()
+                                                        : std::string("null");
+    // On the null device alone the engine loads no sound library at all.
+    if (!device.empty() && CommandLine::NamesNullDevice(device))
+        setenv("RINGOVA_NULL_DEVICE_ONLY", "1", 1);
     RegisterCallbacks();
     const int32_t answer = InitCallManager(GetCurrentApplicationHandler(), line_.sipPort, 0);
     if (answer != 0) {
@@ -164,9 +170,6 @@ bool CliSession::Start() {
     SetRTPSessionName("call");
     if (line_.rtpPort != 0) SetRTPAudioPort(line_.rtpPort);
     Emit("started", {{"sip_port", GetSipPort()}});
-    const std::string device = !line_.device.empty()    ? line_.device
-                               : line_.playFile.empty() ? std::string()
-                                                        : std::string("null");
     if (!device.empty() && !SelectDevice(device)) return false;
     return true;
 }

@@ -42,14 +42,13 @@ const std::map<std::string, Command, std::less<>> kCommands = {
     {"interactive", Command::Interactive},
     {"help", Command::Help}};
 
-// Whether `device` picks the null device, the one --play sends through.
-bool NamesNullDevice(std::string device) {
+}  // namespace
+
+bool CommandLine::NamesNullDevice(std::string device) {
     std::transform(device.begin(), device.end(), device.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::string_view("null device").find(device) != std::string_view::npos;
 }
-
-}  // namespace
 
 std::optional<CommandLine::SipAddress> CommandLine::ParseSipAddress(const std::string& text) {
     std::string rest = text;

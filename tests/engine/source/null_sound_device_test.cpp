@@ -191,6 +191,7 @@ class NullSoundDeviceTest : public ::testing::Test {
         driver_.terminate();
         unsetenv(NullSoundDevice::kCaptureVariable);
         unsetenv(NullSoundDevice::kPlaybackVariable);
+        unsetenv(NullSoundDevice::kOnlyVariable);
     }
     // Starts the driver on the null device, whatever else this host has.
     void StartOnNullDevice() {
@@ -269,6 +270,20 @@ TEST_F(NullSoundDeviceTest, WithoutFilesCaptureIsSilence) {
     const auto heard = microphone.Heard();
     EXPECT_GT(heard.size(), 1000u);
     EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+TEST_F(NullSoundDeviceTest, AskedForAloneItIsTheOnlyDeviceAndNeedsNoSoundLibrary) {
+    setenv(NullSoundDevice::kOnlyVariable, "1", 1);
+    ASSERT_EQ(driver_.start(8000), 0);
+    EXPECT_EQ(driver_.DeviceCount(), 1);
+    EXPECT_STREQ(driver_.DeviceInfo(0)->name, NullSoundDevice::kName);
+    EXPECT_EQ(driver_.defaultInputDevice(), 0);
+    EXPECT_EQ(driver_.Mixer().InputVolume(), -1.0) << "no mixer opened";
+    Microphone microphone;
+    ASSERT_EQ(driver_.Attach(2, &microphone), 0);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(microphone.Heard().size(), 0u);
+    EXPECT_EQ(driver_.Detach(2, microphone.GetId()), 0);
 }
 
 TEST_F(NullSoundDeviceTest, ACaptureFileItCannotReadKeepsTheDeviceClosed) {
