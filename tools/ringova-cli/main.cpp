@@ -61,7 +61,8 @@ Common options:
 
 The null device runs without any sound card or audio server: it captures
 from $RINGOVA_NULL_CAPTURE (a WAV file; what --play sets) or silence, and
-plays into $RINGOVA_NULL_PLAYBACK (a WAV file) or nowhere.
+plays into $RINGOVA_NULL_PLAYBACK (a WAV file) or nowhere; on it, ringova-cli
+loads no sound library.
 
 Durations: 30s, 500ms, 2m or plain seconds.
 
