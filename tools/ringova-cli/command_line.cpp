@@ -47,7 +47,8 @@ const std::map<std::string, Command, std::less<>> kCommands = {
 bool CommandLine::NamesNullDevice(std::string device) {
     std::transform(device.begin(), device.end(), device.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::string_view("null device").find(device) != std::string_view::npos;
+    // "null" at least, so that no other device's name part counts.
+    return device.size() >= 4 && std::string_view("null device").substr(0, device.size()) == device;
 }
 
 std::optional<CommandLine::SipAddress> CommandLine::ParseSipAddress(const std::string& text) {

@@ -45,7 +45,8 @@ struct CommandLine {
     // "sip:user@host[:port]" (the "sip:" may be left out); nothing when it is
     // not such an address or holds characters that do not belong in one.
     static std::optional<SipAddress> ParseSipAddress(const std::string& text);
-    // Whether --device `device` picks the null device ("null", any case).
+    // Whether --device `device` picks the null device: "null" or more of
+    // "null device", any case.
     static bool NamesNullDevice(std::string device);
     // 1 to 64 of 0-9, *, #, A-D (either case).
     static bool IsDtmf(const std::string& text);

@@ -137,6 +137,10 @@ TEST_F(CommandLineTest, PlayCodecsAndDevice) {
     const auto plain = CommandLine::Parse({"call", "sip:bob@host"});
     EXPECT_EQ(std::get<CommandLine>(plain).codecs, (std::vector<std::int32_t>{0, 6, 1, 29}));
     EXPECT_EQ(ErrorOf({"codecs"}), "");
+    for (const char* device : {"null", "Null Device", "NULL d"})
+        EXPECT_TRUE(CommandLine::NamesNullDevice(device)) << device;
+    for (const char* device : {"", "nul", "l", "device", "null devices", "system"})
+        EXPECT_FALSE(CommandLine::NamesNullDevice(device)) << device;
 }
 
 TEST_F(CommandLineTest, TheSipAddressOptionWinsAndOneIsNeeded) {
