@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -25,6 +24,7 @@
 #include "loopback_capture.h"
 #include "process_cpu_time.h"
 #include "ringova_engine.h"
+#include "sipp_tone_directory.h"
 #include "support/peer_process.h"
 #include "support/sip_peers.h"
 
@@ -40,19 +40,6 @@ constexpr auto kIdle = 10s;
 constexpr auto kSettle = 2s;
 // The client drains the engine's events on a 50 ms timer.
 constexpr auto kClientPoll = 50ms;
-
-// A fresh directory made the working directory, since sipp reads the tone
-// from there and the engine writes its log there, holding one second of a
-// 440 Hz tone as raw mu-law (a whole number of cycles, so it loops cleanly).
-std::string EnterWorkDirectory(const std::string& name) {
-    const std::string directory = TestDirectory(name);
-    std::filesystem::current_path(directory);
-    PeerProcess sox({"sox", "-n", "-r", "8000", "-c", "1", "-t", "ul", "call-tone.pcmu", "synth",
-                     "1", "sine", "440", "vol", "0.5"},
-                    directory + "/sox.log");
-    if (sox.Wait(10s) != 0) throw std::runtime_error("sox could not write the tone");
-    return directory;
-}
 
 void Spread(benchmark::State& state, const std::string& name, std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSystemTrayIcon>
 #include <array>
 
 #include "about_form.h"
+#include "call_companions.h"
 #include "call_control.h"
 #include "call_event_handlers.h"
 #include "configuration_file.h"
@@ -118,24 +119,11 @@ void TClientApplication::Start() {
         main_->show();
         main_->raise();
     });
-    // Someone whose window is in the tray still learns of the call; clicking the message
-    // brings the window up to answer.
-    connect(
-        handlers_.get(), &TCallEventHandlers::IncomingCall, main_.get(),
-        [this](int line, const QString& number) {
-            if (main_->isVisible() || !QSystemTrayIcon::supportsMessages()) return;
-            main_->TrayIcon()->showMessage(
-                QApplication::applicationDisplayName(),
-                TTextSource::Subst(
-                    2, number,
-                    TTextSource::Subst(1, QString::number(line + 1),
-                                       vars_->Texts().GetText(QStringLiteral("main_ringing")))));
-        });
-    connect(main_->TrayIcon(), &QSystemTrayIcon::messageClicked, main_.get(), [this] {
-        main_->show();
-        main_->raise();
-        main_->activateWindow();
-    });
+    companions_ = new TCallCompanions(
+        *vars_, *main_, *lines_, *calls,
+        options_.NotificationBus.isEmpty()
+            ? QDBusConnection::sessionBus()
+            : QDBusConnection::connectToBus(options_.NotificationBus, options_.NotificationBus));
 
     connect(main_.get(), &TRingovaMainF::ShowLogRequested, log_.get(), &TLogF::ShowLog);
     connect(main_.get(), &TRingovaMainF::AboutRequested, this, [this] {

@@ -7,6 +7,7 @@
 
 #include "corvane_voip_library.h"
 
+class TCallCompanions;
 class TCallControl;
 class TCallEventHandlers;
 class TEnginePasswordCipher;
@@ -40,6 +41,8 @@ class TClientApplication : public QObject {
         // settled, and never more often than the minimum interval.
         int ReregisterSettleMs = 2000;
         int ReregisterMinIntervalMs = 30000;
+        // Where incoming-call notifications go; empty: the session bus.
+        QString NotificationBus{};
     };
 
     explicit TClientApplication(Options options);
@@ -63,6 +66,7 @@ class TClientApplication : public QObject {
     TPhoneLines& Lines() const { return *lines_; }
     TLogF& LogWindow() const { return *log_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
+    TCallCompanions& Companions() const { return *companions_; }
     QString ConfigurationPath() const;
 
   signals:
@@ -87,4 +91,5 @@ class TClientApplication : public QObject {
     std::unique_ptr<TCallEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
     std::unique_ptr<TReregistrationScheduler> reregistration_;
+    TCallCompanions* companions_ = nullptr;
 };

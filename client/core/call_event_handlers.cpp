@@ -73,7 +73,6 @@ void TCallEventHandlers::TakeIncomingCall(int userId, int callId, const QString&
     line = lines_.FindLineByCall(callId);
     if (line == nullptr) return;
     if (known) line->LogText("main_ringing", number);
-    if (line->State() == lsRinging) emit IncomingCall(line->Index(), number);
 }
 
 void TCallEventHandlers::OnCallRinging(int callId) {

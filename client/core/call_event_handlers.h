@@ -38,8 +38,6 @@ class TCallEventHandlers : public QObject, public TClientEventHandlers {
     void OnStunPortReady(int userId, int callId, void* context) override;
 
   signals:
-    // A call came in on this line (after it started ringing there).
-    void IncomingCall(int lineIndex, const QString& number);
     // The window should come up (automatic pop-up on an incoming call).
     void PopupRequested();
     // Meter positions 0..100 for the input and output level bars.

@@ -12,7 +12,20 @@ TPhoneEngine::TPhoneEngine(const TCorvaneVoipLibrary& library, TGlobalPhoneVaria
                            TEngineEventSink& sink)
     : lib_(library), vars_(vars), sink_(sink) {
     poll_.setInterval(kPollIntervalMs);
-    connect(&poll_, &QTimer::timeout, this, [this] { lib_.PollEvents(); });
+    connect(&poll_, &QTimer::timeout, this, [this] { Poll(0); });
+}
+
+void TPhoneEngine::Poll(size_t depth) {
+    if (nestedPolls_.size() <= depth) {
+        auto nested = std::make_unique<QTimer>();
+        nested->setInterval(kPollIntervalMs);
+        connect(nested.get(), &QTimer::timeout, this, [this, depth] { Poll(depth + 1); });
+        nestedPolls_.push_back(std::move(nested));
+    }
+    QTimer& nested = *nestedPolls_[depth];
+    nested.start();
+    lib_.PollEvents();
+    nested.stop();
 }
 
 TPhoneEngine::~TPhoneEngine() {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TCorvaneVoipLibrary;
 class TEngineEventSink;
@@ -10,7 +12,8 @@ class TGlobalPhoneVariables;
 
 // Starts, restarts and stops the engine with the shared settings, and drives its event
 // delivery: every 50 ms the poll timer calls PollEvents, which runs the sink's handlers on
-// the UI thread. UI thread only; the library, the state and the sink must outlive it.
+// the UI thread. A handler may open a modal dialog; events keep coming while it is open.
+// UI thread only; the library, the state and the sink must outlive it.
 class TPhoneEngine : public QObject {
     Q_OBJECT
   public:
@@ -38,9 +41,16 @@ class TPhoneEngine : public QObject {
     static uint32_t PinnedAddress();
 
   private:
+    // Polls from the timer of this nesting depth (0: the main loop's).
+    void Poll(size_t depth);
+
     const TCorvaneVoipLibrary& lib_;
     TGlobalPhoneVariables& vars_;
     TEngineEventSink& sink_;
     QTimer poll_;
+    // A timer does not fire again while its own timeout still runs, so a modal dialog
+    // opened by a handler would stop the events: the timer of the next depth polls
+    // during each poll, created on first need.
+    std::vector<std::unique_ptr<QTimer>> nestedPolls_;
     bool started_ = false;
 };

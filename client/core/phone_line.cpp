@@ -103,6 +103,19 @@ void TPhoneLine::SetState(LineState state) {
     } else {
         Forwarded = false;
     }
+    if (state == lsRinging && AsksForReaction()) {
+        emit ReactionWanted();
+    } else if ((old == lsRinging || old == lsEarlyMedia) && state != lsRinging &&
+               state != lsEarlyMedia) {
+        emit ReactionWithdrawn();
+    }
+}
+
+bool TPhoneLine::AsksForReaction() const {
+    // A call that a rule answers at once needs no question.
+    const bool answeredByRule = vars_.AutoAnswerEnabled ||
+                                (vars_.ForwardingEnabled && vars_.ForwardMode == kInstantForward);
+    return vars_.PopupMenu && !answeredByRule;
 }
 
 std::unique_ptr<TAccount> TPhoneLine::ParseInlineAccount(QString& dialString,
@@ -339,6 +352,7 @@ void TPhoneLine::CheckAutoAnswer() {
         !(mode == kAnswerAfter && Elapsed() / 1000 >= vars_.AutoAnswerSeconds)) {
         return;
     }
+    emit ReactionWithdrawn();
     if (vars_.PlaySoundOnAutoAnswer) vars_.AudioSystem->PlayAutoAnswerBeep();
     emit SelectRequested();
     Accept();

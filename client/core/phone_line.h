@@ -107,8 +107,15 @@ class TPhoneLine : public QObject {
     void DigitTyped(QChar digit);
     // The line wants to become the current line (answered by a rule).
     void SelectRequested();
+    // The user is to choose what happens to the call that just started ringing: accept,
+    // reject or let it ring. A receiver may ask modally; events keep arriving meanwhile.
+    void ReactionWanted();
+    // The call stopped ringing (answered, ended, or answered by a rule): any question
+    // about it is void.
+    void ReactionWithdrawn();
 
   private:
+    bool AsksForReaction() const;
     void ResetForCall();
     void ApplyEarlyMediaMute(bool muted);
     bool InConference() const;

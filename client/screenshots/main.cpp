@@ -12,6 +12,8 @@
 #include "call_control.h"
 #include "corvane_voip_library.h"
 #include "cv_bitmap_button.h"
+#include "dtmf_form.h"
+#include "incoming_call_reaction_form.h"
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "new_account_form.h"
@@ -95,6 +97,17 @@ int main(int argc, char* argv[]) {
         first.ToggleHold();
         calls.Refresh();
         ok &= Shoot(mainWindow, out.filePath("main_window_on_hold.png"));
+
+        TDTMFF pad(vars, lines);
+        pad.FlashDigit(5);
+        ok &= Shoot(pad, out.filePath("dtmf_pad.png"));
+        // The dialog asks modally: it is photographed from inside its own event loop.
+        TIncomingCallReactionF question(vars);
+        QTimer::singleShot(0, &question, [&] {
+            ok &= Shoot(question, out.filePath("incoming_call_dialog.png"));
+            question.done(TIncomingCallReactionF::mrIgnore);
+        });
+        question.Ask(second.RemoteNumber);
     }
 
     // The five line states side by side, on the main window's background colour.

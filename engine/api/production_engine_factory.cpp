@@ -6,6 +6,7 @@
 #include "audio_level_meter.h"
 #include "engine_log.h"
 #include "engine_state.h"
+#include "iax_call_manager.h"
 #include "sip_call_manager.h"
 
 std::unique_ptr<AudioLayer> ProductionEngineFactory::makeAudioLayer() {
@@ -28,8 +29,10 @@ std::unique_ptr<SipManager> ProductionEngineFactory::makeSipManager(ApplEventHan
     return std::make_unique<SipCallManager>(handler, settings);
 }
 
-std::unique_ptr<IaxManager> ProductionEngineFactory::makeIaxManager(ApplEventHandler&) {
-    return nullptr;
+std::unique_ptr<IaxManager> ProductionEngineFactory::makeIaxManager(ApplEventHandler& handler) {
+    IaxCallManager::Settings settings;
+    settings.audio = audio_;
+    return std::make_unique<IaxCallManager>(handler, settings);
 }
 
 std::unique_ptr<ConferenceService> ProductionEngineFactory::makeConferenceManager(SipManager*,

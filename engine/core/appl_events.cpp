@@ -85,6 +85,61 @@ std::unique_ptr<ApplEvent> CallRecvDTMF(std::int32_t callId, std::uint8_t eventC
     return WithNumber(EventKind::CallRecvDTMF, callId, eventCode);
 }
 
+std::unique_ptr<ApplEvent> CallAudioLevels(std::int32_t callId, double inputDb, double outputDb) {
+    auto event = About(EventKind::CallAudioLevels, callId);
+    event->setReal(2, inputDb).setReal(4, outputDb);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> AudioInputLevelChange(std::int32_t device, double volume) {
+    auto event = About(EventKind::AudioInputLevelChange, device);
+    event->setReal(2, volume);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> AudioOutputLevelChange(std::int32_t device, double volume) {
+    auto event = About(EventKind::AudioOutputLevelChange, device);
+    event->setReal(2, volume);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> AudioMicBoostChanged(std::int32_t device, std::int32_t boost) {
+    return WithNumber(EventKind::AudioMicBoostChanged, device, boost);
+}
+
+std::unique_ptr<ApplEvent> StunNetworkDiscovered(std::int32_t serverId, std::int32_t type) {
+    auto event = About(EventKind::StunNetworkDiscovered, serverId);
+    event->setNumber(1, type);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> StunPortReady(std::int32_t userId, std::int32_t callId, void* context,
+                                         std::int32_t outcome) {
+    auto event = About(EventKind::StunPortReady, userId);
+    event->setNumber(1, callId).setPointer(2, context).setNumber(3, outcome);
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallTransferSucceeded(std::int32_t callId) {
+    return About(EventKind::CallTransferSucceeded, callId);
+}
+
+std::unique_ptr<ApplEvent> CallTransferFailure(std::int32_t callId, std::int32_t cause) {
+    return WithNumber(EventKind::CallTransferFailure, callId, cause);
+}
+
+std::unique_ptr<ApplEvent> CallRecvText(std::int32_t callId, const std::string& text) {
+    auto event = About(EventKind::CallRecvText, callId);
+    event->setText(2, text.c_str());
+    return event;
+}
+
+std::unique_ptr<ApplEvent> CallRecvURL(std::int32_t callId, const std::string& url) {
+    auto event = About(EventKind::CallRecvURL, callId);
+    event->setText(2, url.c_str());
+    return event;
+}
+
 std::unique_ptr<ApplEvent> GeneralFailure(std::int32_t category, const std::string& description) {
     auto event = About(EventKind::GeneralFailure, category);
     event->setText(1, description.c_str());

@@ -36,6 +36,8 @@ int Layer::Call(Session* session, const CallRequest& request) {
     if (!request.callerName.empty()) ies.String(kIeCallingName, request.callerName);
     if (!dial->user.empty()) ies.String(kIeUsername, dial->user);
     ies.U32(kIeFormat, request.format).U32(kIeCapability, request.capability | request.format);
+    // With a shared secret the callee may switch the call to AES; it decides.
+    if (!dial->secret.empty()) ies.U16(kIeEncryption, kEncryptAes128);
     return SendFull(*session, kIaxControl, kNew, ies.Data()) ? 0 : -1;
 }
 

@@ -1,11 +1,7 @@
 #include "rtp_call_media_stream.h"
 
-#include "audio_layer.h"
 #include "engine_log.h"
-#include "media/device_source_tables.h"
 
-using CrvMedia::DeviceSourceTables;
-using CrvMedia::MediaStreamSource;
 using CrvMedia::RtpMediaStreamSource;
 
 std::unique_ptr<RtpCallMediaStream> RtpCallMediaStream::Open(
@@ -25,14 +21,13 @@ RtpCallMediaStream::RtpCallMediaStream(std::unique_ptr<RtpMediaStreamSource> sou
                                        AudioLayer* audio, std::string remoteAddress,
                                        std::uint16_t remotePort)
     : source_(std::move(source)),
-      audio_(audio),
+      routing_(audio, *source_),
       remoteAddress_(std::move(remoteAddress)),
       remotePort_(remotePort) {}
 
 RtpCallMediaStream::~RtpCallMediaStream() {
     // Out of the tables first: the device callback may be reading it.
-    Route(DeviceSourceTables::kSpeaker, toSpeaker_, false);
-    Route(DeviceSourceTables::kMicrophone, fromMicrophone_, false);
+    routing_.Route(false, false);
     source_->Close();
 }
 
@@ -41,42 +36,7 @@ std::int32_t RtpCallMediaStream::codec() const {
 }
 
 void RtpCallMediaStream::setDirections(bool send, bool receive) {
-    if (!send && !receive) {
-        Route(DeviceSourceTables::kSpeaker, toSpeaker_, false);
-        Route(DeviceSourceTables::kMicrophone, fromMicrophone_, false);
-        source_->Stop();
-        return;
-    }
-    const auto direction = send && receive ? MediaStreamSource::kBoth
-                           : send          ? MediaStreamSource::kConsumer
-                                           : MediaStreamSource::kProducer;
-    if (source_->GetDirection() != direction) {
-        Route(DeviceSourceTables::kSpeaker, toSpeaker_, false);
-        Route(DeviceSourceTables::kMicrophone, fromMicrophone_, false);
-        source_->SetMediaDirection(direction);
-    }
-    if (!source_->IsStarted() && source_->Start() != 0) {
-        EngineLog::Write("media: RTP source did not start\n");
-        return;
-    }
-    Route(DeviceSourceTables::kSpeaker, toSpeaker_, receive);
-    Route(DeviceSourceTables::kMicrophone, fromMicrophone_, send);
-}
-
-void RtpCallMediaStream::Route(std::int32_t table, bool& routed, bool wanted) {
-    if (routed == wanted || audio_ == nullptr) return;
-    if (wanted) {
-        const int attached = audio_->Attach(table, source_.get());
-        // Without a device the call still runs on the network; the log tells why it is silent.
-        if (attached != 0) {
-            EngineLog::Write("media: sound table %d refused the call's source (%d)\n", table,
-                             attached);
-            return;
-        }
-    } else {
-        audio_->Detach(table, source_->GetId());
-    }
-    routed = wanted;
+    SwitchDirections(*source_, routing_, send, receive);
 }
 
 void RtpCallMediaStream::startRecording(CrvMedia::FileMediaStreamSource* recorder,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "call_media_stream.h"
+#include "device_routing.h"
 #include "media/rtp/rtp_media_stream_source.h"
 
 class AudioLayer;
@@ -39,12 +40,9 @@ class RtpCallMediaStream final : public CallMediaStream {
   private:
     RtpCallMediaStream(std::unique_ptr<CrvMedia::RtpMediaStreamSource> source, AudioLayer* audio,
                        std::string remoteAddress, std::uint16_t remotePort);
-    void Route(std::int32_t table, bool& routed, bool wanted);
-
     std::unique_ptr<CrvMedia::RtpMediaStreamSource> source_;
-    AudioLayer* audio_;
+    // Declared after the source: it leaves the tables before the source goes.
+    DeviceRouting routing_;
     std::string remoteAddress_;
     std::uint16_t remotePort_;
-    bool toSpeaker_ = false;
-    bool fromMicrophone_ = false;
 };

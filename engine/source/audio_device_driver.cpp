@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "appl_event_queue.h"
+#include "appl_events.h"
 #include "device_rate_converter.h"
 #include "engine_log.h"
 #include "resampling_converter.h"
@@ -448,8 +449,7 @@ void AudioDeviceDriver::SetStreamsStartedListener(std::function<void()> listener
 
 void AudioDeviceDriver::PostLevelReport() {
     if (!reportPending_.exchange(false, std::memory_order_acquire)) return;
-    auto event = std::make_unique<ApplEvent>(EventKind::CallAudioLevels);
-    event->setNumber(0, -1).setReal(2, reportInputDb_.load()).setReal(4, reportOutputDb_.load());
+    auto event = ApplEvents::CallAudioLevels(-1, reportInputDb_.load(), reportOutputDb_.load());
     const std::lock_guard lock(queueMutex_);
     if (levelQueue_) levelQueue_->post(std::move(event));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "appl_event_queue.h"
+#include "appl_events.h"
 #include "audio_device_driver.h"
 
 namespace CrvMedia {
@@ -76,27 +77,23 @@ void AudioLevelMeter::Poll() {
     const std::int32_t boost = mixer.MicBoost();
     if (boost != lastBoost_.load()) {
         lastBoost_.store(boost);
-        auto event = std::make_unique<ApplEvent>(EventKind::AudioMicBoostChanged);
-        event->setNumber(0, driver_.InputDevice()).setNumber(2, boost);
-        queue_->post(std::move(event));
+        queue_->post(ApplEvents::AudioMicBoostChanged(driver_.InputDevice(), boost));
     }
     const double threshold = threshold_.load();
     const struct {
         double now;
         std::atomic<double>& last;
-        EventKind kind;
+        std::unique_ptr<ApplEvent> (*report)(std::int32_t device, double volume);
         std::int32_t device;
     } volumes[] = {
-        {mixer.InputVolume(), lastInput_, EventKind::AudioInputLevelChange, driver_.InputDevice()},
-        {mixer.OutputVolume(), lastOutput_, EventKind::AudioOutputLevelChange,
+        {mixer.InputVolume(), lastInput_, ApplEvents::AudioInputLevelChange, driver_.InputDevice()},
+        {mixer.OutputVolume(), lastOutput_, ApplEvents::AudioOutputLevelChange,
          driver_.OutputDevice()},
     };
     for (const auto& volume : volumes) {
         if (std::fabs(volume.now - volume.last.load()) <= threshold) continue;
         volume.last.store(volume.now);
-        auto event = std::make_unique<ApplEvent>(volume.kind);
-        event->setNumber(0, volume.device).setReal(2, volume.now);
-        queue_->post(std::move(event));
+        queue_->post(volume.report(volume.device, volume.now));
     }
 }
 

@@ -327,6 +327,7 @@ bool TCallControl::HandleDtmfKey(int key, Qt::KeyboardModifiers modifiers) {
         dialBox_ != nullptr && (dialBox_->hasFocus() || (dialBox_->lineEdit() != nullptr &&
                                                          dialBox_->lineEdit()->hasFocus()));
     line.SendDtmf(digit, !dialBoxFocused);
+    emit DtmfKeySent(digit);
     return true;
 }
 
@@ -352,10 +353,18 @@ void TCallControl::DialWithAccount(const QString& number, TAccount* account) {
     free->Dial(account);
 }
 
+void TCallControl::AddKeyWindow(QWidget* window) {
+    keyWindows_.append(window);
+    connect(window, &QObject::destroyed, this, [this, window] { keyWindows_.removeAll(window); });
+}
+
 bool TCallControl::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != &window_) return false;
+    if (widget == nullptr ||
+        (widget->window() != &window_ && !keyWindows_.contains(widget->window()))) {
+        return false;
+    }
     auto* key = static_cast<QKeyEvent*>(event);
     TPhoneLine& line = lines_.Current();
     if (key->key() == Qt::Key_F9) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -38,6 +39,12 @@ class TCallControl : public QObject {
     // Dial string into the dial box; dial it on the current line, or on the first free
     // line when the current one is busy (nothing when none is free).
     void DialWithAccount(const QString& number, TAccount* account);
+    // Keys pressed in this companion window are handled as if pressed in the main window.
+    void AddKeyWindow(QWidget* window);
+
+  signals:
+    // A key sent this digit (0..15) on the current line.
+    void DtmfKeySent(int digit);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +66,7 @@ class TCallControl : public QObject {
     const TCorvaneVoipLibrary& engine_;
     TPhoneLines& lines_;
     QComboBox* dialBox_;
+    QList<QWidget*> keyWindows_;
     QTimer refresh_;
     bool blinkOn_ = false;
 };

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "appl_events.h"
 #include "engine_log.h"
-#include "event_kind.h"
 
 namespace {
 
@@ -12,12 +12,8 @@ constexpr std::int32_t kPortMapped = 0;
 constexpr std::int32_t kPortNotMapped = -1;
 
 std::unique_ptr<ApplEvent> PortReport(const StunPortMapping& mapping, std::int32_t outcome) {
-    auto event = std::make_unique<ApplEvent>(EventKind::StunPortReady);
-    event->setNumber(0, mapping.requester().userId)
-        .setNumber(1, -1)
-        .setPointer(2, mapping.requester().context)
-        .setNumber(3, outcome);
-    return event;
+    return ApplEvents::StunPortReady(mapping.requester().userId, -1, mapping.requester().context,
+                                     outcome);
 }
 
 }  // namespace
@@ -125,9 +121,8 @@ void StunServer::finishDiscovery(StunNetworkType type, std::int64_t nowMs,
                      static_cast<int>(type), mapped_.text().c_str());
     if (changed) {
         reported_ = true;
-        auto event = std::make_unique<ApplEvent>(EventKind::StunNetworkDiscovered);
-        event->setNumber(0, id_).setNumber(1, static_cast<std::int32_t>(type));
-        results.events.push_back(std::move(event));
+        results.events.push_back(
+            ApplEvents::StunNetworkDiscovered(id_, static_cast<std::int32_t>(type)));
     }
 }
 

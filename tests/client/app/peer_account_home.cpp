@@ -31,6 +31,9 @@ bool WriteHome(const QString& home, int hostPort, bool registerOnStartup) {
     }
     stored.CodecSystem->SortByPriority();
     stored.AlwaysOnTop = false;
+    // Calls are answered with the window's buttons; the incoming-call dialog is asked for
+    // by the tests of it.
+    stored.PopupMenu = false;
     return TConfigurationFile(stored, nullptr).Save(ConfigurationPath(home));
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../private_session_bus.h"
 #include "../qt_core_app.h"
 #include "peer_process.h"
 #include "reregistration_scheduler.h"
@@ -26,28 +27,6 @@ void RunEventsFor(std::chrono::milliseconds span, const std::function<bool()>& d
         std::this_thread::sleep_for(5ms);
     }
 }
-
-// A dbus-daemon of this test's own, with the session bus's policy.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        const QString socket = directory_.filePath("bus");
-        address_ = "unix:path=" + socket;
-        daemon_ = std::make_unique<PeerProcess>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                     "--address=" + address_.toStdString()},
-            directory_.filePath("dbus.log").toStdString());
-        RunEventsFor(5s, [&] { return QFile::exists(socket); });
-    }
-    QDBusConnection Connect(const QString& name) {
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-  private:
-    QTemporaryDir directory_;
-    QString address_;
-    std::unique_ptr<PeerProcess> daemon_;
-};
 
 bool SendPrepareForSleep(QDBusConnection& sender, bool sleeping) {
     QDBusMessage signal = QDBusMessage::createSignal(

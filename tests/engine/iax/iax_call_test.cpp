@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "datagram_mutator.h"
 #include "iax_frame.h"
 #include "iax_ies.h"
 #include "iax_protocol.h"
@@ -261,21 +262,7 @@ TEST(IaxHostileInput, MutatedDatagramsAreDroppedAndTheCallGoesOn) {
     std::mt19937 random(5456);
     const std::uint64_t droppedBefore = callee.layer().DroppedFrames();
     for (int i = 0; i < 3000; ++i) {
-        Bytes datagram = seeds[random() % seeds.size()];
-        const int mutations = 1 + static_cast<int>(random() % 4);
-        for (int m = 0; m < mutations; ++m) {
-            switch (random() % 3) {
-                case 0:
-                    datagram[random() % datagram.size()] = static_cast<std::uint8_t>(random());
-                    break;
-                case 1:
-                    datagram.resize(random() % (datagram.size() + 1));
-                    break;
-                default:
-                    datagram.push_back(static_cast<std::uint8_t>(random()));
-            }
-            if (datagram.empty()) datagram.push_back(0);
-        }
+        const Bytes datagram = IaxTest::MutatedDatagram(seeds, random);
         attacker.SendTo(callee.Port(), datagram);
         if (i % 100 == 0) callee.Idle(1ms, {&caller});
     }

@@ -1,0 +1,121 @@
+#include "appl_events.h"
+#include "engine_log.h"
+#include "iax_call_manager.h"
+
+int IaxCallManager::SendRegistration(IaxUser& user) {
+    const IaxUser::Clock::time_point now = IaxUser::Clock::now();
+    const int answer = WithLayer([&] {
+        iax_session* session = iax_session_new();
+        if (session == nullptr) return 8;
+        // A refresh replaces the request before it, and its retransmissions.
+        if (user.registration() != nullptr) iax2_destroy_session(user.registration());
+        user.setRegistration(nullptr, now);
+        if (iax_register(session, user.host().c_str(), user.userName().c_str(),
+                         user.password().c_str(), static_cast<int>(user.refresh().count())) != 0) {
+            iax2_destroy_session(session);
+            return 15;
+        }
+        user.setRegistration(session, now);
+        return 0;
+    });
+    if (answer != 0) {
+        EngineLog::Write("iax: registration of user %d not sent (%d)\n", user.id(), answer);
+        user.setRegistrationState(User::NotRegistered);
+        return kNotAvailable;
+    }
+    user.setRegistrationState(User::Registered);
+    return 0;
+}
+
+void IaxCallManager::SendRelease(IaxUser& user) {
+    const int answer = WithLayer([&] {
+        if (user.registration() != nullptr) iax2_destroy_session(user.registration());
+        user.setRegistration(nullptr, IaxUser::Clock::now());
+        iax_session* session = iax_session_new();
+        if (session == nullptr) return 8;
+        if (iax_unregister(session, user.host().c_str(), user.userName().c_str(),
+                           user.password().c_str(), "") != 0) {
+            iax2_destroy_session(session);
+            return 16;
+        }
+        const std::lock_guard lock(sessionsMutex_);
+        releases_[session] = user.id();
+        return 0;
+    });
+    if (answer != 0) {
+        EngineLog::Write("iax: release of user %d not sent (%d)\n", user.id(), answer);
+    }
+    user.setRegistrationState(User::NotRegistered);
+}
+
+void IaxCallManager::RefreshRegistrations() {
+    const IaxUser::Clock::time_point now = IaxUser::Clock::now();
+    for (const std::int32_t id : users_.ids()) {
+        users_.with(id, [this, now](IaxUser& user) {
+            if (user.RefreshDue(now)) SendRegistration(user);
+            return 0;
+        });
+    }
+}
+
+std::optional<std::int32_t> IaxCallManager::RegisteringUser(iax_session* session) {
+    std::optional<std::int32_t> found;
+    users_.anyOf([&](const IaxUser& user) {
+        if (user.registration() != session) return false;
+        found = user.id();
+        return true;
+    });
+    return found;
+}
+
+bool IaxCallManager::FinishRelease(iax_session* session) {
+    std::int32_t userId = 0;
+    {
+        const std::lock_guard lock(sessionsMutex_);
+        const auto it = releases_.find(session);
+        if (it == releases_.end()) return false;
+        userId = it->second;
+        releases_.erase(it);
+    }
+    DestroySession(session);
+    Post(ApplEvents::UserUnregistered(userId));
+    return true;
+}
+
+void IaxCallManager::OnRegAck(const iax_event& event) {
+    if (FinishRelease(event.session)) return;
+    const std::optional<std::int32_t> id = RegisteringUser(event.session);
+    if (!id) return;
+    std::string address;
+    const bool registered = users_.with(*id, [&](IaxUser& user) {
+        if (user.registration() != event.session) return kNotAvailable;
+        if (user.registrationState() != User::Registered) return kNotAvailable;
+        // The registrar's grant, not our wish, sets when to refresh.
+        if (const auto granted = event.ies.Number(Iax::kIeRefresh); granted > 0) {
+            user.setRefresh(std::chrono::seconds(granted));
+        }
+        user.setRegistration(event.session, IaxUser::Clock::now());
+        address = user.userName() + "@" + user.host();
+        return 0;
+    }) == 0;
+    Post(registered ? ApplEvents::UserRegistered(*id, address) : ApplEvents::UserUnregistered(*id));
+}
+
+void IaxCallManager::OnRegReject(const iax_event& event) {
+    if (FinishRelease(event.session)) return;
+    FailRegistration(event.session,
+                     static_cast<std::int32_t>(event.ies.Number(Iax::kIeCauseCode, kCallRejected)));
+}
+
+bool IaxCallManager::FailRegistration(iax_session* session, std::int32_t cause) {
+    const std::optional<std::int32_t> id = RegisteringUser(session);
+    if (!id) return false;
+    users_.with(*id, [&](IaxUser& user) {
+        DestroySession(session);
+        user.setRegistration(nullptr, IaxUser::Clock::now());
+        user.setRegistrationState(User::Failed);
+        return 0;
+    });
+    Post(ApplEvents::UserRegistrationFailure(*id, cause));
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "audio_layer.h"
+#include "media/media_stream_source.h"
+
+namespace IaxCallsTest {
+
+// A sound layer without a device: the test plays the device, writing what
+// the microphone hears into the sources of the microphone table and reading
+// what the speaker table plays. Its lock plays the device lock, so a source
+// is never used while it is being detached.
+class TestAudioLayer final : public AudioLayer {
+  public:
+    int start(std::int32_t) override { return 0; }
+    int openStreams() override { return 0; }
+    std::int32_t defaultInputDevice() const override { return -1; }
+    std::int32_t defaultOutputDevice() const override { return -1; }
+    void stopStreams() override {}
+    void terminate() override {}
+    void setLevelQueue(std::shared_ptr<ApplEventQueue>) override {}
+
+    int Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) override {
+        const std::lock_guard lock(mutex_);
+        if (table < 0 || table > 2) return -2;
+        tables_[table].push_back(source);
+        return 0;
+    }
+    int Detach(std::int32_t table, std::int32_t sourceId) override {
+        const std::lock_guard lock(mutex_);
+        if (table < 0 || table > 2) return -2;
+        auto& sources = tables_[table];
+        for (auto it = sources.begin(); it != sources.end(); ++it) {
+            if ((*it)->GetId() != sourceId) continue;
+            sources.erase(it);
+            return 0;
+        }
+        return -2;
+    }
+
+    // Sources in a table now (0 speaker, 2 microphone).
+    std::size_t Count(std::int32_t table) const {
+        const std::lock_guard lock(mutex_);
+        return tables_[table].size();
+    }
+    // What the microphone hears goes to every source of its table.
+    void Capture(const std::vector<std::int16_t>& samples) {
+        const std::lock_guard lock(mutex_);
+        for (auto* source : tables_[2]) {
+            source->Write(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                          static_cast<std::int32_t>(samples.size() * 2));
+        }
+    }
+    // count samples of what the first speaker source plays; silence without one.
+    std::vector<std::int16_t> Play(std::size_t count) {
+        std::vector<std::int16_t> samples(count, 0);
+        const std::lock_guard lock(mutex_);
+        if (tables_[0].empty()) return samples;
+        auto length = static_cast<std::int32_t>(count * 2);
+        tables_[0].front()->Read(reinterpret_cast<std::uint8_t*>(samples.data()), &length);
+        return samples;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<CrvMedia::MediaStreamSource*> tables_[3];
+};
+
+}  // namespace IaxCallsTest
