@@ -56,8 +56,12 @@ AudioDeviceDriver::~AudioDeviceDriver() {
 
 int AudioDeviceDriver::start(std::int32_t sampleRate) {
     if (initialised_) return kNotAvailable;
-    const PaError error = Pa_Initialize();
-    if (error != paNoError) return error;
+    // A host that wants the null device alone loads and probes no sound
+    // library (nor its plugins), which is most of a small process's memory.
+    portAudio_ = !NullSoundDevice::Only();
+    if (portAudio_) {
+        if (const PaError error = Pa_Initialize(); error != paNoError) return error;
+    }
     paInitialised_ = true;
     tables_ = std::make_unique<DeviceSourceTables>(static_cast<std::uint32_t>(sampleRate),
                                                    ResamplingConverter::Factory());
@@ -82,6 +86,8 @@ int AudioDeviceDriver::start(std::int32_t sampleRate) {
         }
         devices_.push_back(copy);
     }
+    nullDevice_ = static_cast<std::int32_t>(devices_.size());
+    devices_.push_back(NullSoundDevice::Info());
     input_ = defaultInputDevice();
     output_ = defaultOutputDevice();
     ring_ = output_;
@@ -89,21 +95,22 @@ int AudioDeviceDriver::start(std::int32_t sampleRate) {
     EngineLog::Write("Using latency of %g seconds\n", latency_);
     echo_.Configure(latency_, latency_, sampleRate);
     micCompensator_.Reset(sampleRate);
-    mixer_.Open();
+    if (portAudio_) mixer_.Open();
     initialised_ = true;
     return kDone;
 }
 
+// Without a sound card the null device keeps calls going.
 std::int32_t AudioDeviceDriver::defaultInputDevice() const {
     if (!paInitialised_) return -1;
     const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
-    return api != nullptr && api->defaultInputDevice >= 0 ? api->defaultInputDevice : -1;
+    return api != nullptr && api->defaultInputDevice >= 0 ? api->defaultInputDevice : nullDevice_;
 }
 
 std::int32_t AudioDeviceDriver::defaultOutputDevice() const {
     if (!paInitialised_) return -1;
     const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
-    return api != nullptr && api->defaultOutputDevice >= 0 ? api->defaultOutputDevice : -1;
+    return api != nullptr && api->defaultOutputDevice >= 0 ? api->defaultOutputDevice : nullDevice_;
 }
 
 std::int32_t AudioDeviceDriver::DeviceCount() const {
@@ -147,10 +154,12 @@ std::uint32_t AudioDeviceDriver::OwnRate(std::int32_t device) const {
 int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     if (input_ < 0 || output_ < 0) return kNotAvailable;
     streamRate_ = rate;
-    int result = OpenConfigurationLocked(rate);
+    const bool null = NullSelected();
+    int result = null ? OpenNullLocked(rate) : OpenConfigurationLocked(rate);
     // A device that runs at its own rate only (JACK, many USB headsets):
     // open it there and convert in the callback.
-    if (const std::uint32_t own = OwnRate(output_); result != kDone && own != 0 && own != rate) {
+    if (const std::uint32_t own = OwnRate(output_);
+        result != kDone && !null && own != 0 && own != rate) {
         streamRate_ = own;
         result = OpenConfigurationLocked(own);
     }
@@ -166,10 +175,12 @@ int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
 
     PaStream* anyInput = duplex_ != nullptr ? duplex_ : input_stream_;
     PaStream* anyOutput = duplex_ != nullptr ? duplex_ : output_stream_;
-    const PaStreamInfo* inInfo = Pa_GetStreamInfo(anyInput);
-    const PaStreamInfo* outInfo = Pa_GetStreamInfo(anyOutput);
-    LogStreamRate("input", "InStream", inInfo, streamRate_);
-    LogStreamRate("output", "OutStream", outInfo, streamRate_);
+    const PaStreamInfo* inInfo = null ? nullptr : Pa_GetStreamInfo(anyInput);
+    const PaStreamInfo* outInfo = null ? nullptr : Pa_GetStreamInfo(anyOutput);
+    if (!null) {
+        LogStreamRate("input", "InStream", inInfo, streamRate_);
+        LogStreamRate("output", "OutStream", outInfo, streamRate_);
+    }
     if (inInfo != nullptr && outInfo != nullptr && inInfo->inputLatency > kReportedLatencyFloor &&
         outInfo->outputLatency > kReportedLatencyFloor) {
         EngineLog::Write("Updating actual latency, input: %g output: %g\n", inInfo->inputLatency,
@@ -211,6 +222,14 @@ void AudioDeviceDriver::OpenRingLocked(std::uint32_t rate) {
     }
 }
 
+int AudioDeviceDriver::OpenNullLocked(std::uint32_t rate) {
+    if (const int opened = null_.Open(rate); opened != kDone) return opened;
+    streamRate_ = null_.Rate();
+    inChannels_ = null_.InputChannels();
+    outChannels_ = 1;
+    return kDone;
+}
+
 int AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
     int result = kNotAvailable;
     for (const StreamConfiguration& c : kConfigurations) {
@@ -249,6 +268,7 @@ int AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
 
 void AudioDeviceDriver::CloseLocked() {
     StopLocked();
+    null_.Close();
     for (PaStream** stream : {&duplex_, &input_stream_, &output_stream_, &ring_stream_}) {
         if (*stream != nullptr) Pa_CloseStream(*stream);
         *stream = nullptr;
@@ -273,6 +293,7 @@ int AudioDeviceDriver::StartLocked() {
             if (!Pa_IsStreamStopped(stream)) Pa_StopStream(stream);
             if (const PaError error = Pa_StartStream(stream); error != paNoError) return error;
         }
+        null_.Start();
         running_.store(true);
         if (streamsStarted_) streamsStarted_();
     }
@@ -291,6 +312,7 @@ void AudioDeviceDriver::StopLocked() {
     for (PaStream* stream : {duplex_, input_stream_, output_stream_, ring_stream_}) {
         if (stream != nullptr && !Pa_IsStreamStopped(stream)) Pa_StopStream(stream);
     }
+    null_.Stop();
     const bool wasRunning = running_.exchange(false);
     ringRunning_.store(false);
     if (wasRunning) {
@@ -321,11 +343,11 @@ void AudioDeviceDriver::terminate() {
         CloseLocked();
     }
     mixer_.CloseMixer();
-    Pa_Terminate();
+    if (portAudio_) Pa_Terminate();
     paInitialised_ = false;
     initialised_ = false;
     devices_.clear();
-    input_ = output_ = ring_ = -1;
+    input_ = output_ = ring_ = nullDevice_ = -1;
 }
 
 int AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer) {
@@ -333,7 +355,7 @@ int AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bo
     const std::lock_guard lock(tables_->Mutex());
     device = index;
     const bool wasOpen = StreamsOpen();
-    if (rebindMixer) mixer_.Open();
+    if (rebindMixer && portAudio_) mixer_.Open();
     if (!wasOpen) return kDone;
     ReopenLocked();
     return kDone;

@@ -15,6 +15,7 @@
 #include "device_rate_converter.h"
 #include "echo_cancellation_stage.h"
 #include "media/device_source_tables.h"
+#include "null_sound_device.h"
 #include "ringova_engine.h"
 #include "sound_list.h"
 
@@ -39,6 +40,11 @@ namespace CrvMedia {
 // asked for is opened at its own rate, and the callback converts between
 // the two (DeviceRateConverter): the tables and their sources never see
 // the device's rate.
+//
+// The last device of the list is the null device (NullSoundDevice), the
+// default when PortAudio has none; chosen for either direction it serves
+// both, on its own clock. With NullSoundDevice::Only() it is the only one
+// and PortAudio is not started at all.
 //
 // The callback never allocates, logs or waits: it only tries the device
 // mutex and plays silence for that buffer when an attach or device change
@@ -100,7 +106,9 @@ class AudioDeviceDriver final : public AudioLayer {
     // differ when the device refused the first).
     std::uint32_t DeviceRate();
     std::uint32_t StreamRate() const { return streamRate_; }
-    bool StreamsOpen() const { return duplex_ != nullptr || output_stream_ != nullptr; }
+    bool StreamsOpen() const {
+        return duplex_ != nullptr || output_stream_ != nullptr || null_.IsOpen();
+    }
     bool Running() const { return running_.load(); }
     // The channel counts of the configuration that opened (0 when closed).
     int InputChannels() const { return inChannels_; }
@@ -137,6 +145,8 @@ class AudioDeviceDriver final : public AudioLayer {
     // Under the device mutex.
     int OpenLocked(std::uint32_t rate);
     int OpenConfigurationLocked(std::uint32_t rate);
+    int OpenNullLocked(std::uint32_t rate);
+    bool NullSelected() const { return input_ == nullDevice_ || output_ == nullDevice_; }
     void OpenRingLocked(std::uint32_t rate);
     std::uint32_t OwnRate(std::int32_t device) const;
     void CloseLocked();
@@ -148,9 +158,11 @@ class AudioDeviceDriver final : public AudioLayer {
 
     bool initialised_ = false;
     bool paInitialised_ = false;
+    bool portAudio_ = false;  // false: the null device alone
     std::int32_t input_ = -1;
     std::int32_t output_ = -1;
     std::int32_t ring_ = -1;
+    std::int32_t nullDevice_ = -1;
     double latency_ = 0.05;
     std::vector<RingovaAudioDeviceInfo> devices_;
 
@@ -159,6 +171,7 @@ class AudioDeviceDriver final : public AudioLayer {
     PaStream* input_stream_ = nullptr;
     PaStream* output_stream_ = nullptr;
     PaStream* ring_stream_ = nullptr;
+    NullSoundDevice null_{&AudioDeviceDriver::DuplexCallback, this};
     int inChannels_ = 0;
     int outChannels_ = 0;
     int ringChannels_ = 0;

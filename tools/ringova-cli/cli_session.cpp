@@ -4,12 +4,15 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "codec_table.h"
+#include "configuration_accounts.h"
 #include "exit_status.h"
 #include "ringova_engine.h"
 
@@ -22,8 +25,6 @@ CliSession* current = nullptr;
 constexpr std::int32_t kCauseBusy = 17;
 constexpr std::int32_t kCauseNoUserResponse = 18;
 constexpr std::int32_t kCauseNoAnswer = 19;
-// PCMU, PCMA, GSM and telephone events: what every peer here understands.
-constexpr std::int32_t kCodecs[] = {0, 6, 1, 29};
 constexpr auto kDtmfGap = 400ms;  // the engine sends each digit for 250 ms
 constexpr auto kRegistrationTimeout = 10s;
 constexpr auto kHangupGrace = 2s;
@@ -103,6 +104,20 @@ std::string HostName(const std::string& host) {
     return host.substr(0, host.find(':'));
 }
 
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// What the null device checks in full; this only catches a wrong file early.
+bool LooksLikeWave(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char header[12] = {};
+    return file.read(header, sizeof header) && std::string(header, 4) == "RIFF" &&
+           std::string(header + 8, 4) == "WAVE";
+}
+
 }  // namespace
 
 CliSession::CliSession(const CommandLine& line, JsonEventWriter& events, SignalPipe& signals)
@@ -123,10 +138,26 @@ int CliSession::Fail(const std::string& message) {
 
 bool CliSession::Start() {
     if (!line_.sipAddress.empty()) setenv("RINGOVA_SIP_ADDRESS", line_.sipAddress.c_str(), 1);
+    if (!line_.playFile.empty()) {
+        if (!LooksLikeWave(line_.playFile)) {
+            Fail("--play: " + line_.playFile + " is not a WAV file that can be read");
+            return false;
+        }
+        setenv("RINGOVA_NULL_CAPTURE", line_.playFile.c_str(), 1);
+    }
+    const std::string device = !line_.device.empty()    ? line_.device
+                               : line_.playFile.empty() ? std::string()
+                                                        : std::string("null");
+    // On the null device alone the engine loads no sound library at all.
+    if (!device.empty() && CommandLine::NamesNullDevice(device))
+        setenv("RINGOVA_NULL_DEVICE_ONLY", "1", 1);
     RegisterCallbacks();
     const int32_t answer = InitCallManager(GetCurrentApplicationHandler(), line_.sipPort, 0);
     if (answer != 0) {
-        std::fprintf(stderr, "ringova-cli: the engine did not start (code %d)\n", answer);
+        std::fprintf(stderr, "ringova-cli: the engine did not start (code %d)%s\n", answer,
+                     line_.playFile.empty()
+                         ? ""
+                         : "; --play takes 16-bit PCM WAV files, mono or stereo, 8 to 48 kHz");
         return false;
     }
     started_ = true;
@@ -139,7 +170,27 @@ bool CliSession::Start() {
     SetRTPSessionName("call");
     if (line_.rtpPort != 0) SetRTPAudioPort(line_.rtpPort);
     Emit("started", {{"sip_port", GetSipPort()}});
+    if (!device.empty() && !SelectDevice(device)) return false;
     return true;
+}
+
+bool CliSession::SelectDevice(const std::string& part) {
+    const int32_t count = GetNumberOfAudioDevices();
+    for (int32_t i = 0; i < count; ++i) {
+        const RingovaAudioDeviceInfo* info = GetAudioDeviceInfo(i);
+        if (info == nullptr || info->name == nullptr ||
+            Lower(info->name).find(Lower(part)) == std::string::npos)
+            continue;
+        if (SetCurrentInputDevice(i) != 0 || SetCurrentOutputDevice(i) != 0 ||
+            SetCurrentRingDevice(i) != 0) {
+            Fail(std::string("the engine cannot use the sound device ") + info->name);
+            return false;
+        }
+        Emit("audio_device", {{"index", i}, {"name", std::string(info->name)}});
+        return true;
+    }
+    Fail("no sound device named like \"" + part + "\" (see ringova-cli devices)");
+    return false;
 }
 
 bool CliSession::AddAccount() {
@@ -147,7 +198,32 @@ bool CliSession::AddAccount() {
     std::string userName = "ringova";
     std::string host;
     std::string domain = line_.sipAddress;
-    if (line_.account) {
+    std::string callerId;
+    if (line_.useConfiguration) {
+        const std::string path =
+            line_.configFile.empty() ? ConfigurationAccounts::DefaultPath() : line_.configFile;
+        const auto loaded = ConfigurationAccounts::Load(path);
+        const auto found = std::holds_alternative<std::string>(loaded)
+                               ? std::variant<ConfigurationAccounts::Account, std::string>(
+                                     std::get<std::string>(loaded))
+                               : std::get<ConfigurationAccounts>(loaded).Find(line_.accountName);
+        if (const auto* error = std::get_if<std::string>(&found)) {
+            Fail(*error);
+            return false;
+        }
+        const auto& account = std::get<ConfigurationAccounts::Account>(found);
+        // The file is outside input: its names must make a plain SIP address.
+        if (!CommandLine::ParseSipAddress(account.userName + "@" + account.host)) {
+            Fail("the account \"" + account.name + "\" is not user@host");
+            return false;
+        }
+        userName = account.userName;
+        password = account.password;
+        host = account.host;
+        domain = HostName(host);
+        callerId = account.callerId;
+        hasAccount_ = true;
+    } else if (line_.account) {
         std::ifstream file(line_.passwordFile);
         if (!file) {
             std::fprintf(stderr, "ringova-cli: cannot read the password file %s\n",
@@ -158,25 +234,27 @@ bool CliSession::AddAccount() {
         userName = line_.account->user;
         host = line_.account->host;
         domain = HostName(host);
+        hasAccount_ = true;
     } else if (line_.target) {
         host = line_.target->host;
     } else {
         host = line_.sipAddress;
     }
-    user_ = AddSipUser(userName, password, host, domain);
+    user_ = AddSipUser(userName, password, host, domain, callerId.empty() ? userName : callerId);
     return user_ >= 0;
 }
 
 std::int32_t CliSession::AddSipUser(const std::string& userName, const std::string& password,
-                                    const std::string& host, const std::string& domain) {
+                                    const std::string& host, const std::string& domain,
+                                    const std::string& callerId) {
     const std::int32_t user = AddUser(RINGOVA_TECH_SIP, userName.c_str(), password.c_str(),
-                                      host.c_str(), domain.c_str(), userName.c_str(), nullptr);
+                                      host.c_str(), domain.c_str(), callerId.c_str(), nullptr);
     if (user < 0) {
         std::fprintf(stderr, "ringova-cli: the engine refused the account %s@%s\n",
                      userName.c_str(), host.c_str());
         return -1;
     }
-    for (const auto codec : kCodecs) AddUserCodec(user, codec);
+    for (const auto codec : line_.codecs) AddUserCodec(user, codec);
     return user;
 }
 
@@ -312,12 +390,12 @@ int CliSession::PlaceCall() {
 
 int CliSession::WithRegistration(int (CliSession::*body)()) {
     // With an account, calls reach us through its registrar.
-    if (line_.account) {
+    if (hasAccount_) {
         const int status = Register(false);
         if (status != kExitOk) return status;
     }
     const int status = (this->*body)();
-    if (line_.account) {
+    if (hasAccount_) {
         UnregisterUser(user_);
         WaitForRegistration(Clock::now() + kHangupGrace);
     }
@@ -376,7 +454,8 @@ bool CliSession::HandleInput(const std::string& text) {
         if (inCall) return Refuse(command, "a call is in progress"), true;
         // Without an account every call goes straight to the host it names.
         const std::int32_t user =
-            line_.account ? user_ : AddSipUser("ringova", "", target->host, line_.sipAddress);
+            hasAccount_ ? user_
+                        : AddSipUser("ringova", "", target->host, line_.sipAddress, "ringova");
         std::int32_t call = -1;
         const std::int32_t result =
             user < 0 ? RINGOVA_INVALID_ARGUMENT : CallCreate(user, target->user.c_str(), &call);
@@ -482,7 +561,21 @@ int CliSession::ListDevices() {
     return kExitOk;
 }
 
+int CliSession::ListCodecs() {
+    for (const CodecEntry& codec : CodecTable::Entries()) {
+        const auto offered = std::find(line_.codecs.begin(), line_.codecs.end(), codec.id);
+        Emit("codec",
+             {{"name", std::string(codec.name)},
+              {"id", codec.id},
+              {"rate", codec.rate},
+              {"description", std::string(codec.description)},
+              {"offered", offered == line_.codecs.end() ? 0 : offered - line_.codecs.begin() + 1}});
+    }
+    return kExitOk;
+}
+
 int CliSession::Run() {
+    if (line_.command == CommandLine::Command::Codecs) return ListCodecs();
     if (!Start()) return kExitFailure;
     if (line_.command == CommandLine::Command::Devices) return ListDevices();
     if (!AddAccount()) return kExitFailure;

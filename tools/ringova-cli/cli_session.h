@@ -39,11 +39,16 @@ class CliSession {
     using Clock = std::chrono::steady_clock;
 
     bool Start();
+    // Input, output and ring on the first device whose name holds `part`
+    // (any case); false after telling the user why not.
+    bool SelectDevice(const std::string& part);
     bool AddAccount();
     // The new engine user id, or -1 after telling the user why.
     std::int32_t AddSipUser(const std::string& userName, const std::string& password,
-                            const std::string& host, const std::string& domain);
+                            const std::string& host, const std::string& domain,
+                            const std::string& callerId);
     int ListDevices();
+    int ListCodecs();
     int Register(bool thenUnregister);
     int PlaceCall();
     // Runs body between registering the account, if one was given, and
@@ -73,6 +78,7 @@ class CliSession {
     SignalPipe& signals_;
     bool started_ = false;
     std::int32_t user_ = -1;
+    bool hasAccount_ = false;  // calls go through a registrar
     std::int32_t call_ = -1;
     bool ended_ = false;
     bool answered_ = false;

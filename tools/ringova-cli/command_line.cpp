@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <string_view>
+
+#include "codec_table.h"
 
 namespace {
 
@@ -30,12 +33,23 @@ bool ParsePort(const std::string& text, int& port) {
 }
 
 const std::map<std::string, Command, std::less<>> kCommands = {
-    {"call", Command::Call},         {"answer", Command::Answer},
-    {"register", Command::Register}, {"unregister", Command::Unregister},
-    {"devices", Command::Devices},   {"interactive", Command::Interactive},
+    {"call", Command::Call},
+    {"answer", Command::Answer},
+    {"register", Command::Register},
+    {"unregister", Command::Unregister},
+    {"devices", Command::Devices},
+    {"codecs", Command::Codecs},
+    {"interactive", Command::Interactive},
     {"help", Command::Help}};
 
 }  // namespace
+
+bool CommandLine::NamesNullDevice(std::string device) {
+    std::transform(device.begin(), device.end(), device.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // "null" at least, so that no other device's name part counts.
+    return device.size() >= 4 && std::string_view("null device").substr(0, device.size()) == device;
+}
 
 std::optional<CommandLine::SipAddress> CommandLine::ParseSipAddress(const std::string& text) {
     std::string rest = text;
@@ -92,7 +106,10 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
     if (command == kCommands.end())
         return "unknown command \"" + args[0] + "\"; see ringova-cli --help";
     line.command = command->second;
+    line.codecs = CodecTable::Defaults();
     ++i;
+    const bool registers = line.command == Command::Register || line.command == Command::Unregister;
+    if (registers && i < args.size() && args[i].rfind("-", 0) != 0) line.accountName = args[i++];
     if (line.command == Command::Call) {
         if (i >= args.size() || args[i].rfind("--", 0) == 0)
             return std::string("call needs the address to dial, as sip:user@host[:port]");
@@ -118,10 +135,23 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
         if (i + 1 >= args.size()) return option + " needs a value";
         const std::string& value = args[i + 1];
         i += 2;
-        if (option == "--account") {
+        if (option == "--account" && value.find('@') == std::string::npos) {
+            if (value.empty()) return std::string("--account needs a name or sip:user@host");
+            line.accountName = value;
+        } else if (option == "--account") {
             line.account = ParseSipAddress(value);
             if (!line.account)
                 return "not a SIP account: \"" + value + "\" (expected sip:user@host[:port])";
+        } else if (option == "--config") {
+            if (value.empty()) return std::string("--config needs a file name");
+            line.configFile = value;
+        } else if (option == "--device" && hasCalls) {
+            if (value.empty()) return std::string("--device needs part of a device name");
+            line.device = value;
+        } else if (option == "--codecs" && hasCalls) {
+            const auto codecs = CodecTable::Parse(value);
+            if (!codecs) return "not a codec list: \"" + value + "\" (see ringova-cli codecs)";
+            line.codecs = *codecs;
         } else if (option == "--password-file") {
             line.passwordFile = value;
         } else if (option == "--sip-address") {
@@ -142,8 +172,8 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
             if (value.empty()) return std::string("--record needs a file name");
             line.recordFile = value;
         } else if (option == "--play" && hasCalls) {
-            return std::string(
-                "--play is not available yet: the engine cannot send a file into a call");
+            if (value.empty()) return std::string("--play needs a file name");
+            line.playFile = value;
         } else if (option == "--dtmf" && line.command == Command::Call) {
             if (!IsDtmf(value)) return "not DTMF digits: \"" + value + "\" (0-9, *, #, A-D)";
             line.dtmf = value;
@@ -151,11 +181,23 @@ std::variant<CommandLine, std::string> CommandLine::Parse(const std::vector<std:
             return "unknown option \"" + option + "\" for " + args[0];
         }
     }
+    if (!line.accountName.empty() && line.account)
+        return std::string("give one account: a name or sip:user@host");
     if (line.account.has_value() != !line.passwordFile.empty())
-        return std::string("--account and --password-file go together");
-    if ((line.command == Command::Register || line.command == Command::Unregister) && !line.account)
-        return args[0] + " needs --account sip:user@host and --password-file FILE";
-    if (line.command != Command::Devices && line.sipAddress.empty())
+        return std::string(
+            "--account sip:user@host and --password-file go together; an account "
+            "of the configuration file (--account NAME) brings its password");
+    line.useConfiguration = !line.accountName.empty() || !line.configFile.empty();
+    if (registers && !line.account && !line.useConfiguration)
+        return args[0] +
+               " needs an account: NAME or --config FILE from the configuration file, or "
+               "--account sip:user@host and --password-file FILE";
+    if (!line.playFile.empty() && !line.device.empty() && !NamesNullDevice(line.device))
+        return std::string(
+            "--play sends the file through the null device; leave out --device "
+            "or give --device null");
+    const bool local = line.command == Command::Devices || line.command == Command::Codecs;
+    if (!local && line.sipAddress.empty())
         return std::string("no SIP address: give --sip-address or set RINGOVA_SIP_ADDRESS");
     in_addr address{};
     if (!line.sipAddress.empty() && inet_pton(AF_INET, line.sipAddress.c_str(), &address) != 1)

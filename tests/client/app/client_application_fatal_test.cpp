@@ -33,9 +33,13 @@ TEST_F(FatalStart, AnEngineThatLacksAnExport) {
     EXPECT_TRUE(fatal.front().startsWith("Cannot initialize library."));
 }
 
-TEST_F(FatalStart, TheCallManagerDoesNotStartWithoutASoundDevice) {
+TEST_F(FatalStart, TheCallManagerDoesNotStartWhenNoSoundDeviceOpens) {
+    // No sound card, and a null device told to capture from a file that is not there.
     RingovaTest::JackDummyServer::UseNoServer();
-    EXPECT_FALSE(Start());
+    qputenv("RINGOVA_NULL_CAPTURE", home.filePath("missing.wav").toUtf8());
+    const bool started = Start();
+    qunsetenv("RINGOVA_NULL_CAPTURE");
+    EXPECT_FALSE(started);
     ExpectOneBoxAndNothingSaved("Cannot initialize the call manager.");
 }
 

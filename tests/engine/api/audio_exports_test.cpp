@@ -59,8 +59,8 @@ class AudioExports : public ::testing::Test {
     RingovaTest::JackDummyServer server_;
 };
 
-TEST_F(AudioExports, DevicesAreTheJackSystemDevice) {
-    EXPECT_EQ(GetNumberOfAudioDevices(), 1);
+TEST_F(AudioExports, DevicesAreTheJackSystemDeviceThenTheNullDevice) {
+    EXPECT_EQ(GetNumberOfAudioDevices(), 2) << "JACK's system device, then the null device";
     EXPECT_EQ(GetDefaultInputDevice(), 0);
     EXPECT_EQ(GetDefaultOutputDevice(), 0);
     EXPECT_EQ(GetCurrentInputDevice(), 0);
@@ -70,8 +70,8 @@ TEST_F(AudioExports, DevicesAreTheJackSystemDevice) {
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->name, "system");
     EXPECT_EQ(GetAudioDeviceType(info), 2);
-    EXPECT_EQ(GetAudioDeviceInfo(1), nullptr);
-    EXPECT_EQ(SetCurrentRingDevice(1), -2);
+    EXPECT_EQ(GetAudioDeviceInfo(2), nullptr);
+    EXPECT_EQ(SetCurrentRingDevice(2), -2);
     EXPECT_EQ(SetCurrentOutputDevice(0), 0);
     EXPECT_EQ(UseAudioCompensator(0), 0);
     EXPECT_EQ(CVL_MuteOutput(7, 0), 0);
@@ -143,12 +143,19 @@ TEST_F(AudioExports, SoundsStartStopAndRemoveByIdAndSelector) {
     EXPECT_EQ(StopSound(other, 0), 0);
 }
 
-TEST(AudioExportsNoDevice, WithoutASoundDeviceTheEngineAnswersMinusTwoAndStaysStopped) {
+TEST(AudioExportsNoDevice, WithoutASoundDeviceTheEngineStartsOnTheNullDevice) {
     RingovaTest::JackDummyServer::UseNoServer();
-    EXPECT_EQ(RingovaTest::WithoutLeakChecks(
+    ASSERT_EQ(RingovaTest::WithoutLeakChecks(
                   [] { return InitCallManager(GetCurrentApplicationHandler(), 5060, 4569); }),
-              -2);
-    EXPECT_EQ(DestroyCallManager(), -2);
+              0);
+    EXPECT_EQ(GetNumberOfAudioDevices(), 1);
+    const RingovaAudioDeviceInfo* info = GetAudioDeviceInfo(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "Null device");
+    EXPECT_EQ(GetAudioDeviceType(info), 2);
+    EXPECT_EQ(GetCurrentInputDevice(), 0);
+    EXPECT_EQ(GetCurrentOutputDevice(), 0);
+    EXPECT_EQ(DestroyCallManager(), 0);
     EXPECT_EQ(GetNumberOfAudioDevices(), 255);
 }
 

@@ -138,7 +138,7 @@ class AudioDeviceDriverTest : public ::testing::Test {
 
 TEST_F(AudioDeviceDriverTest, DevicesOfTheDefaultHostAndTheFirstConfiguration) {
     StartServer(8000);
-    ASSERT_EQ(driver_.DeviceCount(), 1);
+    ASSERT_EQ(driver_.DeviceCount(), 2) << "JACK's system device, then the null device";
     EXPECT_EQ(driver_.defaultInputDevice(), 0);
     EXPECT_EQ(driver_.defaultOutputDevice(), 0);
     EXPECT_EQ(driver_.InputDevice(), 0);
@@ -147,10 +147,12 @@ TEST_F(AudioDeviceDriverTest, DevicesOfTheDefaultHostAndTheFirstConfiguration) {
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->name, "system");
     EXPECT_EQ(info->defaultSampleRate, 8000.0);
-    EXPECT_EQ(driver_.DeviceInfo(1), nullptr);
+    ASSERT_NE(driver_.DeviceInfo(1), nullptr);
+    EXPECT_STREQ(driver_.DeviceInfo(1)->name, NullSoundDevice::kName);
+    EXPECT_EQ(driver_.DeviceInfo(2), nullptr);
     EXPECT_EQ(driver_.InputChannels(), 1) << "full duplex mono opens first";
     EXPECT_EQ(driver_.OutputChannels(), 1);
-    EXPECT_EQ(driver_.SetRingDevice(1), -2) << "index equal to the device count";
+    EXPECT_EQ(driver_.SetRingDevice(2), -2) << "index equal to the device count";
     EXPECT_EQ(driver_.SetInputDevice(-1), -2);
     EXPECT_EQ(driver_.SetOutputDevice(0), 0) << "reselecting reopens";
     EXPECT_TRUE(driver_.StreamsOpen());
@@ -330,15 +332,17 @@ TEST_F(AudioDeviceDriverTest, WithoutAMixerGettersAnswerMinusOneAndSettersMinusT
     EXPECT_FALSE(mixer.Open("hw:7"));
 }
 
-TEST(AudioDeviceDriverNoDevice, OpeningWithoutAnyDeviceAnswersMinusTwo) {
+TEST(AudioDeviceDriverNoDevice, WithoutAnySoundCardTheNullDeviceIsTheDefault) {
     RingovaTest::JackDummyServer::UseNoServer();
     AudioDeviceDriver driver;
     ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver.start(8000); }), 0);
-    EXPECT_EQ(driver.DeviceCount(), 0);
-    EXPECT_EQ(driver.defaultOutputDevice(), -1);
-    EXPECT_EQ(driver.openStreams(), -2);
+    EXPECT_EQ(driver.DeviceCount(), 1);
+    EXPECT_STREQ(driver.DeviceInfo(0)->name, NullSoundDevice::kName);
+    EXPECT_EQ(driver.defaultInputDevice(), 0);
+    EXPECT_EQ(driver.defaultOutputDevice(), 0);
+    EXPECT_EQ(driver.openStreams(), 0);
     CaptureSource capture;
-    EXPECT_EQ(driver.Attach(2, &capture), -2) << "attaching answers the opening error";
+    EXPECT_EQ(driver.Attach(2, &capture), 0);
     driver.terminate();
     EXPECT_EQ(driver.DeviceCount(), AudioDeviceDriver::kNotInitialised);
 }

@@ -12,7 +12,8 @@
 #include <thread>
 
 CliProcess::CliProcess(const std::string& directory, const std::string& name,
-                       const std::vector<std::string>& args, bool withInput)
+                       const std::vector<std::string>& args, bool withInput,
+                       const std::vector<std::string>& environment)
     : eventsPath_(directory + "/" + name + ".events"),
       errorsPath_(directory + "/" + name + ".stderr") {
     std::vector<char*> argv = {const_cast<char*>(RINGOVA_CLI_PATH)};
@@ -34,6 +35,7 @@ CliProcess::CliProcess(const std::string& directory, const std::string& name,
         ::dup2(withInput ? pipeEnds[0] : ::open("/dev/null", O_RDONLY), 0);
         ::dup2(events, 1);
         ::dup2(errors, 2);
+        for (const auto& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -13,11 +13,13 @@
 // A real ringova-cli process for a test: its event stream (standard output)
 // and its messages (standard error) go to NAME.events and NAME.stderr in the
 // given directory, and it is stopped by its PID. Its standard input is
-// empty, or with `withInput` a pipe that Send writes to.
+// empty, or with `withInput` a pipe that Send writes to. `environment`
+// holds NAME=VALUE entries added to the process's environment.
 class CliProcess {
   public:
     CliProcess(const std::string& directory, const std::string& name,
-               const std::vector<std::string>& args, bool withInput = false);
+               const std::vector<std::string>& args, bool withInput = false,
+               const std::vector<std::string>& environment = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

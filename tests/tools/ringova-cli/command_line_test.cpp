@@ -50,14 +50,24 @@ TEST_F(CommandLineTest, RefusesMalformedInputWithAMessage) {
         {{"call", "sip:bob@host", "--dtmf", "12x"}, "not DTMF digits"},
         {{"call", "sip:bob@host", "--dtmf", ""}, "not DTMF digits"},
         {{"call", "sip:bob@host", "--record", ""}, "needs a file name"},
-        {{"call", "sip:bob@host", "--play", "a.wav"}, "not available"},
+        {{"call", "sip:bob@host", "--play", ""}, "needs a file name"},
+        {{"call", "sip:bob@host", "--play", "a.wav", "--device", "system"}, "null device"},
+        {{"call", "sip:bob@host", "--codecs", "pcmu,opus"}, "not a codec list"},
+        {{"call", "sip:bob@host", "--codecs", "pcmu,pcmu"}, "not a codec list"},
+        {{"call", "sip:bob@host", "--codecs", "pcmu,"}, "not a codec list"},
+        {{"call", "sip:bob@host", "--codecs", "telephone-event"}, "not a codec list"},
+        {{"register", "--codecs", "pcmu"}, "unknown option"},
+        {{"call", "sip:bob@host", "--account", "alice", "--password-file", "f"}, "go together"},
+        {{"register", "alice", "--account", "sip:alice@host", "--password-file", "f"},
+         "one account"},
+        {{"call", "sip:bob@host", "--config", ""}, "needs a file name"},
         {{"call", "sip:bob@host", "extra"}, "unexpected argument"},
         {{"call", "sip:bob@host", "--auto"}, "needs a value"},
         {{"answer", "--dtmf", "1"}, "unknown option"},
         {{"call", "sip:bob@host", "--password", "secret"}, "unknown option"},
         {{"call", "sip:bob@host", "--account", "sip:alice@host"}, "go together"},
         {{"call", "sip:bob@host", "--password-file", "f"}, "go together"},
-        {{"register"}, "needs --account"},
+        {{"register"}, "needs an account"},
         {{"devices", "--sip-port", "70000"}, "not a port"},
         {{"answer", "--rtp-port", "0"}, "not a port"},
         {{"register", "--rtp-port", "8000"}, "unknown option"},
@@ -92,6 +102,45 @@ TEST_F(CommandLineTest, ACallTakesEveryOption) {
     EXPECT_EQ(line.passwordFile, "pw");
     EXPECT_EQ(line.sipPort, 5080);
     EXPECT_EQ(line.sipAddress, "127.0.0.1") << "taken from RINGOVA_SIP_ADDRESS";
+}
+
+TEST_F(CommandLineTest, AccountsComeFromTheConfigurationByName) {
+    const struct {
+        Args args;
+        const char* name;
+        const char* config;
+    } cases[] = {
+        {{"register", "office"}, "office", ""},
+        {{"unregister", "--account", "office", "--config", "/etc/r.conf"}, "office", "/etc/r.conf"},
+        {{"answer", "--config", "r.conf"}, "", "r.conf"},  // its default account
+        {{"call", "sip:bob@host", "--account", "home"}, "home", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = CommandLine::Parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<std::string>(parsed);
+        const auto& line = std::get<CommandLine>(parsed);
+        EXPECT_TRUE(line.useConfiguration) << c.args[0];
+        EXPECT_EQ(line.accountName, c.name);
+        EXPECT_EQ(line.configFile, c.config);
+        EXPECT_FALSE(line.account);
+    }
+}
+
+TEST_F(CommandLineTest, PlayCodecsAndDevice) {
+    const auto parsed = CommandLine::Parse(
+        {"answer", "--play", "in.wav", "--device", "NULL", "--codecs", "g729,pcma"});
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<std::string>(parsed);
+    const auto& line = std::get<CommandLine>(parsed);
+    EXPECT_EQ(line.playFile, "in.wav");
+    EXPECT_EQ(line.device, "NULL");
+    EXPECT_EQ(line.codecs, (std::vector<std::int32_t>{16, 6, 29})) << "events added last";
+    const auto plain = CommandLine::Parse({"call", "sip:bob@host"});
+    EXPECT_EQ(std::get<CommandLine>(plain).codecs, (std::vector<std::int32_t>{0, 6, 1, 29}));
+    EXPECT_EQ(ErrorOf({"codecs"}), "");
+    for (const char* device : {"null", "Null Device", "NULL d"})
+        EXPECT_TRUE(CommandLine::NamesNullDevice(device)) << device;
+    for (const char* device : {"", "nul", "l", "device", "null devices", "system"})
+        EXPECT_FALSE(CommandLine::NamesNullDevice(device)) << device;
 }
 
 TEST_F(CommandLineTest, TheSipAddressOptionWinsAndOneIsNeeded) {

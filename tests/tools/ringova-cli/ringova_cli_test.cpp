@@ -1,6 +1,7 @@
 // The real ringova-cli process against real peers on 127.0.0.1, with the
-// engine's sound device on a JACK dummy server: exit statuses, the event
-// stream, DTMF, answering and registration.
+// engine's sound device on a JACK dummy server or the null device: exit
+// statuses, the event stream, DTMF, answering, registration, two instances
+// talking to each other, accounts of the configuration file, codecs.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,16 +11,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli_process.h"
 #include "jack_dummy_server.h"
+#include "ringova_engine.h"
 #include "support/baresip_peer.h"
 #include "support/sip_peers.h"
+#include "tone_analysis.h"
+#include "tone_wave_file.h"
+#include "wave_file.h"
 
 namespace {
 
@@ -74,14 +82,15 @@ class RingovaCliTest : public ::testing::Test {
     }
 
     // Calls run on their own RTP port, so that two processes can talk at once.
-    std::unique_ptr<CliProcess> Run(std::vector<std::string> args, bool withInput = false) {
+    std::unique_ptr<CliProcess> Run(std::vector<std::string> args, bool withInput = false,
+                                    const std::vector<std::string>& environment = {}) {
         args.insert(args.end(),
                     {"--sip-address", "127.0.0.1", "--sip-port", std::to_string(FreeUdpPort())});
         if (args[0] == "call" || args[0] == "answer" || args[0] == "interactive") {
             args.insert(args.end(), {"--rtp-port", std::to_string(FreeUdpPort() & ~1)});
         }
         return std::make_unique<CliProcess>(directory_, "cli" + std::to_string(++runs_), args,
-                                            withInput);
+                                            withInput, environment);
     }
 
     std::string PasswordFile(const std::string& password) {
@@ -291,6 +300,198 @@ TEST_F(RingovaCliTest, MalformedCommandLineExitsWithUsageStatusAndNoEngine) {
     EXPECT_EQ(cli->Wait(5s), 2);
     EXPECT_NE(cli->Messages().find("not DTMF digits"), std::string::npos);
     EXPECT_TRUE(cli->Events().empty());
+}
+
+struct Heard {
+    double dominant = 0;
+    double amplitude = 0;  // of `frequency`, in 16-bit units
+};
+
+// The second second of a recording: its dominant frequency and the
+// amplitude of `frequency` in it.
+Heard Listen(const std::string& path, double frequency) {
+    const auto wave = RingovaTest::WaveFile::Load(path);
+    EXPECT_TRUE(wave.ValidPcmHeader()) << path << " is not a complete 8 kHz recording";
+    const auto samples = RingovaTest::ToFullScale(wave.Samples());
+    if (samples.size() < 16000) {
+        ADD_FAILURE() << path << " holds less than two seconds";
+        return {};
+    }
+    const std::span<const float> second(samples.data() + 8000, 8000);
+    return {RingovaTest::DominantFrequency(second, 8000),
+            RingovaTest::ToneAmplitude(second, 8000, frequency) * 32768};
+}
+
+TEST_F(RingovaCliTest, TwoInstancesTalkBothWaysOnTheNullDevice) {
+    constexpr double kLevel = 8000;
+    const std::string callerTone =
+        RingovaTest::WriteToneWave(directory_ + "/caller-tone.wav", 440, kLevel, 10);
+    const std::string calleeTone =
+        RingovaTest::WriteToneWave(directory_ + "/callee-tone.wav", 1000, kLevel, 10);
+    auto callee = Run({"answer", "--play", calleeTone, "--record", directory_ + "/callee.wav"},
+                      false, {"RINGOVA_NULL_PLAYBACK=" + directory_ + "/callee-heard.wav"});
+    const auto started = callee->WaitForEvent("started", 10s);
+    ASSERT_TRUE(started) << callee->Messages();
+    const std::string port = std::to_string((*started)["sip_port"].get<int>());
+    auto caller = Run({"call", "sip:ringova@127.0.0.1:" + port, "--for", "3s", "--play", callerTone,
+                       "--record", directory_ + "/caller.wav"},
+                      false, {"RINGOVA_NULL_PLAYBACK=" + directory_ + "/caller-heard.wav"});
+    EXPECT_EQ(caller->Wait(20s), 0) << caller->Messages();
+    EXPECT_EQ(callee->Wait(20s), 0)
+        << "the callee ends when the caller hangs up" << callee->Messages();
+
+    EXPECT_EQ(
+        Only(caller->EventNames(),
+             {"started", "audio_device", "call_create", "call_accept", "call_hangup", "exit"}),
+        (Names{"started", "audio_device", "call_create", "call_accept", "call_hangup", "exit"}));
+    EXPECT_EQ(
+        Only(callee->EventNames(),
+             {"started", "audio_device", "call_created", "call_accept", "call_hangup", "exit"}),
+        (Names{"started", "audio_device", "call_created", "call_accept", "call_hangup", "exit"}));
+    EXPECT_EQ(caller->WaitForEvent("audio_device", 0ms)->at("name"), "Null device");
+
+    const struct {
+        const char* file;
+        double frequency;  // the other side's tone
+    } heard[] = {
+        {"/caller-heard.wav", 1000},
+        {"/callee-heard.wav", 440},
+        {"/caller.wav", 1000},
+        {"/callee.wav", 440},
+    };
+    for (const auto& h : heard) {
+        const Heard got = Listen(directory_ + h.file, h.frequency);
+        // What the device played is the other side's tone alone, at the
+        // level it was sent (G.711 keeps it within a decibel); a recording
+        // mixes it with the side's own tone.
+        if (std::string(h.file).find("heard") != std::string::npos) {
+            EXPECT_NEAR(got.dominant, h.frequency, 10) << h.file;
+            EXPECT_NEAR(20 * std::log10(got.amplitude / kLevel), 0, 1) << h.file;
+        } else {
+            EXPECT_GT(got.amplitude, kLevel / 3) << h.file;
+        }
+    }
+}
+
+// Passwords enciphered as the window stores them, with the key file beside.
+class ConfigurationFile {
+  public:
+    static constexpr const char* kKey = "0123456789abcdefghijklmnopqrstuv";
+
+    explicit ConfigurationFile(const std::string& directory) : directory_(directory) {
+        std::ofstream(directory + "/ringova2.key") << kKey;
+    }
+    static std::string Enciphered(const std::string& password) {
+        std::string text(RINGOVA_AES_TEXT_CAPACITY(password.size()), '\0');
+        EXPECT_EQ(AESEncryptDataInCBCMode(reinterpret_cast<const uint8_t*>(password.data()),
+                                          text.data(), static_cast<int32_t>(password.size()),
+                                          reinterpret_cast<const uint8_t*>(kKey), 2),
+                  0);
+        return text.substr(0, text.find('\0'));
+    }
+    void Add(const std::string& name, const std::string& tech, const std::string& host,
+             const std::string& password) {
+        accounts_ += "<account><tech>" + tech + "</tech><name>" + name + "</name><host>" + host +
+                     "</host><username>alice</username><password>" + password +
+                     "</password></account>";
+    }
+    std::string Write(const std::string& defaultAccount) const {
+        const std::string path = directory_ + "/ringova2.conf";
+        std::ofstream(path) << "<options><general><default_account>" << defaultAccount
+                            << "</default_account></general><accounts>" << accounts_
+                            << "</accounts></options>";
+        return path;
+    }
+
+  private:
+    std::string directory_;
+    std::string accounts_;
+};
+
+TEST_F(RingovaCliTest, AccountsOfTheConfigurationFileRegister) {
+    KamailioPeer registrar("cli_configuration");
+    const std::string host = "127.0.0.1:" + std::to_string(registrar.port());
+    ConfigurationFile configuration(directory_);
+    configuration.Add("office", "0", host, ConfigurationFile::Enciphered("alice-secret"));
+    configuration.Add("clear", "0", host, "alice-secret");
+    configuration.Add("stale", "0", host, ConfigurationFile::Enciphered("old-secret"));
+    configuration.Add("iax", "1", host, "alice-secret");
+    configuration.Add("odd", "0", "127.0.0.1\r\nVia: x", "alice-secret");
+    const std::string path = configuration.Write("office");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // the last event, or the message
+    } cases[] = {
+        {{"register", "office", "--config", path}, 0, "registered"},
+        {{"unregister", "--config", path}, 0, "unregistered"},  // the default account
+        {{"register", "clear", "--config", path}, 0, "registered"},
+        {{"register", "stale", "--config", path}, 6, "registration_failure"},
+        {{"register", "iax", "--config", path}, 1, "not a SIP account"},
+        {{"register", "odd", "--config", path}, 1, "is not user@host"},
+        {{"register", "nobody", "--config", path}, 1, "no account \"nobody\""},
+        {{"register", "office", "--config", directory_ + "/none.conf"}, 1, "cannot read"},
+    };
+    for (const auto& c : cases) {
+        auto cli = Run(c.args);
+        const std::string what = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(cli->Wait(20s), c.status) << what << ": " << cli->Messages();
+        if (c.status == 1) {
+            EXPECT_NE(cli->Messages().find(c.says), std::string::npos) << what << cli->Messages();
+        } else {
+            EXPECT_TRUE(cli->WaitForEvent(c.says, 0ms)) << what;
+        }
+    }
+    // Without --config, the user's data directory.
+    auto fromHome = Run({"register", "office"}, false, {"RINGOVA_HOME=" + directory_});
+    EXPECT_EQ(fromHome->Wait(20s), 0) << fromHome->Messages();
+    EXPECT_NE(registrar.Log().find("REGISTER alice"), std::string::npos);
+}
+
+TEST_F(RingovaCliTest, CodecsListsTheOfferAndACallNegotiatesTheChosenOne) {
+    auto list = Run({"codecs"});
+    ASSERT_EQ(list->Wait(10s), 0) << list->Messages();
+    std::map<std::string, int> offered;
+    for (const auto& event : list->Events()) {
+        if (event["event"] == "codec") offered[event["name"]] = event["offered"];
+    }
+    EXPECT_EQ(offered["pcmu"], 1);
+    EXPECT_EQ(offered["pcma"], 2);
+    EXPECT_EQ(offered["telephone-event"], 4);
+    EXPECT_EQ(offered["g729"], 0);
+
+    BaresipPeer peer("cli_codecs", 440, "bob");
+    auto cli = Run({"call", peer.uri(), "--for", "1s", "--codecs", "pcma"});
+    ASSERT_EQ(cli->Wait(20s), 0) << cli->Messages();
+    const auto codec = cli->WaitForEvent("call_codec", 0ms);
+    ASSERT_TRUE(codec);
+    EXPECT_EQ((*codec)["codec"], 6);
+}
+
+TEST_F(RingovaCliTest, TheNullDeviceIsListedLastAndDevicesAreChosenByName) {
+    auto devices = Run({"devices"});
+    ASSERT_EQ(devices->Wait(10s), 0) << devices->Messages();
+    std::vector<std::string> names;
+    for (const auto& event : devices->Events()) {
+        if (event["event"] == "device") names.push_back(event["name"]);
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "Null device");
+
+    std::ofstream(directory_ + "/text.wav") << "not a wave";
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"answer", "--device", "nosuch"}, "no sound device named like \"nosuch\""},
+        {{"answer", "--play", directory_ + "/text.wav"}, "is not a WAV file"},
+        {{"answer", "--play", directory_ + "/none.wav"}, "is not a WAV file"},
+    };
+    for (const auto& r : refused) {
+        auto cli = Run(r.args);
+        EXPECT_EQ(cli->Wait(10s), 1) << r.args[2];
+        EXPECT_NE(cli->Messages().find(r.says), std::string::npos) << cli->Messages();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// ringova-cli and baresip side by side on the same work in one run, on the
+// null device (no sound server at all: ringova-cli on the engine's null
+// device, baresip reading a WAV with aufile and playing into aubridge) and
+// on a JACK dummy server at 8 kHz; both send the same 440 Hz tone file where
+// they read one. Each UA dials a sipp callee that echoes the RTP and hangs
+// up after 30 s; the figures are those of ua_figures.h, without the idle
+// one (ringova-cli ends with its call). On the null device ringova-cli loads
+// no sound library (RINGOVA_NULL_DEVICE_ONLY). Targets: at most baresip's CPU per
+// call-minute, at most 1.5 times its peak RSS.
+// Needs root for the capture, and sipp, dumpcap, tshark, jackd and baresip.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "support/peer_process.h"
+#include "tone_wave_file.h"
+#include "ua_figures.h"
+
+namespace {
+
+// A minute of 440 Hz: longer than the call.
+std::string ToneFile() {
+    return RingovaTest::WriteToneWave(TestDirectory("bench-cli-side-by-side") + "/tone.wav", 440,
+                                      8000, 60);
+}
+
+UaRun Cli(const std::string& name, bool jack, const std::string& tone) {
+    return {name, jack, false, [jack, tone](std::uint16_t port, const std::string&) {
+                std::vector<std::string> argv = {RINGOVA_CLI_PATH,
+                                                 "call",
+                                                 "sip:bob@127.0.0.1:" + std::to_string(port),
+                                                 "--sip-address",
+                                                 "127.0.0.1",
+                                                 "--sip-port",
+                                                 std::to_string(FreeUdpPort()),
+                                                 "--rtp-port",
+                                                 std::to_string(FreeUdpPort() & ~1),
+                                                 "--codecs",
+                                                 "pcmu"};
+                const std::vector<std::string> sound =
+                    jack ? std::vector<std::string>{"--device", "system"}
+                         : std::vector<std::string>{"--play", tone};
+                argv.insert(argv.end(), sound.begin(), sound.end());
+                return argv;
+            }};
+}
+
+UaRun Baresip(const std::string& name, bool jack, const std::string& tone) {
+    return {name, jack, false, [jack, tone](std::uint16_t port, const std::string& directory) {
+                return BaresipArgv(port, directory, jack ? "" : tone);
+            }};
+}
+
+void BM_CliSideBySideCall(benchmark::State& state) {
+    for (auto _ : state) {
+        try {
+            const std::string tone = ToneFile();
+            for (const bool jack : {false, true}) {
+                const std::string sound = jack ? "jack" : "null";
+                const UaFigures cli = MeasureUa(Cli("cli-" + sound, jack, tone));
+                const UaFigures baresip = MeasureUa(Baresip("baresip-" + sound, jack, tone));
+                ReportUa(state, "cli_" + sound, cli);
+                ReportUa(state, "baresip_" + sound, baresip);
+                CompareUas(state, sound + "_", "ringova-cli", cli, "baresip", baresip);
+            }
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_CliSideBySideCall)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
