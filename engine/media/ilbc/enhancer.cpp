@@ -84,7 +84,9 @@ int Enhancer::PeriodAt(float position) const {
 }
 
 bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {
-    if (estimate < 0 || estimate + kBlock > kLength) return false;
+    // The search and the fractional-delay filters around it stay in the buffer.
+    constexpr int kReach = kSlop + kTaps;
+    if (estimate - kReach < 0 || estimate + kBlock + kReach > kLength) return false;
     constexpr int kCandidates = 2 * kSlop + 1;
     float corr[kCandidates];
     for (int j = 0; j < kCandidates; ++j) {

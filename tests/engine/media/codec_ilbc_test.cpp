@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{20, "speech_a", "", 26.5}, DecoderCase{20, "speech_a", "every7", 11.5},
         DecoderCase{20, "speech_a", "burst3", 26.5}, DecoderCase{20, "sweep", "", 23.5},
         DecoderCase{20, "sweep", "every7", 10.0}, DecoderCase{20, "sweep", "burst3", 15.5},
-        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 26.0},
+        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 27.0},
         DecoderCase{30, "speech_a", "every7", 13.0}, DecoderCase{30, "speech_a", "burst3", 17.0},
         DecoderCase{30, "sweep", "", 22.0}, DecoderCase{30, "sweep", "every7", 9.5},
         DecoderCase{30, "sweep", "burst3", 19.5}, DecoderCase{30, "silence", "burst3", 60.0}),
