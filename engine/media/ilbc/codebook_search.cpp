@@ -21,6 +21,40 @@ bool Searchable(const CodedTarget& target, int stage, int index, int memLength) 
     return true;
 }
 
+constexpr int kMaxCodebook = 2 * (kCodebookMemory - kSubblock + 1 + kAugmentedVectors);
+
+// Vector index of the codebook: a base vector is read in place, an augmented one
+// is built in scratch.
+const float* CodebookVector(const float* memory, const float* expanded, int memLength, int length,
+                            int index, float* scratch) {
+    const int section = CodebookSectionSize(memLength, length);
+    const float* source = index < section ? memory : expanded;
+    const int within = index < section ? index : index - section;
+    if (within <= memLength - length) return source + memLength - length - within;
+    SectionVector(source, memLength, length, within, scratch);
+    return scratch;
+}
+
+// Dot products of every base vector of one section with target (or with
+// itself, target null), indexed as the codebook is. Sliding along the memory
+// with the vector sample as the outer loop vectorises across delays while each
+// sum keeps its order.
+void CorrelateBaseVectors(const float* source, int memLength, int length, const float* target,
+                          float* dots) {
+    const int starts = memLength - length + 1;
+    float byStart[kCodebookMemory] = {};
+    for (int i = 0; i < length; ++i) {
+        const float* from = source + i;
+        if (target != nullptr) {
+            const float t = target[i];
+            for (int j = 0; j < starts; ++j) byStart[j] += t * from[j];
+        } else {
+            for (int j = 0; j < starts; ++j) byStart[j] += from[j] * from[j];
+        }
+    }
+    for (int k = 0; k < starts; ++k) dots[k] = byStart[starts - 1 - k];
+}
+
 }  // namespace
 
 void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
@@ -32,6 +66,21 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
     const int section = CodebookSectionSize(memLength, length);
     const int size = CodebookSize(memLength, length);
 
+    // The vectors are the same in every stage, and so are their energies.
+    float energies[kMaxCodebook];
+    CorrelateBaseVectors(weightedMemory, memLength, length, nullptr, energies);
+    CorrelateBaseVectors(expanded, memLength, length, nullptr, energies + section);
+    float scratch[kSubblock];
+    for (int index = 0; index < size; ++index) {
+        const int within = index < section ? index : index - section;
+        if (within <= memLength - length) continue;
+        const float* vector =
+            CodebookVector(weightedMemory, expanded, memLength, length, index, scratch);
+        float energy = 0.0F;
+        for (int i = 0; i < length; ++i) energy += vector[i] * vector[i];
+        energies[index] = energy;
+    }
+
     float residual[kSubblock];
     std::copy_n(weightedTarget, length, residual);
     float coded[kSubblock] = {};
@@ -42,21 +91,20 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
         int best = 0;
         float bestMeasure = -1.0F;
         float bestGain = 0.0F;
-        float vector[kSubblock];
+        float dots[kMaxCodebook];
+        CorrelateBaseVectors(weightedMemory, memLength, length, residual, dots);
+        CorrelateBaseVectors(expanded, memLength, length, residual, dots + section);
         for (int index = 0; index < size; ++index) {
-            if (!Searchable(target, s, index, memLength)) continue;
-            if (index < section) {
-                SectionVector(weightedMemory, memLength, length, index, vector);
-            } else {
-                SectionVector(expanded, memLength, length, index - section, vector);
+            const float energy = energies[index];
+            if (energy <= 0.0F || !Searchable(target, s, index, memLength)) continue;
+            const int within = index < section ? index : index - section;
+            float dot = dots[index];
+            if (within > memLength - length) {
+                const float* vector =
+                    CodebookVector(weightedMemory, expanded, memLength, length, index, scratch);
+                dot = 0.0F;
+                for (int i = 0; i < length; ++i) dot += residual[i] * vector[i];
             }
-            float dot = 0.0F;
-            float energy = 0.0F;
-            for (int i = 0; i < length; ++i) {
-                dot += residual[i] * vector[i];
-                energy += vector[i] * vector[i];
-            }
-            if (energy <= 0.0F) continue;
             const float gain = dot / energy;
             if (std::fabs(gain) >= kMaxGain || (s == 0 && dot <= 0.0F)) continue;
             const float measure = dot * gain;
@@ -71,11 +119,8 @@ void SearchCodebook(const float* weightedMemory, const float* weightedTarget,
         gainIndices[s] =
             QuantizeGain(s, previous, s == 0 ? std::max(bestGain, 0.0F) : bestGain, &gains[s]);
         previous = gains[s];
-        if (best < section) {
-            SectionVector(weightedMemory, memLength, length, best, vector);
-        } else {
-            SectionVector(expanded, memLength, length, best - section, vector);
-        }
+        const float* vector =
+            CodebookVector(weightedMemory, expanded, memLength, length, best, scratch);
         for (int i = 0; i < length; ++i) {
             residual[i] -= gains[s] * vector[i];
             coded[i] += gains[s] * vector[i];

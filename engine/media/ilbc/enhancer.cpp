@@ -20,11 +20,17 @@ constexpr int kDownsampleTaps = 7;
 constexpr int kDownsampleDelay = 3;
 constexpr float kTiny = 1e-6F;
 
-// Value at position base + fraction/4 of x, from the fractional-delay filters.
-float Fractional(const float* x, int base, int fraction) {
+// Sample n of x, zero outside its length samples.
+float Sample(const float* x, int length, int n) {
+    return n >= 0 && n < length ? x[n] : 0.0F;
+}
+
+// Value at position base - fraction/4 of x, from the fractional-delay filters;
+// samples outside x count as zero.
+float Fractional(const float* x, int length, int base, int fraction) {
     const float* h = kPolyphaseFilters + fraction * (2 * kTaps + 1);
     float sum = 0.0F;
-    for (int t = 0; t <= 2 * kTaps; ++t) sum += h[t] * x[base + t - kTaps];
+    for (int t = 0; t <= 2 * kTaps; ++t) sum += h[t] * Sample(x, length, base + t - kTaps);
     return sum;
 }
 
@@ -78,21 +84,25 @@ int Enhancer::PeriodAt(float position) const {
 }
 
 bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {
+    // The search and the fractional-delay filters around it stay in the buffer.
     constexpr int kReach = kSlop + kTaps;
-    if (estimate - kReach - kTaps < 0 || estimate + kBlock + kReach + kTaps > kLength) return false;
-    float corr[2 * kReach + 1];
-    for (int j = -kReach; j <= kReach; ++j) {
+    if (estimate - kReach < 0 || estimate + kBlock + kReach > kLength) return false;
+    constexpr int kCandidates = 2 * kSlop + 1;
+    float corr[kCandidates];
+    for (int j = 0; j < kCandidates; ++j) {
         float sum = 0.0F;
-        for (int i = 0; i < kBlock; ++i) sum += centre[i] * buffer_[estimate + j + i];
-        corr[j + kReach] = sum;
+        for (int i = 0; i < kBlock; ++i)
+            sum += centre[i] * Sample(buffer_, kLength, estimate + j - kSlop + i);
+        corr[j] = sum;
     }
-    int bestBase = -kSlop;
+    // The correlation is interpolated from these five values alone, and the
+    // search stays within the estimate's +-2 samples.
+    int bestBase = 0;
     int bestFraction = 0;
     float best = -1e30F;
-    for (int j = -kSlop; j <= kSlop; ++j) {
-        for (int f = 0; f < kUpsample; ++f) {
-            if (j == kSlop && f > 0) break;
-            const float value = Fractional(corr, j + kReach, f);
+    for (int j = 0; j < kCandidates; ++j) {
+        for (int f = 0; f < (j == 0 ? 1 : kUpsample); ++f) {
+            const float value = Fractional(corr, kCandidates, j, f);
             if (value > best) {
                 best = value;
                 bestBase = j;
@@ -100,9 +110,10 @@ bool Enhancer::Align(const float* centre, int estimate, float* located, float* s
             }
         }
     }
-    const int base = estimate + bestBase;
-    for (int i = 0; i < kBlock; ++i) sequence[i] = Fractional(buffer_, base + i, bestFraction);
-    *located = static_cast<float>(base) + static_cast<float>(bestFraction) / kUpsample;
+    const int base = estimate + bestBase - kSlop;
+    for (int i = 0; i < kBlock; ++i)
+        sequence[i] = Fractional(buffer_, kLength, base + i, bestFraction);
+    *located = static_cast<float>(base) - static_cast<float>(bestFraction) / kUpsample;
     return true;
 }
 
@@ -115,8 +126,10 @@ void Enhancer::EnhanceBlock(int start, float* out) const {
             // The period of the edge being crossed: the block's end going forward,
             // its start going back.
             const float edge = direction > 0 ? position + kBlock : position;
-            const int estimate =
-                static_cast<int>(std::lround(position + direction * PeriodAt(edge)));
+            // Halves round down, as in the decoder that made the test vectors;
+            // rounding up shifts sequences by a quarter sample now and then.
+            const int estimate = static_cast<int>(
+                std::floor(position + static_cast<float>(direction * PeriodAt(edge)) - 0.5F));
             float sequence[kBlock];
             if (!Align(centre, estimate, &position, sequence)) break;
             const float w = SideWeight(direction * n);

@@ -1,5 +1,6 @@
 #include "ilbc/lsf.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -17,26 +18,46 @@ constexpr float kHighest = 3.14F;
 constexpr int kRootGrid = 1024;
 
 // Value of a symmetric polynomial of degree kOrder (coefficients c[0..kHalf]) on
-// the unit circle, with the linear phase removed.
-double SymmetricValue(const double* c, double w) {
-    double sum = c[kHalf];
-    for (int k = 0; k < kHalf; ++k) sum += 2.0 * c[k] * std::cos((kHalf - k) * w);
+// the unit circle at x = cos(w), with the linear phase removed: cos(m w) is the
+// Chebyshev polynomial T_m(x), so no cosine is evaluated per point.
+double SymmetricValue(const double* c, double x) {
+    double previous = 1.0;  // T_0
+    double current = x;     // T_1
+    double sum = c[kHalf] + 2.0 * c[kHalf - 1] * x;
+    for (int m = 2; m <= kHalf; ++m) {
+        const double next = 2.0 * x * current - previous;
+        previous = current;
+        current = next;
+        sum += 2.0 * c[kHalf - m] * current;
+    }
     return sum;
 }
 
-double FindRoot(const double* c, double low, double high) {
-    double fLow = SymmetricValue(c, low);
+// Bisection between two points of the cosine grid that bracket a sign change.
+double FindRoot(const double* c, double high, double low) {
+    double fHigh = SymmetricValue(c, high);
     for (int i = 0; i < 40; ++i) {
         const double mid = 0.5 * (low + high);
         const double fMid = SymmetricValue(c, mid);
-        if ((fMid < 0.0) == (fLow < 0.0)) {
-            low = mid;
-            fLow = fMid;
-        } else {
+        if ((fMid < 0.0) == (fHigh < 0.0)) {
             high = mid;
+            fHigh = fMid;
+        } else {
+            low = mid;
         }
     }
     return 0.5 * (low + high);
+}
+
+// cos(pi * g / kRootGrid) for g = 0..kRootGrid: the root search grid, evenly
+// spaced in frequency.
+const double* RootGrid() {
+    static const auto grid = [] {
+        std::array<double, kRootGrid + 1> g{};
+        for (int i = 0; i <= kRootGrid; ++i) g[i] = std::cos(std::numbers::pi * i / kRootGrid);
+        return g;
+    }();
+    return grid.data();
 }
 
 }  // namespace
@@ -86,12 +107,12 @@ void LpcToLsf(const float* a, float* lsf) {
     const double* polys[2] = {p, q};
     for (int which = 0; which < 2; ++which) {
         const double* c = polys[which];
-        double previous = SymmetricValue(c, 0.0);
+        const double* grid = RootGrid();
+        double previous = SymmetricValue(c, grid[0]);
         for (int g = 1; g <= kRootGrid && found < kOrder; ++g) {
-            const double w = std::numbers::pi * g / kRootGrid;
-            const double value = SymmetricValue(c, w);
+            const double value = SymmetricValue(c, grid[g]);
             if ((value < 0.0) != (previous < 0.0)) {
-                roots[found++] = FindRoot(c, std::numbers::pi * (g - 1) / kRootGrid, w);
+                roots[found++] = std::acos(FindRoot(c, grid[g - 1], grid[g]));
             }
             previous = value;
         }

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio_layer.h"
 #include "support/manager_harness.h"
 #include "support/sip_peers.h"
+#include "support/stub_audio_layer.h"
 
 namespace {
 
@@ -23,16 +23,8 @@ using namespace std::chrono_literals;
 
 // A sound device whose streams take their time to start: Attach waits until
 // the test lets it go (at most 5 s, so that a fault cannot hang the run).
-class GatedAudioLayer final : public AudioLayer {
+class GatedAudioLayer final : public StubAudioLayer {
   public:
-    int start(std::int32_t) override { return 0; }
-    int openStreams() override { return 0; }
-    std::int32_t defaultInputDevice() const override { return -1; }
-    std::int32_t defaultOutputDevice() const override { return -1; }
-    void stopStreams() override {}
-    void terminate() override {}
-    void setLevelQueue(std::shared_ptr<ApplEventQueue>) override {}
-
     int Attach(std::int32_t, CrvMedia::MediaStreamSource*) override {
         std::unique_lock lock(mutex_);
         ++attaching_;

@@ -17,11 +17,7 @@ std::string TestName() {
 }
 
 std::int32_t AddUser(ManagerHarness& engine, const std::string& name, const std::string& proxy) {
-    engine.manager().setSdpAddress(SipManager::SdpAddress::Origin, 0x7f000001);
-    engine.manager().setSdpAddress(SipManager::SdpAddress::Connection, 0x7f000001);
-    const auto user = engine.AddUser(name, name + "-secret", proxy, "127.0.0.1");
-    for (const std::int32_t codec : {0, 29}) engine.manager().addUserCodec(user, codec);
-    return user;
+    return AddLoopbackUser(engine, name, proxy, {0, 29});
 }
 
 // Sends a digit from one side and expects the other to report it.

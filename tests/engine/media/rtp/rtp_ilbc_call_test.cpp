@@ -4,16 +4,12 @@
 // step.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <iostream>
-#include <map>
-#include <numbers>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ilbc_call_checks.h"
 #include "media/rtp/rtp_media_stream_source.h"
 #include "paced_device.h"
 #include "tshark_capture.h"
@@ -41,21 +37,6 @@ RtpMediaStreamSource::Settings Side(CodecId codec, uint8_t payloadType, uint16_t
     s.remoteAddress = "127.0.0.1";
     s.remotePort = remote;
     return s;
-}
-
-// Amplitude of the frequency component in the signal's second half (past any
-// start-up), by correlation with a sine and a cosine.
-double ToneAmplitude(const std::vector<int16_t>& signal, double frequency) {
-    const size_t begin = signal.size() / 2;
-    double sine = 0.0;
-    double cosine = 0.0;
-    for (size_t n = begin; n < signal.size(); ++n) {
-        const double phase = 2 * std::numbers::pi * frequency * static_cast<double>(n) / 8000.0;
-        sine += signal[n] * std::sin(phase);
-        cosine += signal[n] * std::cos(phase);
-    }
-    const double count = static_cast<double>(signal.size() - begin);
-    return 2.0 * std::hypot(sine, cosine) / count;
 }
 
 struct CallCase {
@@ -94,51 +75,17 @@ TEST_P(RtpIlbcCallTest, ToneBothWaysInWellFormedPackets) {
 
     ASSERT_GE(playedA.size(), 8000u);
     ASSERT_GE(playedB.size(), 8000u);
-    std::cout << "iLBC " << mode << " ms: A hears " << ToneAmplitude(playedA, kToneB) << " at "
-              << kToneB << " Hz, B hears " << ToneAmplitude(playedB, kToneA) << " at " << kToneA
-              << " Hz (sent " << kAmplitude << ")\n";
+    std::cout << "iLBC " << mode << " ms: A hears " << RingovaTest::ToneAmplitude(playedA, kToneB)
+              << " at " << kToneB << " Hz, B hears " << RingovaTest::ToneAmplitude(playedB, kToneA)
+              << " at " << kToneA << " Hz (sent " << kAmplitude << ")\n";
     // Each side hears the other's tone near its level, and hardly its own.
-    EXPECT_NEAR(ToneAmplitude(playedA, kToneB), kAmplitude, kAmplitude * 0.3);
-    EXPECT_NEAR(ToneAmplitude(playedB, kToneA), kAmplitude, kAmplitude * 0.3);
-    EXPECT_LT(ToneAmplitude(playedA, kToneA), kAmplitude * 0.1);
-    EXPECT_LT(ToneAmplitude(playedB, kToneB), kAmplitude * 0.1);
+    EXPECT_NEAR(RingovaTest::ToneAmplitude(playedA, kToneB), kAmplitude, kAmplitude * 0.3);
+    EXPECT_NEAR(RingovaTest::ToneAmplitude(playedB, kToneA), kAmplitude, kAmplitude * 0.3);
+    EXPECT_LT(RingovaTest::ToneAmplitude(playedA, kToneA), kAmplitude * 0.1);
+    EXPECT_LT(RingovaTest::ToneAmplitude(playedB, kToneB), kAmplitude * 0.1);
 
-    const std::string decode = "-d udp.port==" + std::to_string(kPortA) +
-                               ",rtp -d udp.port==" + std::to_string(kPortB) + ",rtp ";
-    EXPECT_TRUE(capture.Dissect(decode + "-Y _ws.malformed").empty()) << "malformed packets";
-    const auto packets = capture.Dissect(decode +
-                                         "-Y rtp -T fields -e udp.srcport -e rtp.p_type -e "
-                                         "udp.length -e rtp.timestamp");
-    std::map<std::string, std::vector<long long>> timestamps;
-    std::set<std::string> shapes;
-    for (const std::string& line : packets) {
-        std::istringstream fields(line);
-        std::string port;
-        int payloadType = 0;
-        int udpLength = 0;
-        long long timestamp = 0;
-        fields >> port >> payloadType >> udpLength >> timestamp;
-        // UDP header 8 bytes, RTP header 12 bytes.
-        shapes.insert(std::to_string(payloadType) + "/" + std::to_string(udpLength - 8 - 12));
-        timestamps[port].push_back(timestamp);
-    }
-    EXPECT_EQ(shapes, (std::set<std::string>{std::to_string(c.payloadType) + "/" +
-                                             std::to_string(c.payloadBytes)}));
-    for (const auto& [port, stamps] : timestamps) {
-        SCOPED_TRACE(port);
-        ASSERT_GE(stamps.size(), 50u);
-        // A frame the loaded machine's device thread delivered late may leave a
-        // gap of whole frames; the step itself never varies.
-        size_t single = 0;
-        for (size_t i = 1; i < stamps.size(); ++i) {
-            const long long step = stamps[i] - stamps[i - 1];
-            ASSERT_GT(step, 0);
-            ASSERT_EQ(step % c.timestampStep, 0);
-            single += step == c.timestampStep;
-        }
-        EXPECT_GE(single * 100, (stamps.size() - 1) * 95);
-    }
-    EXPECT_EQ(timestamps.size(), 2u);
+    RingovaTest::ExpectOneFramePerPacket(capture, kPortA, kPortB, c.payloadType, c.payloadBytes,
+                                         c.timestampStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RtpIlbcCallTest,

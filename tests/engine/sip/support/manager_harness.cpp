@@ -39,3 +39,12 @@ std::int32_t ManagerHarness::AddUser(const std::string& userName, const std::str
                                      const std::string& callerId) {
     return manager_->addUser({userName, password, proxy, domain, callerId, ""});
 }
+
+std::int32_t AddLoopbackUser(ManagerHarness& engine, const std::string& name,
+                             const std::string& proxy, std::initializer_list<std::int32_t> codecs) {
+    engine.manager().setSdpAddress(SipManager::SdpAddress::Origin, 0x7f000001);
+    engine.manager().setSdpAddress(SipManager::SdpAddress::Connection, 0x7f000001);
+    const auto user = engine.AddUser(name, name + "-secret", proxy, "127.0.0.1");
+    for (const std::int32_t codec : codecs) engine.manager().addUserCodec(user, codec);
+    return user;
+}

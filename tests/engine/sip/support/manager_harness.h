@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,3 +49,8 @@ class ManagerHarness {
     std::size_t consumed_ = 0;
     std::uint16_t rtpBase_ = FreeRtpBase();
 };
+
+// A user of the engine on 127.0.0.1 (its SDP names that address too), offering
+// these codecs.
+std::int32_t AddLoopbackUser(ManagerHarness& engine, const std::string& name,
+                             const std::string& proxy, std::initializer_list<std::int32_t> codecs);

@@ -1,0 +1,127 @@
+// Two engines call each other on iLBC through SIP: each side's sound device
+// plays a tone into the call, and each must hear the other's tone at its
+// frequency and level, in RTP packets of the mode's payload type, size and
+// timestamp step that tshark dissects cleanly. Only the 30 ms mode: SDP names
+// iLBC by its encoding name alone, which the engines read as the 30 ms mode.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ilbc_call_checks.h"
+#include "paced_device.h"
+#include "support/manager_harness.h"
+#include "support/stub_audio_layer.h"
+#include "tshark_capture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kAmplitude = 8000.0;
+
+// A sound device that plays a tone into the call it is given and keeps what
+// the call plays back.
+class ToneAudioLayer final : public StubAudioLayer {
+  public:
+    explicit ToneAudioLayer(double frequency) : frequency_(frequency) {}
+
+    // The microphone and the speaker tables attach the same source; one
+    // device serves both.
+    int Attach(std::int32_t, CrvMedia::MediaStreamSource* source) override {
+        const std::lock_guard lock(mutex_);
+        if (!device_)
+            device_ = std::make_unique<RingovaTest::PacedDevice>(*source, frequency_, kAmplitude);
+        return 0;
+    }
+    int Detach(std::int32_t, std::int32_t) override {
+        const std::lock_guard lock(mutex_);
+        if (device_) {
+            device_->Stop();
+            played_ = device_->Played();
+            device_.reset();
+        }
+        return 0;
+    }
+
+    std::vector<std::int16_t> Played() {
+        const std::lock_guard lock(mutex_);
+        return device_ ? device_->Played() : played_;
+    }
+
+  private:
+    const double frequency_;
+    std::mutex mutex_;
+    std::unique_ptr<RingovaTest::PacedDevice> device_;
+    std::vector<std::int16_t> played_;
+};
+
+// iLBC 30: codec 27 on payload type 97, 50 bytes per 240-sample frame.
+constexpr std::int32_t kCodec = 27;
+constexpr int kPayloadType = 97;
+constexpr int kPayloadBytes = 50;
+constexpr int kTimestampStep = 240;
+
+TEST(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
+    constexpr double kAliceTone = 600.0;
+    constexpr double kBobTone = 1000.0;
+    ToneAudioLayer aliceDevice(kAliceTone);
+    ToneAudioLayer bobDevice(kBobTone);
+    HarnessOptions aliceOptions;
+    aliceOptions.audio = &aliceDevice;
+    HarnessOptions bobOptions;
+    bobOptions.audio = &bobDevice;
+    ManagerHarness alice(FreeUdpPort(), "127.0.0.1", aliceOptions);
+    ManagerHarness bob(FreeUdpPort(), "127.0.0.1", bobOptions);
+    const std::string mode = std::to_string(kTimestampStep / 8);
+    const auto ports = [](std::uint16_t base) {
+        return "udp portrange " + std::to_string(base) + "-" + std::to_string(base + 1);
+    };
+    RingovaTest::TsharkCapture capture(
+        ports(alice.rtpBase()) + " or " + ports(bob.rtpBase()),
+        std::string(RINGOVA_BINARY_DIR) + "/sip_ilbc_" + mode + ".pcapng");
+
+    const auto aliceUser = AddLoopbackUser(
+        alice, "alice", "127.0.0.1:" + std::to_string(bob.manager().sipPort()), {kCodec, 29});
+    AddLoopbackUser(bob, "bob", "127.0.0.1:9", {kCodec, 29});
+    std::int32_t aliceCall = -1;
+    ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), 0);
+    const auto offered = bob.WaitFor("CallCreated", 5s);
+    ASSERT_TRUE(offered);
+    const auto bobCall = static_cast<std::int32_t>(offered->numbers.at(1));
+    ASSERT_EQ(bob.manager().callAccept(bobCall), 0);
+    // Each side reports the codec before its call counts as answered.
+    for (ManagerHarness* side : {&bob, &alice}) {
+        const auto negotiated = side->WaitFor("CallCodecNegotiated", 5s);
+        ASSERT_TRUE(negotiated);
+        EXPECT_EQ(negotiated->numbers.back(), kCodec);
+    }
+    ASSERT_TRUE(alice.WaitFor("CallAccept", 5s));
+    std::this_thread::sleep_for(3s);
+    const auto aliceHeard = aliceDevice.Played();
+    const auto bobHeard = bobDevice.Played();
+    EXPECT_EQ(alice.manager().callHangup(aliceCall), 0);
+    EXPECT_TRUE(bob.WaitFor("CallHangup", 5s));
+    capture.Stop();
+
+    ASSERT_GE(aliceHeard.size(), 8000u);
+    ASSERT_GE(bobHeard.size(), 8000u);
+    std::cout << "iLBC " << mode << " ms over SIP: alice hears "
+              << RingovaTest::ToneAmplitude(aliceHeard, kBobTone) << " at " << kBobTone
+              << " Hz, bob hears " << RingovaTest::ToneAmplitude(bobHeard, kAliceTone) << " at "
+              << kAliceTone << " Hz (sent " << kAmplitude << ")\n";
+    EXPECT_NEAR(RingovaTest::ToneAmplitude(aliceHeard, kBobTone), kAmplitude, kAmplitude * 0.3);
+    EXPECT_NEAR(RingovaTest::ToneAmplitude(bobHeard, kAliceTone), kAmplitude, kAmplitude * 0.3);
+    EXPECT_LT(RingovaTest::ToneAmplitude(aliceHeard, kAliceTone), kAmplitude * 0.1);
+    EXPECT_LT(RingovaTest::ToneAmplitude(bobHeard, kBobTone), kAmplitude * 0.1);
+
+    RingovaTest::ExpectOneFramePerPacket(capture, alice.rtpBase(), bob.rtpBase(), kPayloadType,
+                                         kPayloadBytes, kTimestampStep);
+}
+
+}  // namespace
