@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "audio_layer.h"
 #include "media/media_stream_source.h"
+#include "stub_audio_layer.h"
 
 namespace IaxCallsTest {
 
@@ -13,16 +13,8 @@ namespace IaxCallsTest {
 // the microphone hears into the sources of the microphone table and reading
 // what the speaker table plays. Its lock plays the device lock, so a source
 // is never used while it is being detached.
-class TestAudioLayer final : public AudioLayer {
+class TestAudioLayer final : public StubAudioLayer {
   public:
-    int start(std::int32_t) override { return 0; }
-    int openStreams() override { return 0; }
-    std::int32_t defaultInputDevice() const override { return -1; }
-    std::int32_t defaultOutputDevice() const override { return -1; }
-    void stopStreams() override {}
-    void terminate() override {}
-    void setLevelQueue(std::shared_ptr<ApplEventQueue>) override {}
-
     int Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) override {
         const std::lock_guard lock(mutex_);
         if (table < 0 || table > 2) return -2;
