@@ -8,7 +8,10 @@
 #include "corvane_voip_library.h"
 
 class TCallControl;
+class TCommandLine;
+class TDataWindows;
 class TCallEventHandlers;
+class TConfigurationFile;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
@@ -40,6 +43,8 @@ class TClientApplication : public QObject {
         // settled, and never more often than the minimum interval.
         int ReregisterSettleMs = 2000;
         int ReregisterMinIntervalMs = 30000;
+        // Yes/no questions (account file import); the default is the skinned message box.
+        std::function<bool(const QString& caption, const QString& text)> AskYesNo = nullptr;
     };
 
     explicit TClientApplication(Options options);
@@ -62,6 +67,8 @@ class TClientApplication : public QObject {
     TRingovaMainF& MainWindow() const { return *main_; }
     TPhoneLines& Lines() const { return *lines_; }
     TLogF& LogWindow() const { return *log_; }
+    TDataWindows& DataWindows() const { return *dataWindows_; }
+    TCallControl& CallControl() const { return *calls_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
     QString ConfigurationPath() const;
 
@@ -83,8 +90,15 @@ class TClientApplication : public QObject {
     std::unique_ptr<TMessageBoxF> messageBox_;
     std::unique_ptr<TLogF> log_;
     std::unique_ptr<TEnginePasswordCipher> cipher_;
+    std::unique_ptr<TConfigurationFile> accountReader_;
     std::unique_ptr<TPhoneLines> lines_;
     std::unique_ptr<TCallEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
     std::unique_ptr<TReregistrationScheduler> reregistration_;
+    std::unique_ptr<TCommandLine> commandLine_;
+    TCallControl* calls_ = nullptr;
+    TDataWindows* dataWindows_ = nullptr;
+    // What the parameters asked for before the lines and windows existed.
+    QStringList pendingDials_;
+    QString pendingImport_;
 };
