@@ -122,7 +122,8 @@ std::optional<QString> TCommandLine::LinkDialString(const QString& link, const Q
     QString from = localUser;
     from.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._~!-]")));
     if (from.isEmpty()) from = QStringLiteral("ringova");
-    return QStringLiteral("SIP:%1@%2/%3").arg(from, host, user);
+    // The domain the call is addressed in is the host without its port.
+    return QStringLiteral("SIP:%1@%2/%3@%4").arg(from, host, user, host.section(u':', 0, 0));
 }
 
 QString TCommandLine::Normalize(const QString& parameter, const QDir& workingDirectory) {

@@ -20,9 +20,9 @@ class TCommandLine : public QObject {
     void HandleCalltoUrl(const QString& url);
 
     // What a link dials: the number or user part alone when the link names the account's
-    // own host (or no host at all), else a one-call account "SIP:localUser@host/user" for
-    // the link's host. Nothing for a text that is not such a link, and for a target that
-    // could be read as more than a number or address (credentials, an account prefix,
+    // own host (or no host at all), else a one-call account for the link's host,
+    // "SIP:localUser@host[:port]/user@host". Nothing for a text that is not such a link, and for a
+    // target that could be read as more than a number or address (credentials, an account prefix,
     // further parameters): a link from any web page must not choose what is dialled
     // beyond its target.
     static std::optional<QString> LinkDialString(const QString& link, const QString& accountHost,

@@ -7,7 +7,8 @@ inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "ringova-test";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Headless unless the test chose a display of its own.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: Qt Test's input devices outlive any static the program could order.
     static auto* app = new QApplication(argc, argv);
     return *app;

@@ -74,8 +74,9 @@ TEST(CommandLineLinks, WhatALinkDials) {
     } cases[] = {
         {"sip:200@127.0.0.1", "127.0.0.1", "200"},
         {"SIP:200@PBX.example.org", "pbx.example.org", "200"},
-        {"sip:200@127.0.0.1", "pbx.example.org", "SIP:ann@127.0.0.1/200"},
-        {"sips:bob@10.0.0.9:5070;transport=tls?subject=x", "", "SIP:ann@10.0.0.9:5070/bob"},
+        {"sip:200@127.0.0.1", "pbx.example.org", "SIP:ann@127.0.0.1/200@127.0.0.1"},
+        {"sips:bob@10.0.0.9:5070;transport=tls?subject=x", "",
+         "SIP:ann@10.0.0.9:5070/bob@10.0.0.9"},
         // A password in the link is dropped, never used.
         {"sip:bob:secret@127.0.0.1", "127.0.0.1", "bob"},
         {"sip:%2B4930123@127.0.0.1", "127.0.0.1", "+4930123"},
@@ -101,8 +102,8 @@ TEST(CommandLineLinks, WhatALinkDials) {
             << c.link;
     }
     // The local user name is cleaned before it names the one-call account.
-    EXPECT_EQ(TCommandLine::LinkDialString("sip:1@h", "", "a:b@c/d"), "SIP:abcd@h/1");
-    EXPECT_EQ(TCommandLine::LinkDialString("sip:1@h", "", ""), "SIP:ringova@h/1");
+    EXPECT_EQ(TCommandLine::LinkDialString("sip:1@h", "", "a:b@c/d"), "SIP:abcd@h/1@h");
+    EXPECT_EQ(TCommandLine::LinkDialString("sip:1@h", "", ""), "SIP:ringova@h/1@h");
 }
 
 TEST_F(CommandLine, LinksAskForADialAndBadOnesAreLogged) {
@@ -110,7 +111,7 @@ TEST_F(CommandLine, LinksAskForADialAndBadOnesAreLogged) {
     line.HandleParameter("sip:200@127.0.0.1");
     line.HandleParameter("tel:555");
     line.HandleParameter("callto:SIP:x@y/1");
-    EXPECT_EQ(dials, QStringList({"SIP:ann@127.0.0.1/200", "555"}));
+    EXPECT_EQ(dials, QStringList({"SIP:ann@127.0.0.1/200@127.0.0.1", "555"}));
 }
 
 TEST(CommandLineNormalize, AccountFilesGetAbsolutePaths) {
