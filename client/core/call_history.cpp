@@ -1,26 +1,48 @@
 #include "call_history.h"
 
 #include <QFile>
+#include <optional>
 
 #include "safe_file_writer.h"
 #include "text_source.h"
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 constexpr int kFields = 6;
-
-// Durations are written as a date-time counted from this point; UTC keeps daylight saving
-// out of the arithmetic.
-QDateTime DurationOrigin() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-}
+constexpr qint64 kSecondsPerDay = 86400;
+// Durations are written as a date-time counted from this day.
+const QDate kDurationOrigin(1899, 12, 30);
 
 QString Clean(QString field) {
     for (QChar& c : field) {
         if (c == u';' || c == u'\r' || c == u'\n') c = u' ';
     }
     return field;
+}
+
+// "YYYY-MM-DD HH:NN:SS" exactly, and nothing else.
+std::optional<std::pair<QDate, QTime>> ParseStamp(const QByteArray& text) {
+    static constexpr char kPattern[] = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != static_cast<qsizetype>(sizeof kPattern - 1)) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return std::nullopt;
+    }
+    const auto number = [&](int at, int length) { return text.mid(at, length).toInt(); };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return std::pair{date, time};
+}
+
+QString StampText(const QDate& date, const QTime& time) {
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -47,9 +69,11 @@ std::vector<THistoryEntry> TCallHistory::Parse(const QByteArray& text, int* dama
         const auto field = [&](int i) {
             return i < fields.size() ? QString::fromUtf8(fields[i]) : QString();
         };
+        const auto raw = [&](int i) { return i < fields.size() ? fields[i] : QByteArray(); };
         THistoryEntry entry;
-        entry.Time = QDateTime::fromString(field(0), kTimeFormat);
-        if (!entry.Time.isValid()) {
+        if (const auto stamp = ParseStamp(raw(0))) {
+            entry.Time = QDateTime(stamp->first, stamp->second);
+        } else {
             entry.Time = QDateTime::currentDateTime();
             readable = false;
         }
@@ -62,10 +86,10 @@ std::vector<THistoryEntry> TCallHistory::Parse(const QByteArray& text, int* dama
             entry.Line = 1;
             readable = false;
         }
-        QDateTime duration = QDateTime::fromString(field(5), kTimeFormat);
-        if (duration.isValid()) {
-            duration.setTimeSpec(Qt::UTC);
-            entry.DurationSeconds = std::max<qint64>(DurationOrigin().secsTo(duration), 0);
+        if (const auto stamp = ParseStamp(raw(5))) {
+            const qint64 seconds = kDurationOrigin.daysTo(stamp->first) * kSecondsPerDay +
+                                   stamp->second.msecsSinceStartOfDay() / 1000;
+            entry.DurationSeconds = std::max<qint64>(seconds, 0);
         } else {
             readable = false;
         }
@@ -77,11 +101,14 @@ std::vector<THistoryEntry> TCallHistory::Parse(const QByteArray& text, int* dama
 }
 
 QByteArray TCallHistory::Format(const THistoryEntry& entry) {
-    const QString duration =
-        DurationOrigin().addSecs(std::max<qint64>(entry.DurationSeconds, 0)).toString(kTimeFormat);
-    const QString line = entry.Time.toString(kTimeFormat) + u';' + Clean(entry.Event) + u';' +
-                         Clean(entry.Cause) + u';' + Clean(entry.Party) + u';' +
-                         QString::number(entry.Line) + u';' + duration + u';';
+    const qint64 seconds = std::max<qint64>(entry.DurationSeconds, 0);
+    const QString duration = StampText(
+        kDurationOrigin.addDays(seconds / kSecondsPerDay),
+        QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds % kSecondsPerDay) * 1000));
+    const QString line = StampText(entry.Time.date(), entry.Time.time()) + u';' +
+                         Clean(entry.Event) + u';' + Clean(entry.Cause) + u';' +
+                         Clean(entry.Party) + u';' + QString::number(entry.Line) + u';' + duration +
+                         u';';
     return line.toUtf8() + "\r\n";
 }
 
@@ -131,5 +158,5 @@ std::array<QString, TCallHistory::kColumns> TCallHistory::Columns(const THistory
         line = TTextSource::Subst(1, QString::number(entry.Line),
                                   texts.GetText(QStringLiteral("main_history_line")));
     }
-    return {entry.Time.toString(kTimeFormat), entry.Event, party, line};
+    return {StampText(entry.Time.date(), entry.Time.time()), entry.Event, party, line};
 }
