@@ -10,7 +10,7 @@
 #include "skinned_phone_variables.h"
 
 namespace {
-constexpr int kBodyHeight = 90;
+constexpr int kBodyHeight = 110;
 constexpr int kMargin = 6;
 }  // namespace
 
