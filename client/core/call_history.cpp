@@ -1,7 +1,11 @@
 #include "call_history.h"
 
 #include <QFile>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "safe_file_writer.h"
 #include "text_source.h"
@@ -21,14 +25,18 @@ QString Clean(QString field) {
 }
 
 // "YYYY-MM-DD HH:NN:SS" exactly, and nothing else.
-std::optional<std::pair<QDate, QTime>> ParseStamp(const QByteArray& text) {
-    static constexpr char kPattern[] = "dddd-dd-dd dd:dd:dd";
-    if (text.size() != static_cast<qsizetype>(sizeof kPattern - 1)) return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+std::optional<std::pair<QDate, QTime>> ParseStamp(std::string_view text) {
+    static constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != kPattern.size()) return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i) {
         const bool digit = text[i] >= '0' && text[i] <= '9';
         if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return std::nullopt;
     }
-    const auto number = [&](int at, int length) { return text.mid(at, length).toInt(); };
+    const auto number = [&](size_t at, size_t length) {
+        int value = 0;
+        for (size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
     const QDate date(number(0, 4), number(5, 2), number(8, 2));
     const QTime time(number(11, 2), number(14, 2), number(17, 2));
     if (!date.isValid() || !time.isValid()) return std::nullopt;
@@ -36,13 +44,11 @@ std::optional<std::pair<QDate, QTime>> ParseStamp(const QByteArray& text) {
 }
 
 QString StampText(const QDate& date, const QTime& time) {
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(time.hour(), 2, 10, QLatin1Char('0'))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(time.second(), 2, 10, QLatin1Char('0'));
+    char text[40];
+    const int length =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                      date.day(), time.hour(), time.minute(), time.second());
+    return QString::fromLatin1(text, std::clamp(length, 0, static_cast<int>(sizeof text) - 1));
 }
 
 }  // namespace
@@ -59,34 +65,48 @@ TCallHistory::LoadResult TCallHistory::Load(const QString& path) {
 std::vector<THistoryEntry> TCallHistory::Parse(const QByteArray& text, int* damagedLines) {
     std::vector<THistoryEntry> entries;
     int damaged = 0;
-    for (QByteArray line : text.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        if (line.isEmpty()) continue;
+    // Looked up once: the time of an entry whose own time cannot be read.
+    std::optional<QDateTime> now;
+    const std::string_view all(text.constData(), static_cast<size_t>(text.size()));
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
         // Only fields followed by ";" count: a line cut short loses its last field.
-        QList<QByteArray> fields = line.split(';');
-        fields.removeLast();
-        bool readable = fields.size() >= kFields;
+        std::string_view fields[kFields];
+        int count = 0;
+        for (size_t at = 0; count < kFields;) {
+            const size_t semicolon = line.find(';', at);
+            if (semicolon == std::string_view::npos) break;
+            fields[count++] = line.substr(at, semicolon - at);
+            at = semicolon + 1;
+        }
+        bool readable = count == kFields;
         const auto field = [&](int i) {
-            return i < fields.size() ? QString::fromUtf8(fields[i]) : QString();
+            return QString::fromUtf8(fields[i].data(), static_cast<qsizetype>(fields[i].size()));
         };
-        const auto raw = [&](int i) { return i < fields.size() ? fields[i] : QByteArray(); };
         THistoryEntry entry;
-        if (const auto stamp = ParseStamp(raw(0))) {
+        if (const auto stamp = ParseStamp(fields[0])) {
             entry.Time = QDateTime(stamp->first, stamp->second);
         } else {
-            entry.Time = QDateTime::currentDateTime();
+            if (!now) now = QDateTime::currentDateTime();
+            entry.Time = *now;
             readable = false;
         }
         entry.Event = field(1);
         entry.Cause = field(2);
         entry.Party = field(3);
-        bool number = false;
-        entry.Line = field(4).toInt(&number);
-        if (!number) {
+        const std::string_view line5 = fields[4];
+        const auto [rest, error] =
+            std::from_chars(line5.data(), line5.data() + line5.size(), entry.Line);
+        if (line5.empty() || error != std::errc() || rest != line5.data() + line5.size()) {
             entry.Line = 1;
             readable = false;
         }
-        if (const auto stamp = ParseStamp(raw(5))) {
+        if (const auto stamp = ParseStamp(fields[5])) {
             const qint64 seconds = kDurationOrigin.daysTo(stamp->first) * kSecondsPerDay +
                                    stamp->second.msecsSinceStartOfDay() / 1000;
             entry.DurationSeconds = std::max<qint64>(seconds, 0);
