@@ -49,6 +49,14 @@ bool Shoot(QWidget& window, const QString& file) {
     return shot.save(file);
 }
 
+// What the screen shows of two windows side by side, as they are placed.
+bool ShootBeside(const QWidget& first, const QWidget& second, const QString& file) {
+    const QRect both = first.frameGeometry().united(second.frameGeometry());
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, both.x(), both.y(), both.width(), both.height())
+        .save(file);
+}
+
 // The history, address book, its edit dialog, the quick dial list beside the main window
 // and a hint, each with a few entries.
 bool ShootClientFiles(TSkinnedPhoneVariables& vars, TRingovaMainF& mainWindow, const QDir& out) {
@@ -82,10 +90,7 @@ bool ShootClientFiles(TSkinnedPhoneVariables& vars, TRingovaMainF& mainWindow, c
     quick.move(mainWindow.frameGeometry().right() + 1, mainWindow.frameGeometry().top() + 15);
     quick.show();
     Settle();
-    const QRect both = mainWindow.frameGeometry().united(quick.frameGeometry());
-    ok &= QGuiApplication::primaryScreen()
-              ->grabWindow(0, both.x(), both.y(), both.width(), both.height())
-              .save(out.filePath("quick_dial.png"));
+    ok &= ShootBeside(mainWindow, quick, out.filePath("quick_dial.png"));
     quick.hide();
 
     vars.Hints = {{"dial button", 0, 0,
@@ -95,10 +100,7 @@ bool ShootClientFiles(TSkinnedPhoneVariables& vars, TRingovaMainF& mainWindow, c
     vars.ShowHints = true;
     hints.ShowHintByName("dial button");
     Settle();
-    const QRect withHint = mainWindow.frameGeometry().united(hints.frameGeometry());
-    ok &= QGuiApplication::primaryScreen()
-              ->grabWindow(0, withHint.x(), withHint.y(), withHint.width(), withHint.height())
-              .save(out.filePath("hints_window.png"));
+    ok &= ShootBeside(mainWindow, hints, out.filePath("hints_window.png"));
     hints.hide();
     mainWindow.hide();
     Settle();

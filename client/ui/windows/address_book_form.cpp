@@ -1,7 +1,6 @@
 #include "address_book_form.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "address_book_edit_form.h"
@@ -20,10 +19,9 @@ constexpr int kEntryRole = Qt::UserRole;
 }  // namespace
 
 TAddressBookF::TAddressBookF(TSkinnedPhoneVariables& vars, QWidget* parent)
-    : TSkinnedDialog(vars, QStringLiteral("addressbook"), parent),
+    : TListWindow(vars, QStringLiteral("addressbook"), parent),
       list_(new TCorvaneListView(Body())) {
     setWindowTitle(Text(QStringLiteral("addressbook_caption")));
-    setModal(false);
     list_->setObjectName(QStringLiteral("AddressBookLV"));
     list_->setHeaderLabels({Text(QStringLiteral("addressbook_edit_last_name")),
                             Text(QStringLiteral("addressbook_edit_first_name")),
@@ -208,23 +206,6 @@ void TAddressBookF::Dial() {
     emit DialRequested(entry.Phone, vars_.AccountSystem->AccountByName(entry.Account));
 }
 
-void TAddressBookF::ShowWindow() {
-    SetTopmost(vars_.AlwaysOnTop);
-    show();
-    raise();
-    activateWindow();
-}
-
-void TAddressBookF::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (Button("btn_text_dial")->isEnabled()) Dial();
-            break;
-        case Qt::Key_Escape:
-            hide();
-            break;
-        default:
-            TCorvaneForm::keyPressEvent(event);
-    }
+bool TAddressBookF::CanDial() const {
+    return Button("btn_text_dial")->isEnabled();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skinned_dialog.h"
+#include "list_window.h"
 
 class TAccount;
 class TAddressBookEditF;
@@ -12,7 +12,7 @@ struct TAddress;
 // Edit and Delete save the file at once (a failure is reported, the change stays in
 // memory) and announce the quick dial list changed; Dial calls the entry's phone through
 // its dial account. Esc and Close hide it. UI thread only.
-class TAddressBookF : public TSkinnedDialog {
+class TAddressBookF : public TListWindow {
     Q_OBJECT
   public:
     enum Column { kName, kFirstName, kPhone, kMailbox, kDepartment, kInfo, kAccount, kQuickDial };
@@ -25,7 +25,6 @@ class TAddressBookF : public TSkinnedDialog {
     bool SaveAddressBook();
     // One row per entry.
     void ShowAddressBook();
-    void ShowWindow();
 
     // The edit dialog's result for a new or an existing entry, as its OK would apply it.
     void AddEntry(const TAddress& entry);
@@ -34,7 +33,7 @@ class TAddressBookF : public TSkinnedDialog {
     // The entry index of the selected row; -1 when none.
     int SelectedEntry() const;
     void SelectEntry(int index);
-    void Dial();
+    void Dial() override;
 
     QString FilePath() const;
     TCorvaneListView* List() const { return list_; }
@@ -47,7 +46,7 @@ class TAddressBookF : public TSkinnedDialog {
     void ErrorMessage(const QString& title, const QString& text);
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool CanDial() const override;
 
   private:
     void OpenEditor(int index);

@@ -56,7 +56,7 @@ TDataWindows::TDataWindows(TRingovaMainF& window, TSkinnedPhoneVariables& vars, 
         if (auto* button = skin.FindSkinControl<TCvBitmapButton>(QString::fromLatin1(name)))
             connect(button, &TCvBitmapButton::Click, this, action);
     };
-    onClick("SkinHistoryB", [this] { history_->ShowHistory(); });
+    onClick("SkinHistoryB", [this] { history_->ShowWindow(); });
     onClick("SkinAddressB", [this] { addressBook_->ShowWindow(); });
     onClick("SkinShowQuickDialB", [this] { ToggleQuickDial(); });
     for (const auto& [name, hint] : kButtonHints) {

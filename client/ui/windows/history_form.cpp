@@ -1,7 +1,6 @@
 #include "history_form.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "cell_hint_filter.h"
@@ -18,11 +17,10 @@ constexpr int kMargin = 6;
 }  // namespace
 
 THistoryF::THistoryF(TSkinnedPhoneVariables& vars, QWidget* parent)
-    : TSkinnedDialog(vars, QStringLiteral("history"), parent),
+    : TListWindow(vars, QStringLiteral("history"), parent),
       list_(new TCorvaneListView(Body())),
       dial_(nullptr) {
     setWindowTitle(Text(QStringLiteral("history_caption")));
-    setModal(false);
     list_->setObjectName(QStringLiteral("HistoryLV"));
     list_->setColumnCount(TCallHistory::kColumns);
     list_->setHeaderHidden(true);
@@ -131,23 +129,6 @@ void THistoryF::Clear() {
     UpdateDialButton();
 }
 
-void THistoryF::ShowHistory() {
-    SetTopmost(vars_.AlwaysOnTop);
-    show();
-    raise();
-    activateWindow();
-}
-
-void THistoryF::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (dial_->isEnabled()) Dial();
-            break;
-        case Qt::Key_Escape:
-            hide();
-            break;
-        default:
-            TCorvaneForm::keyPressEvent(event);
-    }
+bool THistoryF::CanDial() const {
+    return dial_->isEnabled();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "call_history.h"
-#include "skinned_dialog.h"
+#include "list_window.h"
 
 class TAccount;
 class TCorvaneListView;
@@ -11,7 +11,7 @@ class TCvBitmapButton;
 // calls the selected entry back: a call's other party, or for a voice-message entry the
 // voicemail extension of its account. Clear empties the window and deletes the file.
 // Esc and Close hide it. UI thread only.
-class THistoryF : public TSkinnedDialog {
+class THistoryF : public TListWindow {
     Q_OBJECT
   public:
     explicit THistoryF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
@@ -21,7 +21,6 @@ class THistoryF : public TSkinnedDialog {
     // Appends the entry to the file and shows it on top; false (and nothing shown) when
     // the file could not be written.
     bool AddHistoryEntry(const THistoryEntry& entry);
-    void ShowHistory();
     void Clear();
 
     QString FilePath() const;
@@ -30,17 +29,17 @@ class THistoryF : public TSkinnedDialog {
     TCvBitmapButton* DialButton() const { return dial_; }
     // What Dial would call for the row, and through which account (null: the default).
     bool DialTarget(int row, QString& number, TAccount*& account) const;
+    void Dial() override;
 
   signals:
     void DialRequested(const QString& number, TAccount* account);
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool CanDial() const override;
 
   private:
     void ShowEntry(const THistoryEntry& entry);
     void UpdateDialButton();
-    void Dial();
     // Rows are newest first; the entries oldest first.
     const THistoryEntry* EntryOfRow(int row) const;
 
