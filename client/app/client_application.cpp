@@ -14,14 +14,17 @@
 #include <array>
 
 #include "about_form.h"
+#include "account_file_import.h"
 #include "call_companions.h"
 #include "call_control.h"
 #include "call_event_handlers.h"
 #include "call_info_form.h"
 #include "client_options_operations.h"
+#include "command_line.h"
 #include "configuration_file.h"
 #include "configuration_key.h"
 #include "cv_bitmap_button.h"
+#include "data_windows.h"
 #include "engine_password_cipher.h"
 #include "forwarding_form.h"
 #include "log_form.h"
@@ -109,6 +112,25 @@ void TClientApplication::Start() {
     log_ = std::make_unique<TLogF>(*vars_);
     // The log window's memo replaces whatever display the main skin attached.
     vars_->LogOutputs.SetDisplay(log_->Memo());
+    commandLine_ = std::make_unique<TCommandLine>(*vars_);
+    connect(commandLine_.get(), &TCommandLine::AccountFileRequested, this,
+            [this](const QString& path) {
+                if (dataWindows_ != nullptr) {
+                    dataWindows_->RequestImport(path);
+                } else {
+                    pendingImport_ = path;
+                }
+            });
+    connect(commandLine_.get(), &TCommandLine::DialRequested, this,
+            [this](const QString& dialString) {
+                if (calls_ == nullptr) {
+                    pendingDials_ << dialString;
+                    return;
+                }
+                main_->show();
+                main_->raise();
+                calls_->DialWithAccount(dialString, nullptr);
+            });
     for (const QString& parameter : options_.Parameters) HandleParameter(parameter);
 
     BindEngine();
@@ -122,6 +144,23 @@ void TClientApplication::Start() {
     main_->PlaceLinesFromSkin();
     main_->DisableAdvertisedButtons();
     auto* calls = new TCallControl(*main_, *vars_, library_, *lines_);
+    calls_ = calls;
+    dataWindows_ =
+        new TDataWindows(*main_, *vars_, [calls](const QString& number, TAccount* account) {
+            calls->DialWithAccount(number, account);
+        });
+    connect(dataWindows_, &TDataWindows::ErrorMessage, this, &TClientApplication::ShowError);
+    dataWindows_->SetImporter(std::make_unique<TAccountFileImport>(
+        *vars_, *accountReader_,
+        [this](const QString& caption, const QString& text) {
+            if (options_.AskYesNo) return options_.AskYesNo(caption, text);
+            return messageBox_->ShowMessageBox(caption, text, 1) == TMessageBoxF::mrYes;
+        },
+        [this] {
+            main_->show();
+            main_->raise();
+        }));
+    dataWindows_->Load();
     calls->AttachLineButtons();
     calls->ShowVolumes();
     connect(handlers_.get(), &TCallEventHandlers::LevelsChanged, calls, &TCallControl::ShowLevels);
@@ -158,6 +197,9 @@ void TClientApplication::Start() {
     connect(updates_.get(), &TUpdateCheck::CheckEnded, this, &TClientApplication::OfferNewVersion);
     main_->show();
     if (vars_->StartMinimized) main_->showMinimized();
+    if (!pendingImport_.isEmpty()) dataWindows_->RequestImport(std::exchange(pendingImport_, {}));
+    for (const QString& dialString : std::exchange(pendingDials_, {}))
+        calls_->DialWithAccount(dialString, nullptr);
 }
 
 void TClientApplication::BindEngine() {
@@ -172,6 +214,7 @@ void TClientApplication::BindEngine() {
     // Without its key the client could neither read nor keep the stored passwords.
     if (key.isEmpty()) throw TStartupError("", error);
     cipher_ = std::make_unique<TEnginePasswordCipher>(library_, key);
+    accountReader_ = std::make_unique<TConfigurationFile>(*vars_, cipher_.get());
 }
 
 void TClientApplication::LoadConfiguration() {
@@ -275,9 +318,8 @@ void TClientApplication::Exit() {
 }
 
 void TClientApplication::HandleParameter(const QString& parameter) {
-    // What a parameter asks for (account files, dial strings) is handled by the command
-    // line's own code; here it is recorded.
     if (vars_ != nullptr) vars_->LogSystem.Log(parameter, TLogSystem::kDebugLevel);
+    if (commandLine_ != nullptr) commandLine_->HandleParameter(parameter);
     emit ParameterHandled(parameter);
 }
 

@@ -9,8 +9,11 @@
 
 class TCallCompanions;
 class TCallControl;
+class TCommandLine;
+class TDataWindows;
 class TCallEventHandlers;
 class TClientOptionsOperations;
+class TConfigurationFile;
 class TEnginePasswordCipher;
 class TLogF;
 class TMessageBoxF;
@@ -47,6 +50,8 @@ class TClientApplication : public QObject {
         int ReregisterMinIntervalMs = 30000;
         // Where incoming-call notifications go; empty: the session bus.
         QString NotificationBus{};
+        // Yes/no questions (account file import); the default is the skinned message box.
+        std::function<bool(const QString& caption, const QString& text)> AskYesNo = nullptr;
     };
 
     explicit TClientApplication(Options options);
@@ -69,6 +74,8 @@ class TClientApplication : public QObject {
     TRingovaMainF& MainWindow() const { return *main_; }
     TPhoneLines& Lines() const { return *lines_; }
     TLogF& LogWindow() const { return *log_; }
+    TDataWindows& DataWindows() const { return *dataWindows_; }
+    TCallControl& CallControl() const { return *calls_; }
     const TCorvaneVoipLibrary& Library() const { return library_; }
     TCallCompanions& Companions() const { return *companions_; }
     // The options dialog, created on first use and kept.
@@ -98,6 +105,7 @@ class TClientApplication : public QObject {
     std::unique_ptr<TMessageBoxF> messageBox_;
     std::unique_ptr<TLogF> log_;
     std::unique_ptr<TEnginePasswordCipher> cipher_;
+    std::unique_ptr<TConfigurationFile> accountReader_;
     std::unique_ptr<TPhoneLines> lines_;
     std::unique_ptr<TCallEventHandlers> handlers_;
     std::unique_ptr<TPhoneEngine> engine_;
@@ -107,4 +115,10 @@ class TClientApplication : public QObject {
     std::unique_ptr<TTreeViewOptionsF> optionsDialog_;
     std::unique_ptr<TUpdateCheck> updates_;
     std::unique_ptr<TRingovaCallInfoF> callInfo_;
+    std::unique_ptr<TCommandLine> commandLine_;
+    TCallControl* calls_ = nullptr;
+    TDataWindows* dataWindows_ = nullptr;
+    // What the parameters asked for before the lines and windows existed.
+    QStringList pendingDials_;
+    QString pendingImport_;
 };

@@ -1,9 +1,11 @@
 // The ringova program: one instance per user; a second start hands its parameters to the
 // first and ends. The first prepares the per-user data directory and runs the client.
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 #include "client_application.h"
+#include "command_line.h"
 #include "corvane_voip_library.h"
 #include "logind_power_events.h"
 #include "network_change_monitor.h"
@@ -16,7 +18,10 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Ringova"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/ringova.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
-    const QStringList parameters = QApplication::arguments().mid(1);
+    // The running instance has another working directory: file names go over whole.
+    QStringList parameters;
+    for (const QString& parameter : QApplication::arguments().mid(1))
+        parameters << TCommandLine::Normalize(parameter, QDir::current());
 
     TSingleInstance instance;
     if (!instance.Claim()) {

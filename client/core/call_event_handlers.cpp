@@ -70,6 +70,7 @@ void TCallEventHandlers::TakeIncomingCall(int userId, int callId, const QString&
     if (!known) line->LogText("main_ringing", number);
     line->SetState(lsRinging);
     // The state change may have run nested events: the line is looked up again.
+    emit phone_.Notifier.ContextHintRequested(QStringLiteral("incoming calls"));
     line = lines_.FindLineByCall(callId);
     if (line == nullptr) return;
     if (known) line->LogText("main_ringing", number);
@@ -79,6 +80,7 @@ void TCallEventHandlers::OnCallRinging(int callId) {
     TPhoneLine* line = LineOf(callId, "CallRingingCbk");
     if (line == nullptr) return;
     line->SetState(lsRingingOut);
+    emit phone_.Notifier.ContextHintRequested(QStringLiteral("outgoing calls"));
     if ((line = lines_.FindLineByCall(callId)) != nullptr) line->LogText("main_ringing_out");
 }
 
@@ -121,6 +123,7 @@ void TCallEventHandlers::OnCallReject(int callId, int cause) {
     TPhoneLine* line = LineOf(callId, "CallRejectCbk");
     if (line == nullptr) return;
     const QString text = TCauseText::Of(cause, phone_.Texts());
+    line->AddHistoryEntry("main_history_rejected_call", text, 0);
     line->SetState(lsIdle);
     line->StatusText = text;
     line->LogText("main_rejected_hangupcause", text);
@@ -132,6 +135,7 @@ void TCallEventHandlers::OnCallFailure(int callId, int cause) {
     if (line == nullptr) return;
     const QString text = TCauseText::Of(cause, phone_.Texts());
     line->StatusText = text;
+    line->AddHistoryEntry("main_history_failure_call", text, 0);
     line->SetState(lsIdle);
     line->LogText("main_failure_hangupcause", text);
     // A call that fails while it rings out must not leave its ringback looping.

@@ -1,5 +1,7 @@
 #include "client_event_handlers.h"
 
+#include <algorithm>
+
 #include "account_system.h"
 #include "cause_text.h"
 #include "global_phone_variables.h"
@@ -30,6 +32,12 @@ void TClientEventHandlers::OnUserRegistered(int userId, const QString& text, int
                                            TTextSource::Subst(1, QString::number(newMessages),
                                                               Text("main_mailbox_messages"))),
                         0);
+    THistoryEntry entry;
+    entry.Time = QDateTime::currentDateTime();
+    entry.Event = Text("main_history_new_mailbox_messages");
+    entry.Party = text;
+    entry.Line = -std::max(newMessages, 0);
+    emit vars_.Notifier.HistoryEntryAdded(entry);
     vars_.NewVoiceMessages += newMessages;
     emit vars_.Notifier.HistoryHintChanged();
 }

@@ -1,7 +1,6 @@
 #include "configuration_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <charconv>
 #include <pugixml.hpp>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "account.h"
 #include "global_phone_variables.h"
 #include "password_cipher.h"
+#include "safe_file_writer.h"
 
 namespace {
 
@@ -360,12 +360,5 @@ QByteArray TConfigurationFile::SaveText() const {
 }
 
 bool TConfigurationFile::Save(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray text = SaveText();
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return TSafeFileWriter::Write(path, SaveText());
 }

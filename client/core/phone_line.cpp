@@ -33,6 +33,23 @@ void TPhoneLine::LogText(const char* key, const QString& second) const {
         0);
 }
 
+void TPhoneLine::AddHistoryEntry(const char* eventKey, const QString& cause,
+                                 qint64 durationMs) const {
+    AddHistoryEntry(eventKey, cause, durationMs, RemoteNumber, StartTime);
+}
+
+void TPhoneLine::AddHistoryEntry(const char* eventKey, const QString& cause, qint64 durationMs,
+                                 const QString& party, const QDateTime& start) const {
+    THistoryEntry entry;
+    entry.Time = start.isValid() ? start : QDateTime::currentDateTime();
+    entry.Event = Text(eventKey);
+    entry.Cause = cause;
+    entry.Party = party;
+    entry.Line = index_ + 1;
+    entry.DurationSeconds = std::max<qint64>(durationMs, 0) / 1000;
+    emit vars_.Notifier.HistoryEntryAdded(entry);
+}
+
 qint64 TPhoneLine::Elapsed() const {
     return StartTime.isValid() ? StartTime.msecsTo(QDateTime::currentDateTime()) : 0;
 }
@@ -243,10 +260,31 @@ void TPhoneLine::Hangup() {
 void TPhoneLine::HandleHangup(int cause) {
     StatusText = TCauseText::Of(cause, vars_.Texts());
     const LineState previous = state_;
+    const QString party = RemoteNumber;
+    const QDateTime start = StartTime;
+    const bool forwarded = Forwarded;
     SetState(lsIdle);
-    if (previous == lsRinging) {
-        ++vars_.MissedCalls;
-        emit vars_.Notifier.HistoryHintChanged();
+    switch (previous) {
+        case lsRinging:
+            AddHistoryEntry("main_history_missed_call", {}, RingDuration, party, start);
+            ++vars_.MissedCalls;
+            emit vars_.Notifier.HistoryHintChanged();
+            break;
+        case lsEarlyMedia:
+        case lsTalking:
+            if (!Incoming) {
+                AddHistoryEntry("main_history_outgoing_call", {}, TalkDuration, party, start);
+            } else if (forwarded) {
+                AddHistoryEntry("main_history_forwarded_call", {}, 0, party, start);
+            } else {
+                AddHistoryEntry("main_history_incoming_call", {}, TalkDuration, party, start);
+            }
+            break;
+        case lsRingingOut:
+            AddHistoryEntry("main_history_unanswered_call", {}, RingDuration, party, start);
+            break;
+        default:
+            break;
     }
     LogText("main_ended");
     ReleaseCall();

@@ -68,6 +68,9 @@ class TPhoneLine : public QObject {
     // Hands the talking call to target. A refusal leaves the call as it was and shows the
     // failure in the status text and the log; false then.
     bool TransferTo(const QString& target);
+    // Leaves the call's entry in the history: the event's text by key, the other party,
+    // this line's number and the call's start.
+    void AddHistoryEntry(const char* eventKey, const QString& cause, qint64 durationMs) const;
     // Logs the language text of key with "%1" this line's number and "%2" second.
     void LogText(const char* key, const QString& second = QString()) const;
     // Milliseconds since StartTime.
@@ -120,6 +123,8 @@ class TPhoneLine : public QObject {
     void ApplyEarlyMediaMute(bool muted);
     bool InConference() const;
     void DropInlineAccount();
+    void AddHistoryEntry(const char* eventKey, const QString& cause, qint64 durationMs,
+                         const QString& party, const QDateTime& start) const;
     QString Text(const char* key) const;
 
     int index_;

@@ -2,6 +2,7 @@
 // shows of it (shape and all) as a PNG in the directory given as the only argument.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 
 #include "about_form.h"
 #include "accounts_overview_frame.h"
+#include "address_book_edit_form.h"
+#include "address_book_form.h"
 #include "audio_devices_options_frame.h"
 #include "audio_general_options_frame.h"
 #include "call_control.h"
@@ -21,6 +24,8 @@
 #include "forwarding_form.h"
 #include "general_call_events_options_frame.h"
 #include "general_options_frame.h"
+#include "hints_form.h"
+#include "history_form.h"
 #include "iax_account_options_frame.h"
 #include "incoming_call_reaction_form.h"
 #include "log_form.h"
@@ -29,6 +34,7 @@
 #include "options_operations.h"
 #include "phone_lines.h"
 #include "port_options_frame.h"
+#include "quick_dial_form.h"
 #include "ringova_main_form.h"
 #include "rtp_options_frame.h"
 #include "sip_account_options_frame.h"
@@ -70,6 +76,64 @@ bool Shoot(QWidget& window, const QString& file) {
     window.hide();
     Settle();
     return shot.save(file);
+}
+
+// What the screen shows of two windows side by side, as they are placed.
+bool ShootBeside(const QWidget& first, const QWidget& second, const QString& file) {
+    const QRect both = first.frameGeometry().united(second.frameGeometry());
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, both.x(), both.y(), both.width(), both.height())
+        .save(file);
+}
+
+// The history, address book, its edit dialog, the quick dial list beside the main window
+// and a hint, each with a few entries.
+bool ShootClientFiles(TSkinnedPhoneVariables& vars, TRingovaMainF& mainWindow, const QDir& out) {
+    bool ok = true;
+    const QDateTime today = QDateTime::currentDateTime();
+    const THistoryEntry calls[] = {
+        {today.addSecs(-7200), "Outgoing call", "", "bob", 1, 83},
+        {today.addSecs(-3600), "Rejected call", "user busy", "305", 2, 0},
+        {today.addSecs(-1800), "New voice messages", "", "office", -2, 0},
+        {today.addSecs(-600), "Missed call", "", "201", 1, 0}};
+    THistoryF history(vars);
+    for (const THistoryEntry& entry : calls) history.AddHistoryEntry(entry);
+    ok &= Shoot(history, out.filePath("history_window.png"));
+    QFile::remove(history.FilePath());
+
+    vars.AddressBook = {{0, "Ann", "Archer", "201", "", "Sales", "", true, "office", 0},
+                        {0, "Bob", "Builder", "bob", "", "", "site", true, "", 0},
+                        {0, "Cleo", "Cole", "305", "7305", "Support", "", false, "office", 0}};
+    TAddressBookF book(vars);
+    book.ShowAddressBook();
+    book.SelectEntry(1);
+    ok &= Shoot(book, out.filePath("address_book_window.png"));
+    TAddressBookEditF& editor = book.EditDialog();
+    editor.Prepare(&vars.AddressBook[1], {"office"});
+    ok &= Shoot(editor, out.filePath("address_book_edit.png"));
+
+    TQuickDialF quick(vars, &mainWindow);
+    quick.FillQuickDialList();
+    mainWindow.move(60, 60);
+    mainWindow.show();
+    quick.move(mainWindow.frameGeometry().right() + 1, mainWindow.frameGeometry().top() + 15);
+    quick.show();
+    Settle();
+    ok &= ShootBeside(mainWindow, quick, out.filePath("quick_dial.png"));
+    quick.hide();
+
+    vars.Hints = {{"dial button", 0, 0,
+                   "Type a number or an address in the box above and press Dial (or Enter)."
+                   "\r\nDuring a call the same button answers a ringing line."}};
+    THintsF hints(vars, mainWindow);
+    vars.ShowHints = true;
+    hints.ShowHintByName("dial button");
+    Settle();
+    ok &= ShootBeside(mainWindow, hints, out.filePath("hints_window.png"));
+    hints.hide();
+    mainWindow.hide();
+    Settle();
+    return ok;
 }
 
 }  // namespace
@@ -229,5 +293,6 @@ int main(int argc, char* argv[]) {
         vars.LogSystem.Log(QString::fromLatin1(line), 0);
     }
     ok &= Shoot(logWindow, out.filePath("log_window.png"));
+    ok &= ShootClientFiles(vars, mainWindow, out);
     return ok ? 0 : 1;
 }

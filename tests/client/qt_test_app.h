@@ -14,7 +14,8 @@ inline QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "ringova-test";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", TestPlatform());
+    // A test that started a display of its own names its platform in the environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", TestPlatform());
     // Never destroyed: Qt Test's input devices outlive any static the program could order.
     static auto* app = new QApplication(argc, argv);
     return *app;
