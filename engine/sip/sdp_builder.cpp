@@ -31,6 +31,7 @@ std::string SdpBuilder::Build(const Input& input) {
         text += "a=rtpmap:" + pt + " " + std::string(payload.encodingName) + "/" +
                 std::to_string(payload.clockRate) + "\r\n";
         if (payload.encodingName == "telephone-event") text += "a=fmtp:" + pt + "  0-15\r\n";
+        if (!payload.parameters.empty()) text += "a=fmtp:" + pt + " " + payload.parameters + "\r\n";
     }
     return text;
 }

@@ -7,8 +7,9 @@
 
 // Writes the engine's SDP (offer or answer) from its fixed template. Peers
 // and our own negotiation read this text, so its form is part of what we
-// speak: v, o, s, c, t, one audio m= line and one rtpmap per codec, nothing
-// else. Pure text; callable from any thread.
+// speak: v, o, s, c, t, one audio m= line, one rtpmap per codec and the
+// fmtp lines of telephone-event and iLBC, nothing else. Pure text; callable
+// from any thread.
 class SdpBuilder {
   public:
     struct Input {

@@ -114,7 +114,8 @@ std::vector<SdpDescription::Codec> SdpDescription::AudioCodecs() const {
         for (const sdp_rtpmap_t* map = m->m_rtpmaps; map; map = map->rm_next) {
             if (!map->rm_encoding || map->rm_any) continue;
             codecs.push_back({map->rm_encoding, static_cast<std::uint32_t>(map->rm_rate),
-                              static_cast<std::uint8_t>(map->rm_pt)});
+                              static_cast<std::uint8_t>(map->rm_pt),
+                              map->rm_fmtp ? map->rm_fmtp : ""});
         }
     }
     return codecs;

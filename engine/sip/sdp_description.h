@@ -25,6 +25,7 @@ class SdpDescription {
         std::string encodingName;
         std::uint32_t clockRate;
         std::uint8_t payloadType;
+        std::string parameters;  // the format's a=fmtp text, empty without one
     };
 
     // Nothing for text the parser rejects.

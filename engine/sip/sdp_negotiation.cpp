@@ -40,10 +40,14 @@ SdpNegotiation::Result SdpNegotiation::Negotiate(const SdpDescription& own,
                 ours.clockRate != theirs.clockRate) {
                 continue;
             }
-            // The id is found by name alone, so "speex" at any rate gives the
-            // first speex entry; a name the table lacks lets the search go on.
-            const int codec = SdpPayloads::CodecForEncodingName(theirs.encodingName);
-            if (codec == SdpPayloads::kNoCodec) continue;
+            // A name the table lacks lets the search go on. Both sides must
+            // name the same entry: an iLBC mode we did not list is never
+            // chosen, as the two modes cannot talk to each other.
+            const int codec = SdpPayloads::CodecFor(theirs.encodingName, theirs.parameters);
+            if (codec == SdpPayloads::kNoCodec ||
+                codec != SdpPayloads::CodecFor(ours.encodingName, ours.parameters)) {
+                continue;
+            }
             result.outcome = Outcome::Agreed;
             result.codec = codec;
             result.remotePayloadType = theirs.payloadType;

@@ -6,8 +6,9 @@
 
 // Picks the call's codec from the peer's SDP and our own last SDP. The
 // peer's order decides: the first codec of the peer's audio lines that we
-// listed (same encoding name without regard to case, same clock rate) wins;
-// our telephone-event entry is never chosen. Pure; callable from any thread.
+// listed (same encoding name without regard to case, same clock rate, and
+// for iLBC the same mode) wins; our telephone-event entry is never chosen.
+// Pure; callable from any thread.
 class SdpNegotiation {
   public:
     enum class Outcome {

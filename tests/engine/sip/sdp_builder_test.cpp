@@ -33,6 +33,19 @@ TEST(SdpBuilderTest, WritesTheTemplateLineByLine) {
               "a=fmtp:101  0-15\r\n");
 }
 
+// Both iLBC modes share one encoding name; without the mode a peer takes
+// either for the 30 ms one.
+TEST(SdpBuilderTest, IlbcFormatsNameTheirMode) {
+    const std::string text = SdpBuilder::Build(Input({28, 27}));
+    EXPECT_NE(text.find("m=audio 8000 RTP/AVP 98 97\r\n"
+                        "a=rtpmap:98 iLBC/8000\r\n"
+                        "a=fmtp:98 mode=20\r\n"
+                        "a=rtpmap:97 iLBC/8000\r\n"
+                        "a=fmtp:97 mode=30\r\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(SdpBuilderTest, UserNameThatWouldBreakTheOriginLine) {
     struct Case {
         std::string configured;

@@ -32,6 +32,17 @@ struct Case {
     int remotePayloadType;
 };
 
+void ExpectNegotiated(const Case& c) {
+    SCOPED_TRACE(c.name);
+    auto own = SdpDescription::Parse(Own(c.own));
+    auto peer = SdpDescription::Parse(c.peer);
+    ASSERT_TRUE(own && peer);
+    const auto result = SdpNegotiation::Negotiate(*own, *peer);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.codec, c.codec);
+    EXPECT_EQ(result.remotePayloadType, c.remotePayloadType);
+}
+
 TEST(SdpNegotiationTest, PeerOrderDecides) {
     using O = SdpNegotiation::Outcome;
     const Case cases[] = {
@@ -111,16 +122,59 @@ TEST(SdpNegotiationTest, PeerOrderDecides) {
          255,
          255},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto own = SdpDescription::Parse(Own(c.own));
-        auto peer = SdpDescription::Parse(c.peer);
-        ASSERT_TRUE(own && peer);
-        const auto result = SdpNegotiation::Negotiate(*own, *peer);
-        EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(result.codec, c.codec);
-        EXPECT_EQ(result.remotePayloadType, c.remotePayloadType);
-    }
+    for (const auto& c : cases) ExpectNegotiated(c);
+}
+
+// iLBC 30 (codec 27) and iLBC 20 (codec 28) share the encoding name; only the
+// fmtp mode tells them apart, and a side that decodes the other mode hears
+// nothing.
+TEST(SdpNegotiationTest, IlbcModeMustMatch) {
+    using O = SdpNegotiation::Outcome;
+    const auto ilbc = [](const std::string& fmtp) {
+        return Peer("m=audio 5004 RTP/AVP 102\r\n", "a=rtpmap:102 iLBC/8000\r\n" + fmtp);
+    };
+    const Case cases[] = {
+        {"engine offering 20 to engine", {28, 29}, Own({28, 29}), O::Agreed, 28, 98},
+        {"engine offering 30 to engine", {27, 29}, Own({27, 29}), O::Agreed, 27, 97},
+        {"mode 20", {28}, ilbc("a=fmtp:102 mode=20\r\n"), O::Agreed, 28, 102},
+        {"mode 30", {27}, ilbc("a=fmtp:102 mode=30\r\n"), O::Agreed, 27, 102},
+        {"no mode means 30", {27}, ilbc(""), O::Agreed, 27, 102},
+        {"other parameters and blanks",
+         {28},
+         ilbc("a=fmtp:102 foo=1; MODE = 20 \r\n"),
+         O::Agreed,
+         28,
+         102},
+        {"both listed, peer's mode picks",
+         {27, 28},
+         ilbc("a=fmtp:102 mode=20\r\n"),
+         O::Agreed,
+         28,
+         102},
+        {"peer's 20 against our 30",
+         {27},
+         ilbc("a=fmtp:102 mode=20\r\n"),
+         O::NoCommonCodec,
+         255,
+         255},
+        {"peer without mode against our 20", {28}, ilbc(""), O::NoCommonCodec, 255, 255},
+        {"unknown mode", {27, 28}, ilbc("a=fmtp:102 mode=25\r\n"), O::NoCommonCodec, 255, 255},
+        {"mismatch falls through to the next codec",
+         {28, 0},
+         Peer("m=audio 5004 RTP/AVP 102 0\r\n", "a=rtpmap:102 iLBC/8000\r\n"),
+         O::Agreed,
+         0,
+         0},
+        {"peer's second iLBC line has our mode",
+         {27},
+         Peer("m=audio 5004 RTP/AVP 102 103\r\n",
+              "a=rtpmap:102 iLBC/8000\r\na=fmtp:102 mode=20\r\n"
+              "a=rtpmap:103 iLBC/8000\r\na=fmtp:103 mode=30\r\n"),
+         O::Agreed,
+         27,
+         103},
+    };
+    for (const auto& c : cases) ExpectNegotiated(c);
 }
 
 TEST(SdpNegotiationTest, ReportsPeerTransportAndEventPayload) {

@@ -1,8 +1,8 @@
 // Two engines call each other on iLBC through SIP: each side's sound device
 // plays a tone into the call, and each must hear the other's tone at its
 // frequency and level, in RTP packets of the mode's payload type, size and
-// timestamp step that tshark dissects cleanly. Only the 30 ms mode: SDP names
-// iLBC by its encoding name alone, which the engines read as the 30 ms mode.
+// timestamp step that tshark dissects cleanly. Both modes: they share one
+// encoding name, so a mode the SDP misreads leaves one side deaf.
 
 #include <gtest/gtest.h>
 
@@ -61,13 +61,22 @@ class ToneAudioLayer final : public StubAudioLayer {
     std::vector<std::int16_t> played_;
 };
 
-// iLBC 30: codec 27 on payload type 97, 50 bytes per 240-sample frame.
-constexpr std::int32_t kCodec = 27;
-constexpr int kPayloadType = 97;
-constexpr int kPayloadBytes = 50;
-constexpr int kTimestampStep = 240;
+struct IlbcMode {
+    std::int32_t codec;
+    int payloadType;
+    int payloadBytes;
+    int timestampStep;
+};
 
-TEST(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
+void PrintTo(const IlbcMode& mode, std::ostream* out) {
+    *out << "codec " << mode.codec;
+}
+
+class SipIlbcCallTest : public ::testing::TestWithParam<IlbcMode> {};
+
+TEST_P(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
+    const std::int32_t codec = GetParam().codec;
+    const int timestampStep = GetParam().timestampStep;
     constexpr double kAliceTone = 600.0;
     constexpr double kBobTone = 1000.0;
     ToneAudioLayer aliceDevice(kAliceTone);
@@ -78,7 +87,7 @@ TEST(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
     bobOptions.audio = &bobDevice;
     ManagerHarness alice(FreeUdpPort(), "127.0.0.1", aliceOptions);
     ManagerHarness bob(FreeUdpPort(), "127.0.0.1", bobOptions);
-    const std::string mode = std::to_string(kTimestampStep / 8);
+    const std::string mode = std::to_string(timestampStep / 8);
     const auto ports = [](std::uint16_t base) {
         return "udp portrange " + std::to_string(base) + "-" + std::to_string(base + 1);
     };
@@ -87,8 +96,8 @@ TEST(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
         std::string(RINGOVA_BINARY_DIR) + "/sip_ilbc_" + mode + ".pcapng");
 
     const auto aliceUser = AddLoopbackUser(
-        alice, "alice", "127.0.0.1:" + std::to_string(bob.manager().sipPort()), {kCodec, 29});
-    AddLoopbackUser(bob, "bob", "127.0.0.1:9", {kCodec, 29});
+        alice, "alice", "127.0.0.1:" + std::to_string(bob.manager().sipPort()), {codec, 29});
+    AddLoopbackUser(bob, "bob", "127.0.0.1:9", {codec, 29});
     std::int32_t aliceCall = -1;
     ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), 0);
     const auto offered = bob.WaitFor("CallCreated", 5s);
@@ -99,7 +108,7 @@ TEST(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
     for (ManagerHarness* side : {&bob, &alice}) {
         const auto negotiated = side->WaitFor("CallCodecNegotiated", 5s);
         ASSERT_TRUE(negotiated);
-        EXPECT_EQ(negotiated->numbers.back(), kCodec);
+        EXPECT_EQ(negotiated->numbers.back(), codec);
     }
     ASSERT_TRUE(alice.WaitFor("CallAccept", 5s));
     std::this_thread::sleep_for(3s);
@@ -120,8 +129,15 @@ TEST(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
     EXPECT_LT(RingovaTest::ToneAmplitude(aliceHeard, kAliceTone), kAmplitude * 0.1);
     EXPECT_LT(RingovaTest::ToneAmplitude(bobHeard, kBobTone), kAmplitude * 0.1);
 
-    RingovaTest::ExpectOneFramePerPacket(capture, alice.rtpBase(), bob.rtpBase(), kPayloadType,
-                                         kPayloadBytes, kTimestampStep);
+    RingovaTest::ExpectOneFramePerPacket(capture, alice.rtpBase(), bob.rtpBase(),
+                                         GetParam().payloadType, GetParam().payloadBytes,
+                                         timestampStep);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SipIlbcCallTest,
+                         ::testing::Values(IlbcMode{27, 97, 50, 240}, IlbcMode{28, 98, 38, 160}),
+                         [](const ::testing::TestParamInfo<IlbcMode>& instance) {
+                             return "Ilbc" + std::to_string(instance.param.timestampStep / 8);
+                         });
 
 }  // namespace
