@@ -17,7 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
-PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::string& logPath)
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::string& logPath,
+                         int inheritedFd)
     : logPath_(logPath) {
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -35,6 +36,7 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, const std::string
         ::dup2(null, 0);
         ::dup2(log, 1);
         ::dup2(log, 2);
+        if (inheritedFd >= 0) ::fcntl(inheritedFd, F_SETFD, 0);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }

@@ -14,8 +14,10 @@
 // when the test dies before it could stop the peer).
 class PeerProcess {
   public:
-    // Throws std::runtime_error when the program cannot be started.
-    PeerProcess(const std::vector<std::string>& argv, const std::string& logPath);
+    // Throws std::runtime_error when the program cannot be started. `inheritedFd`, when
+    // given, stays open in the program (for servers that report readiness on a descriptor).
+    PeerProcess(const std::vector<std::string>& argv, const std::string& logPath,
+                int inheritedFd = -1);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;

@@ -13,11 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 template <typename Done>
 bool WaitUntil(Done done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -36,26 +31,14 @@ void WriteText(const std::string& path, const std::string& text) {
 
 NotificationServer::NotificationServer(const std::string& name, const std::string& busAddress)
     : directory_(TestDirectory(name)), busAddress_(busAddress) {
-    int display = 90;
-    while (Exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-           Exists("/tmp/.X" + std::to_string(display) + "-lock")) {
-        ++display;
-    }
-    const std::string displayName = ":" + std::to_string(display);
-    display_ =
-        std::make_unique<PeerProcess>(std::vector<std::string>{"Xvfb", displayName, "-screen", "0",
-                                                               "800x600x24", "-nolisten", "tcp"},
-                                      directory_ + "/xvfb.log");
-    if (!WaitUntil([&] { return Exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 10s))
-        throw std::runtime_error("Xvfb did not come up; see " + directory_ + "/xvfb.log");
-
+    display_ = std::make_unique<XvfbDisplay>("800x600x24");
     const std::string menu = directory_ + "/menu";
     WriteText(menu, "#!/bin/sh\ntee -a '" + directory_ + "/menu.log' | grep -F -m1 -e \"$(cat '" +
                         directory_ + "/choice')\"\n");
     ::chmod(menu.c_str(), 0755);
     WriteText(directory_ + "/dunstrc", "[global]\ndmenu = " + menu + "\n");
     dunst_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"env", "DISPLAY=" + displayName,
+        std::vector<std::string>{"env", "DISPLAY=" + display_->name(),
                                  "DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "dunst", "-config",
                                  directory_ + "/dunstrc"},
         directory_ + "/dunst.log");
@@ -65,7 +48,6 @@ NotificationServer::NotificationServer(const std::string& name, const std::strin
 
 NotificationServer::~NotificationServer() {
     dunst_->Stop();
-    display_->Stop();
 }
 
 bool NotificationServer::Control(const std::vector<std::string>& arguments, std::string* output) {

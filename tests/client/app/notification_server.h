@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "peer_process.h"
+#include "xvfb_display.h"
 
 // dunst, a real notification server, on a private Xvfb display and serving the given
 // session bus. The test picks actions the way a user would from dunst's context menu: a
@@ -27,7 +28,7 @@ class NotificationServer {
 
     std::string directory_;
     std::string busAddress_;
-    std::unique_ptr<PeerProcess> display_;
+    std::unique_ptr<XvfbDisplay> display_;
     std::unique_ptr<PeerProcess> dunst_;
     int controls_ = 0;
 };

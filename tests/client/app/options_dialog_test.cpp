@@ -15,7 +15,7 @@
 #include <pugixml.hpp>
 
 #include "../update_server.h"
-#include "../xvfb_display.h"
+#include "../xvfb_environment.h"
 #include "accounts_overview_frame.h"
 #include "audio_devices_options_frame.h"
 #include "audio_general_options_frame.h"
@@ -40,7 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XvfbDisplay);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 class OptionsDialogTest : public ClientFixture {
   protected:

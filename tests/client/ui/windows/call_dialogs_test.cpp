@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../../xvfb_display.h"
+#include "../../xvfb_environment.h"
 #include "call_info_form.h"
 #include "corvane_voip_library.h"
 #include "cv_bitmap_button.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XvfbDisplay);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 class CallDialogsTest : public ::testing::Test {
   protected:
