@@ -121,17 +121,24 @@ void Enhancer::EnhanceBlock(int start, float* out) const {
     const float* centre = buffer_ + start;
     float smooth[kBlock] = {};
     for (int direction = -1; direction <= 1; direction += 2) {
-        float position = static_cast<float>(start);
+        // Each step takes the period of the block around the centre the last
+        // window pointed to, moved on by the last period; the first step starts
+        // half a block out, at the enhanced block's edge.
+        int window = start;
+        int period = kBlock / 2;
+        float next = static_cast<float>(start);
         for (int n = 1; n <= kSide; ++n) {
-            // The period of the edge being crossed: the block's end going forward,
-            // its start going back.
-            const float edge = direction > 0 ? position + kBlock : position;
-            // Halves round down, as in the decoder that made the test vectors;
-            // rounding up shifts sequences by a quarter sample now and then.
-            const int estimate = static_cast<int>(
-                std::floor(position + static_cast<float>(direction * PeriodAt(edge)) - 0.5F));
+            period = PeriodAt(static_cast<float>(window + kBlock / 2 + direction * period));
+            // The search window lies one sample early, and a found sequence is
+            // measured from one sample after where it starts, as in the decoder
+            // that made the test vectors.
+            window =
+                static_cast<int>(std::floor(next + static_cast<float>(direction * period) + 0.5F)) -
+                1;
+            float located = 0.0F;
             float sequence[kBlock];
-            if (!Align(centre, estimate, &position, sequence)) break;
+            if (!Align(centre, window, &located, sequence)) break;
+            next = located + 1.0F;
             const float w = SideWeight(direction * n);
             for (int i = 0; i < kBlock; ++i) smooth[i] += w * sequence[i];
         }

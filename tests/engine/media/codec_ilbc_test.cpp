@@ -117,13 +117,13 @@ TEST_P(IlbcDecoderVectorTest, DecodesTheReferenceBitstream) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, IlbcDecoderVectorTest,
     testing::Values(
-        DecoderCase{20, "speech_a", "", 26.5}, DecoderCase{20, "speech_a", "every7", 11.5},
-        DecoderCase{20, "speech_a", "burst3", 26.5}, DecoderCase{20, "sweep", "", 23.5},
-        DecoderCase{20, "sweep", "every7", 10.0}, DecoderCase{20, "sweep", "burst3", 15.5},
-        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 27.0},
-        DecoderCase{30, "speech_a", "every7", 13.0}, DecoderCase{30, "speech_a", "burst3", 17.0},
-        DecoderCase{30, "sweep", "", 22.0}, DecoderCase{30, "sweep", "every7", 9.5},
-        DecoderCase{30, "sweep", "burst3", 19.5}, DecoderCase{30, "silence", "burst3", 60.0}),
+        DecoderCase{20, "speech_a", "", 34.5}, DecoderCase{20, "speech_a", "every7", 12.0},
+        DecoderCase{20, "speech_a", "burst3", 34.0}, DecoderCase{20, "sweep", "", 27.5},
+        DecoderCase{20, "sweep", "every7", 10.0}, DecoderCase{20, "sweep", "burst3", 16.0},
+        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 36.5},
+        DecoderCase{30, "speech_a", "every7", 13.5}, DecoderCase{30, "speech_a", "burst3", 18.0},
+        DecoderCase{30, "sweep", "", 25.5}, DecoderCase{30, "sweep", "every7", 9.5},
+        DecoderCase{30, "sweep", "burst3", 21.0}, DecoderCase{30, "silence", "burst3", 60.0}),
     [](const testing::TestParamInfo<DecoderCase>& p) {
         return std::to_string(p.param.milliseconds) + "ms_" + p.param.input + "_" +
                (p.param.loss[0] != '\0' ? p.param.loss : "clean");
