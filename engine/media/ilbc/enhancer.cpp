@@ -83,6 +83,27 @@ int Enhancer::PeriodAt(float position) const {
     return period_[std::clamp(block, 0, kBlocks - 1)];
 }
 
+float Enhancer::PeriodBetween(float position) const {
+    const float at = (position - kBlock / 2) / kBlock;
+    if (at <= 0.0F) return static_cast<float>(period_[0]);
+    if (at >= kBlocks - 1) return static_cast<float>(period_[kBlocks - 1]);
+    const int block = static_cast<int>(at);
+    const float weight = at - static_cast<float>(block);
+    return static_cast<float>(period_[block]) * (1.0F - weight) +
+           static_cast<float>(period_[block + 1]) * weight;
+}
+
+// Going back, the period is read where the last window's centre moved back by
+// the last period points (half a block for the first step: the block's start).
+// Going forward, the distance is the period a block further on, interpolated,
+// at least half a block. Both as in the decoder that made the test vectors.
+int Enhancer::StepPeriod(int window, int direction, int lastPeriod) const {
+    const float middle = static_cast<float>(window + kBlock / 2);
+    if (direction < 0) return PeriodAt(middle - static_cast<float>(lastPeriod));
+    const float reach = std::max(static_cast<float>(kBlock / 2), PeriodBetween(middle + kBlock));
+    return PeriodAt(middle + reach);
+}
+
 bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {
     // The search and the fractional-delay filters around it stay in the buffer.
     constexpr int kReach = kSlop + kTaps;
@@ -121,14 +142,11 @@ void Enhancer::EnhanceBlock(int start, float* out) const {
     const float* centre = buffer_ + start;
     float smooth[kBlock] = {};
     for (int direction = -1; direction <= 1; direction += 2) {
-        // Each step takes the period of the block around the centre the last
-        // window pointed to, moved on by the last period; the first step starts
-        // half a block out, at the enhanced block's edge.
         int window = start;
         int period = kBlock / 2;
         float next = static_cast<float>(start);
         for (int n = 1; n <= kSide; ++n) {
-            period = PeriodAt(static_cast<float>(window + kBlock / 2 + direction * period));
+            period = StepPeriod(window, direction, period);
             // The search window lies one sample early, and a found sequence is
             // measured from one sample after where it starts, as in the decoder
             // that made the test vectors.
