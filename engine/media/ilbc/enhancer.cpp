@@ -83,25 +83,17 @@ int Enhancer::PeriodAt(float position) const {
     return period_[std::clamp(block, 0, kBlocks - 1)];
 }
 
-float Enhancer::PeriodBetween(float position) const {
-    const float at = (position - kBlock / 2) / kBlock;
-    if (at <= 0.0F) return static_cast<float>(period_[0]);
-    if (at >= kBlocks - 1) return static_cast<float>(period_[kBlocks - 1]);
-    const int block = static_cast<int>(at);
-    const float weight = at - static_cast<float>(block);
-    return static_cast<float>(period_[block]) * (1.0F - weight) +
-           static_cast<float>(period_[block + 1]) * weight;
-}
-
 // Going back, the period is read where the last window's centre moved back by
 // the last period points (half a block for the first step: the block's start).
-// Going forward, the distance is the period a block further on, interpolated,
-// at least half a block. Both as in the decoder that made the test vectors.
+// Going forward, the centre moves on by the mean period of the block holding it
+// and the next one. Both as in the decoder that made the test vectors.
 int Enhancer::StepPeriod(int window, int direction, int lastPeriod) const {
-    const float middle = static_cast<float>(window + kBlock / 2);
-    if (direction < 0) return PeriodAt(middle - static_cast<float>(lastPeriod));
-    const float reach = std::max(static_cast<float>(kBlock / 2), PeriodBetween(middle + kBlock));
-    return PeriodAt(middle + reach);
+    const int middle = window + kBlock / 2;
+    if (direction < 0) return PeriodAt(static_cast<float>(middle - lastPeriod));
+    const int block = std::clamp(middle / kBlock, 0, kBlocks - 1);
+    const int after = std::min(block + 1, kBlocks - 1);
+    const float reach = 0.5F * static_cast<float>(period_[block] + period_[after]);
+    return PeriodAt(static_cast<float>(middle) + reach);
 }
 
 bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {

@@ -26,8 +26,6 @@ class Enhancer {
     void Downsample();
     int EstimatePeriod(int blockStart) const;
     int PeriodAt(float position) const;
-    // The period interpolated between the neighbouring block centres.
-    float PeriodBetween(float position) const;
     // The period for the step from the window at `window` in `direction`.
     int StepPeriod(int window, int direction, int lastPeriod) const;
     // Best fractional match of `centre` near `estimate`; false when out of reach.

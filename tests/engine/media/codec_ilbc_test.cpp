@@ -117,13 +117,13 @@ TEST_P(IlbcDecoderVectorTest, DecodesTheReferenceBitstream) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, IlbcDecoderVectorTest,
     testing::Values(
-        DecoderCase{20, "speech_a", "", 40.0}, DecoderCase{20, "speech_a", "every7", 12.0},
+        DecoderCase{20, "speech_a", "", 40.5}, DecoderCase{20, "speech_a", "every7", 12.0},
         DecoderCase{20, "speech_a", "burst3", 38.5}, DecoderCase{20, "sweep", "", 28.5},
         DecoderCase{20, "sweep", "every7", 10.0}, DecoderCase{20, "sweep", "burst3", 16.0},
-        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 36.5},
+        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 37.0},
         DecoderCase{30, "speech_a", "every7", 13.5}, DecoderCase{30, "speech_a", "burst3", 18.0},
-        DecoderCase{30, "sweep", "", 26.0}, DecoderCase{30, "sweep", "every7", 9.5},
-        DecoderCase{30, "sweep", "burst3", 21.0}, DecoderCase{30, "silence", "burst3", 60.0}),
+        DecoderCase{30, "sweep", "", 29.0}, DecoderCase{30, "sweep", "every7", 9.5},
+        DecoderCase{30, "sweep", "burst3", 22.5}, DecoderCase{30, "silence", "burst3", 60.0}),
     [](const testing::TestParamInfo<DecoderCase>& p) {
         return std::to_string(p.param.milliseconds) + "ms_" + p.param.input + "_" +
                (p.param.loss[0] != '\0' ? p.param.loss : "clean");
