@@ -77,9 +77,12 @@ int Enhancer::EstimatePeriod(int blockStart) const {
     return 2 * best;
 }
 
-int Enhancer::PeriodAt(float position) const {
-    // The block whose centre lies nearest.
-    const int block = static_cast<int>(std::lround((position - kBlock / 2) / kBlock));
+int Enhancer::PeriodAt(float position, int direction) const {
+    // The block whose centre lies nearest; halfway between two, the one on the
+    // side the search comes from.
+    const float at = (position - kBlock / 2) / kBlock;
+    const int block =
+        static_cast<int>(direction > 0 ? std::ceil(at - 0.5F) : std::floor(at + 0.5F));
     return period_[std::clamp(block, 0, kBlocks - 1)];
 }
 
@@ -89,11 +92,11 @@ int Enhancer::PeriodAt(float position) const {
 // and the next one. Both as in the decoder that made the test vectors.
 int Enhancer::StepPeriod(int window, int direction, int lastPeriod) const {
     const int middle = window + kBlock / 2;
-    if (direction < 0) return PeriodAt(static_cast<float>(middle - lastPeriod));
+    if (direction < 0) return PeriodAt(static_cast<float>(middle - lastPeriod), direction);
     const int block = std::clamp(middle / kBlock, 0, kBlocks - 1);
     const int after = std::min(block + 1, kBlocks - 1);
     const float reach = 0.5F * static_cast<float>(period_[block] + period_[after]);
-    return PeriodAt(static_cast<float>(middle) + reach);
+    return PeriodAt(static_cast<float>(middle) + reach, direction);
 }
 
 bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {

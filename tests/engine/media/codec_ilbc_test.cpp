@@ -117,8 +117,8 @@ TEST_P(IlbcDecoderVectorTest, DecodesTheReferenceBitstream) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, IlbcDecoderVectorTest,
     testing::Values(
-        DecoderCase{20, "speech_a", "", 40.5}, DecoderCase{20, "speech_a", "every7", 12.0},
-        DecoderCase{20, "speech_a", "burst3", 38.5}, DecoderCase{20, "sweep", "", 28.5},
+        DecoderCase{20, "speech_a", "", 41.0}, DecoderCase{20, "speech_a", "every7", 12.0},
+        DecoderCase{20, "speech_a", "burst3", 39.0}, DecoderCase{20, "sweep", "", 29.0},
         DecoderCase{20, "sweep", "every7", 10.0}, DecoderCase{20, "sweep", "burst3", 16.0},
         DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 37.0},
         DecoderCase{30, "speech_a", "every7", 13.5}, DecoderCase{30, "speech_a", "burst3", 18.0},
