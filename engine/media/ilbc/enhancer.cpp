@@ -100,9 +100,11 @@ int Enhancer::StepPeriod(int window, int direction, int lastPeriod) const {
 }
 
 bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {
-    // The search and the fractional-delay filters around it stay in the buffer.
+    // The search and the fractional-delay filters around it stay in the buffer,
+    // save that at the newest end they may read one sample past it (as zero),
+    // as in the decoder that made the test vectors.
     constexpr int kReach = kSlop + kTaps;
-    if (estimate - kReach < 0 || estimate + kBlock + kReach > kLength) return false;
+    if (estimate - kReach < 0 || estimate + kBlock + kReach > kLength + 1) return false;
     constexpr int kCandidates = 2 * kSlop + 1;
     float corr[kCandidates];
     for (int j = 0; j < kCandidates; ++j) {
