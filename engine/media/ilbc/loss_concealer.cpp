@@ -9,7 +9,6 @@ namespace {
 constexpr int kMinPeriod = 20;
 constexpr int kMaxPeriod = 120;
 constexpr int kMatch = 60;  // samples compared when looking for the period
-constexpr int kMergeLength = 20;
 constexpr float kFadePerFrame = 0.8F;
 
 }  // namespace
@@ -71,13 +70,6 @@ void LossConcealer::Conceal(int periodHint, float* excitation, float* lpc) {
     }
     std::copy_n(excitation, length, history_);
     std::copy_n(lpc_, kOrder + 1, lpc);
-}
-
-void LossConcealer::Merge(float* excitation) {
-    for (int n = 0; n < kMergeLength; ++n) {
-        const float w = static_cast<float>(n + 1) / (kMergeLength + 1);
-        excitation[n] = w * excitation[n] + (1.0F - w) * voicing_ * Continue(n);
-    }
 }
 
 }  // namespace CrvMedia::Ilbc
