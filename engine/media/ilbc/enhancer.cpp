@@ -77,16 +77,34 @@ int Enhancer::EstimatePeriod(int blockStart) const {
     return 2 * best;
 }
 
-int Enhancer::PeriodAt(float position) const {
-    // The block whose centre lies nearest.
-    const int block = static_cast<int>(std::lround((position - kBlock / 2) / kBlock));
+int Enhancer::PeriodAt(float position, int direction) const {
+    // The block whose centre lies nearest; halfway between two, the one on the
+    // side the search comes from.
+    const float at = (position - kBlock / 2) / kBlock;
+    const int block =
+        static_cast<int>(direction > 0 ? std::ceil(at - 0.5F) : std::floor(at + 0.5F));
     return period_[std::clamp(block, 0, kBlocks - 1)];
 }
 
+// Going back, the period is read where the last window's centre moved back by
+// the last period points (half a block for the first step: the block's start).
+// Going forward, the centre moves on by the mean period of the block holding it
+// and the next one. Both as in the decoder that made the test vectors.
+int Enhancer::StepPeriod(int window, int direction, int lastPeriod) const {
+    const int middle = window + kBlock / 2;
+    if (direction < 0) return PeriodAt(static_cast<float>(middle - lastPeriod), direction);
+    const int block = std::clamp(middle / kBlock, 0, kBlocks - 1);
+    const int after = std::min(block + 1, kBlocks - 1);
+    const float reach = 0.5F * static_cast<float>(period_[block] + period_[after]);
+    return PeriodAt(static_cast<float>(middle) + reach, direction);
+}
+
 bool Enhancer::Align(const float* centre, int estimate, float* located, float* sequence) const {
-    // The search and the fractional-delay filters around it stay in the buffer.
+    // The search and the fractional-delay filters around it stay in the buffer,
+    // save that at the newest end they may read one sample past it (as zero),
+    // as in the decoder that made the test vectors.
     constexpr int kReach = kSlop + kTaps;
-    if (estimate - kReach < 0 || estimate + kBlock + kReach > kLength) return false;
+    if (estimate - kReach < 0 || estimate + kBlock + kReach > kLength + 1) return false;
     constexpr int kCandidates = 2 * kSlop + 1;
     float corr[kCandidates];
     for (int j = 0; j < kCandidates; ++j) {
@@ -121,17 +139,21 @@ void Enhancer::EnhanceBlock(int start, float* out) const {
     const float* centre = buffer_ + start;
     float smooth[kBlock] = {};
     for (int direction = -1; direction <= 1; direction += 2) {
-        float position = static_cast<float>(start);
+        int window = start;
+        int period = kBlock / 2;
+        float next = static_cast<float>(start);
         for (int n = 1; n <= kSide; ++n) {
-            // The period of the edge being crossed: the block's end going forward,
-            // its start going back.
-            const float edge = direction > 0 ? position + kBlock : position;
-            // Halves round down, as in the decoder that made the test vectors;
-            // rounding up shifts sequences by a quarter sample now and then.
-            const int estimate = static_cast<int>(
-                std::floor(position + static_cast<float>(direction * PeriodAt(edge)) - 0.5F));
+            period = StepPeriod(window, direction, period);
+            // The search window lies one sample early, and a found sequence is
+            // measured from one sample after where it starts, as in the decoder
+            // that made the test vectors.
+            window =
+                static_cast<int>(std::floor(next + static_cast<float>(direction * period) + 0.5F)) -
+                1;
+            float located = 0.0F;
             float sequence[kBlock];
-            if (!Align(centre, estimate, &position, sequence)) break;
+            if (!Align(centre, window, &located, sequence)) break;
+            next = located + 1.0F;
             const float w = SideWeight(direction * n);
             for (int i = 0; i < kBlock; ++i) smooth[i] += w * sequence[i];
         }

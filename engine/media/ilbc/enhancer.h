@@ -25,7 +25,9 @@ class Enhancer {
   private:
     void Downsample();
     int EstimatePeriod(int blockStart) const;
-    int PeriodAt(float position) const;
+    int PeriodAt(float position, int direction) const;
+    // The period for the step from the window at `window` in `direction`.
+    int StepPeriod(int window, int direction, int lastPeriod) const;
     // Best fractional match of `centre` near `estimate`; false when out of reach.
     bool Align(const float* centre, int estimate, float* located, float* sequence) const;
     void EnhanceBlock(int start, float* out) const;

@@ -72,7 +72,6 @@ bool IlbcDecoder::Decode(const uint8_t* frame, float* out) {
 
     float excitation[kMaxBlock];
     DecodeExcitation(params, lpc, excitation);
-    if (concealer_.LastLost()) concealer_.Merge(excitation);
     concealer_.Remember(excitation, lpc + (mode_.subblocks - 1) * kStride);
     Synthesise(excitation, lpc, out);
     return true;

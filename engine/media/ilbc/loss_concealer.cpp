@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace CrvMedia::Ilbc {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 constexpr int kMinPeriod = 20;
 constexpr int kMaxPeriod = 120;
 constexpr int kMatch = 60;  // samples compared when looking for the period
-constexpr int kMergeLength = 20;
+constexpr int kHintReach = 3;
 constexpr float kFadePerFrame = 0.8F;
 
 }  // namespace
@@ -22,14 +23,20 @@ void LossConcealer::Remember(const float* excitation, const float* lpc) {
     lostFrames_ = 0;
 }
 
+// The period is the best-correlated lag within kHintReach of the enhancer's
+// latest pitch period; only when none of those correlates positively is the
+// whole range taken. This follows the decoder that made the test vectors much
+// more closely than the best lag overall.
 void LossConcealer::Analyse(int periodHint) {
     const int length = mode_.blockLength;
     const float* tail = history_ + length - kMatch;
     float tailEnergy = 0.0F;
     for (int i = 0; i < kMatch; ++i) tailEnergy += tail[i] * tail[i];
-    period_ = std::clamp(periodHint, kMinPeriod, kMaxPeriod);
-    voicing_ = 0.0F;
     const int maxLag = std::min(kMaxPeriod, length - kMatch);
+    float bestNear = 0.0F;
+    float bestAll = 0.0F;
+    int lagNear = 0;
+    int lagAll = std::clamp(periodHint, kMinPeriod, kMaxPeriod);
     for (int lag = kMinPeriod; lag <= maxLag; ++lag) {
         float cross = 0.0F;
         float energy = 0.0F;
@@ -39,11 +46,17 @@ void LossConcealer::Analyse(int periodHint) {
         }
         if (energy <= 0.0F || tailEnergy <= 0.0F) continue;
         const float c = cross / std::sqrt(energy * tailEnergy);
-        if (c > voicing_) {
-            voicing_ = c;
-            period_ = lag;
+        if (c > bestAll) {
+            bestAll = c;
+            lagAll = lag;
+        }
+        if (std::abs(lag - periodHint) <= kHintReach && c > bestNear) {
+            bestNear = c;
+            lagNear = lag;
         }
     }
+    voicing_ = bestNear > 0.0F ? bestNear : bestAll;
+    period_ = bestNear > 0.0F ? lagNear : lagAll;
     noiseGain_ = std::sqrt(tailEnergy / kMatch);
 }
 
@@ -71,13 +84,6 @@ void LossConcealer::Conceal(int periodHint, float* excitation, float* lpc) {
     }
     std::copy_n(excitation, length, history_);
     std::copy_n(lpc_, kOrder + 1, lpc);
-}
-
-void LossConcealer::Merge(float* excitation) {
-    for (int n = 0; n < kMergeLength; ++n) {
-        const float w = static_cast<float>(n + 1) / (kMergeLength + 1);
-        excitation[n] = w * excitation[n] + (1.0F - w) * voicing_ * Continue(n);
-    }
 }
 
 }  // namespace CrvMedia::Ilbc

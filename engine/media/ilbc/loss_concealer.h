@@ -8,24 +8,19 @@ namespace CrvMedia::Ilbc {
 
 // Excitation for frames that never arrived: the last received excitation
 // repeated at its pitch period, mixed with noise as far as it is unvoiced,
-// quieter with every further lost frame; and a smooth way back when a frame
-// arrives after a loss.
+// quieter with every further lost frame. A frame that arrives after a loss is
+// used as received: the enhancer and synthesis memories carry the join, and a
+// cross-fade into it took the output further from the test vectors.
 class LossConcealer {
   public:
     explicit LossConcealer(const Mode& mode);
 
-    // A received frame's excitation (after Merge) and its last sub-block's LPC.
+    // A received frame's excitation and its last sub-block's LPC.
     void Remember(const float* excitation, const float* lpc);
 
     // One frame of excitation and the LPC to synthesise it with. periodHint is
     // the enhancer's latest pitch period.
     void Conceal(int periodHint, float* excitation, float* lpc);
-
-    // For the first frame received after a loss: fades from the concealment's
-    // continuation into the received excitation.
-    void Merge(float* excitation);
-
-    bool LastLost() const { return lostFrames_ > 0; }
 
   private:
     void Analyse(int periodHint);

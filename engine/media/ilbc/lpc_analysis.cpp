@@ -7,6 +7,9 @@ namespace CrvMedia::Ilbc {
 namespace {
 
 constexpr float kChirp = 0.9025F;
+// Below this window energy (as after the input high-pass has rung out on
+// digital silence) the filter is flat, as in the reference encoder.
+constexpr double kSilentEnergy = 2.220446049250313e-16;
 
 }  // namespace
 
@@ -22,7 +25,7 @@ void AnalyseLpc(const float* speech, const float* window, int length, float* a) 
     }
     double lpc[kOrder + 1] = {1.0};
     double error = r[0];
-    if (error > 0.0) {
+    if (error > kSilentEnergy) {
         for (int i = 1; i <= kOrder; ++i) {
             double acc = r[i];
             for (int j = 1; j < i; ++j) acc += lpc[j] * r[i - j];

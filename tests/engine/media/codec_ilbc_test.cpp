@@ -117,13 +117,13 @@ TEST_P(IlbcDecoderVectorTest, DecodesTheReferenceBitstream) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, IlbcDecoderVectorTest,
     testing::Values(
-        DecoderCase{20, "speech_a", "", 26.5}, DecoderCase{20, "speech_a", "every7", 11.5},
-        DecoderCase{20, "speech_a", "burst3", 26.5}, DecoderCase{20, "sweep", "", 23.5},
-        DecoderCase{20, "sweep", "every7", 10.0}, DecoderCase{20, "sweep", "burst3", 15.5},
-        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 27.0},
-        DecoderCase{30, "speech_a", "every7", 13.0}, DecoderCase{30, "speech_a", "burst3", 17.0},
-        DecoderCase{30, "sweep", "", 22.0}, DecoderCase{30, "sweep", "every7", 9.5},
-        DecoderCase{30, "sweep", "burst3", 19.5}, DecoderCase{30, "silence", "burst3", 60.0}),
+        DecoderCase{20, "speech_a", "", 41.0}, DecoderCase{20, "speech_a", "every7", 12.5},
+        DecoderCase{20, "speech_a", "burst3", 42.5}, DecoderCase{20, "sweep", "", 29.5},
+        DecoderCase{20, "sweep", "every7", 11.5}, DecoderCase{20, "sweep", "burst3", 26.5},
+        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 37.0},
+        DecoderCase{30, "speech_a", "every7", 14.0}, DecoderCase{30, "speech_a", "burst3", 18.0},
+        DecoderCase{30, "sweep", "", 29.5}, DecoderCase{30, "sweep", "every7", 13.0},
+        DecoderCase{30, "sweep", "burst3", 25.5}, DecoderCase{30, "silence", "burst3", 60.0}),
     [](const testing::TestParamInfo<DecoderCase>& p) {
         return std::to_string(p.param.milliseconds) + "ms_" + p.param.input + "_" +
                (p.param.loss[0] != '\0' ? p.param.loss : "clean");
@@ -147,36 +147,47 @@ double SnrThroughDecoder(int milliseconds, const std::vector<uint8_t>& bits,
     return 10.0 * std::log10(signal / noise);
 }
 
+struct EncoderCase {
+    int milliseconds;
+    const char* input;
+    // Frames that must equal the reference encoder's bit for bit: a little below
+    // today's 69, 39, 26 and 5, as float rounding may tip a near tie.
+    int minimumIdentical;
+};
+
 // Through the same decoder, this encoder's bitstream must do as well as the
-// reference encoder's (within 0.3 dB).
+// reference encoder's (within 0.3 dB), and no fewer frames than today may come
+// out bit for bit as the reference encoder's.
 TEST(IlbcEncoderVectorTest, BitstreamDecodesAsWellAsTheReference) {
-    for (int milliseconds : {20, 30}) {
-        for (const char* input : {"speech_a", "sweep"}) {
-            const std::string mode = std::to_string(milliseconds) + "ms";
-            const auto pcm = ReadPcm(VectorDirectory() / (std::string(input) + ".pcm"));
-            const auto reference =
-                ReadBytes(VectorDirectory() / (std::string(input) + "." + mode + ".ilbc"));
-            if (pcm.empty() || reference.empty()) GTEST_SKIP() << "no reference vectors";
-            CodeciLBC codec(milliseconds);
-            std::vector<uint8_t> bits(reference.size());
-            int32_t count = static_cast<int32_t>(pcm.size());
-            int32_t room = static_cast<int32_t>(bits.size());
-            ASSERT_EQ(codec.Encode(&count, pcm.data(), &room, bits.data()), 0);
-            ASSERT_EQ(count, 0);
-            ASSERT_EQ(room, 0);
-            const int32_t frameBytes = codec.SamplesToEncodedBytes(codec.FrameSamples());
-            int identical = 0;
-            const int frames = static_cast<int>(bits.size()) / frameBytes;
-            for (int f = 0; f < frames; ++f) {
-                identical += std::memcmp(bits.data() + f * frameBytes,
-                                         reference.data() + f * frameBytes, frameBytes) == 0;
-            }
-            const double mine = SnrThroughDecoder(milliseconds, bits, pcm);
-            const double theirs = SnrThroughDecoder(milliseconds, reference, pcm);
-            std::cout << mode << " " << input << ": SNR " << mine << " dB (reference bitstream "
-                      << theirs << " dB), identical frames " << identical << "/" << frames << "\n";
-            EXPECT_GE(mine, theirs - 0.3) << mode << " " << input;
+    const EncoderCase cases[] = {
+        {20, "speech_a", 67}, {20, "sweep", 37}, {30, "speech_a", 24}, {30, "sweep", 4}};
+    for (const EncoderCase& c : cases) {
+        const std::string mode = std::to_string(c.milliseconds) + "ms";
+        SCOPED_TRACE(mode + " " + c.input);
+        const auto pcm = ReadPcm(VectorDirectory() / (std::string(c.input) + ".pcm"));
+        const auto reference =
+            ReadBytes(VectorDirectory() / (std::string(c.input) + "." + mode + ".ilbc"));
+        if (pcm.empty() || reference.empty()) GTEST_SKIP() << "no reference vectors";
+        CodeciLBC codec(c.milliseconds);
+        std::vector<uint8_t> bits(reference.size());
+        int32_t count = static_cast<int32_t>(pcm.size());
+        int32_t room = static_cast<int32_t>(bits.size());
+        ASSERT_EQ(codec.Encode(&count, pcm.data(), &room, bits.data()), 0);
+        ASSERT_EQ(count, 0);
+        ASSERT_EQ(room, 0);
+        const int32_t frameBytes = codec.SamplesToEncodedBytes(codec.FrameSamples());
+        int identical = 0;
+        const int frames = static_cast<int>(bits.size()) / frameBytes;
+        for (int f = 0; f < frames; ++f) {
+            identical += std::memcmp(bits.data() + f * frameBytes,
+                                     reference.data() + f * frameBytes, frameBytes) == 0;
         }
+        const double mine = SnrThroughDecoder(c.milliseconds, bits, pcm);
+        const double theirs = SnrThroughDecoder(c.milliseconds, reference, pcm);
+        std::cout << mode << " " << c.input << ": SNR " << mine << " dB (reference bitstream "
+                  << theirs << " dB), identical frames " << identical << "/" << frames << "\n";
+        EXPECT_GE(mine, theirs - 0.3);
+        EXPECT_GE(identical, c.minimumIdentical);
     }
 }
 
