@@ -40,9 +40,10 @@ void DeviceCallback(benchmark::State& state) {
     std::uniform_int_distribution<int> noise(-8000, 8000);
     std::vector<std::int16_t> tone(8000);
     for (auto& s : tone) s = static_cast<std::int16_t>(noise(random));
-    const std::int32_t sound = driver.Sounds().Add(tone.data(), 16000, 2, 8000, true, 0);
+    const std::int32_t sound =
+        driver.Sounds().Add(tone.data(), 16000, 2, 8000, true, 0).value_or(-1);
     NullSink sink;
-    if (driver.Sounds().Start(sound, 0) != 0 || driver.Attach(2, &sink) != 0) {
+    if (driver.Sounds().Start(sound, 0) != Result::Ok || driver.Attach(2, &sink) != Result::Ok) {
         state.SkipWithError("the device did not start");
         return;
     }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     servers.add(&server);
     servers.setHost(server, "203.0.113.1");
     servers.setPort(server, 3478);
-    if (servers.start(server) != 0) {
+    if (servers.start(server) != Result::Ok) {
         __builtin_trap();
     }
 

@@ -3,6 +3,8 @@
 // level meter.
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "audio_device_driver.h"
 #include "audio_level_meter.h"
@@ -13,9 +15,6 @@
 
 namespace {
 
-constexpr int32_t kDone = EngineState::kDone;
-constexpr int32_t kInvalid = EngineState::kInvalidArgument;
-constexpr int32_t kUnavailable = EngineState::kNotAvailable;
 constexpr int32_t kUnknown255 = 255;
 constexpr double kNoLevel = -1.0;
 
@@ -24,12 +23,17 @@ CrvMedia::AudioDeviceDriver* Audio() {
     return ProcessEngine().initialised() ? ProcessAudio() : nullptr;
 }
 
-template <typename Result, typename Body>
-Result WithAudio(Result stopped, Body&& body) {
-    return Guarded<Result>(stopped, [&]() -> Result {
+template <typename Answer, typename Body>
+Answer WithAudio(Answer stopped, Body&& body) {
+    return Guarded<Answer>(stopped, [&]() -> Answer {
         CrvMedia::AudioDeviceDriver* audio = Audio();
-        return audio != nullptr ? body(*audio) : stopped;
+        return audio != nullptr ? CValue(body(*audio)) : stopped;
     });
+}
+
+template <typename Body>
+int32_t WithAudio(Result stopped, Body&& body) {
+    return WithAudio<int32_t>(CValue(stopped), std::forward<Body>(body));
 }
 
 }  // namespace
@@ -56,9 +60,9 @@ const RingovaAudioDeviceInfo* GetAudioDeviceInfo(int32_t index) noexcept {
 // The engine remembers the selection it reports; the driver reopens its
 // streams on the new device.
 int32_t SetCurrentInputDevice(int32_t index) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
-        const int32_t answer = audio.SetInputDevice(index);
-        if (answer == kDone) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
+        const Result answer = audio.SetInputDevice(index);
+        if (answer == Result::Ok) {
             ProcessEngine().setCurrentInputDevice(index);
             if (CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter()) meter->Refresh();
         }
@@ -67,9 +71,9 @@ int32_t SetCurrentInputDevice(int32_t index) noexcept {
 }
 
 int32_t SetCurrentOutputDevice(int32_t index) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
-        const int32_t answer = audio.SetOutputDevice(index);
-        if (answer == kDone) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
+        const Result answer = audio.SetOutputDevice(index);
+        if (answer == Result::Ok) {
             ProcessEngine().setCurrentOutputDevice(index);
             if (CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter()) meter->Refresh();
         }
@@ -78,17 +82,17 @@ int32_t SetCurrentOutputDevice(int32_t index) noexcept {
 }
 
 int32_t SetCurrentRingDevice(int32_t index) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
-        const int32_t answer = audio.SetRingDevice(index);
-        if (answer == kDone) ProcessEngine().setCurrentRingDevice(index);
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
+        const Result answer = audio.SetRingDevice(index);
+        if (answer == Result::Ok) ProcessEngine().setCurrentRingDevice(index);
         return answer;
     });
 }
 
 int32_t SetAudioInputLevel(double volume) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
-        const int32_t answer = audio.Mixer().SetInputVolume(volume);
-        if (answer == kDone) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
+        const Result answer = audio.Mixer().SetInputVolume(volume);
+        if (answer == Result::Ok) {
             if (CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter()) {
                 meter->SetLastInputVolume(volume);
             }
@@ -100,9 +104,9 @@ int32_t SetAudioInputLevel(double volume) noexcept {
 // Answers -2 even after setting, as callers of the output setter have
 // always been told.
 int32_t SetAudioOutputLevel(double volume) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
         audio.Mixer().SetOutputVolume(volume);
-        return kUnavailable;
+        return Result::NotAvailable;
     });
 }
 
@@ -115,13 +119,13 @@ double GetAudioOutputLevel(void) noexcept {
 }
 
 int32_t SetAudioDeltaLevel(double threshold) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto&) {
+    return WithAudio(Result::NotAvailable, [&](auto&) {
         CrvMedia::AudioLevelMeter* meter = ProcessLevelMeter();
-        if (meter == nullptr) return kUnavailable;
+        if (meter == nullptr) return Result::NotAvailable;
         // A change in decibels: negative or endless thresholds mean nothing.
-        if (!std::isfinite(threshold) || threshold < 0.0) return kInvalid;
+        if (!std::isfinite(threshold) || threshold < 0.0) return Result::InvalidArgument;
         meter->SetThreshold(threshold);
-        return kDone;
+        return Result::Ok;
     });
 }
 
@@ -133,8 +137,8 @@ double GetAudioDeltaLevel(void) noexcept {
 }
 
 int32_t SetMicBoost(int32_t on) noexcept {
-    return WithAudio<int32_t>(kUnavailable,
-                              [&](auto& audio) { return audio.Mixer().SetMicBoost(on != 0); });
+    return WithAudio(Result::NotAvailable,
+                     [&](auto& audio) { return audio.Mixer().SetMicBoost(on != 0); });
 }
 
 int32_t GetMicBoost(void) noexcept {
@@ -142,53 +146,54 @@ int32_t GetMicBoost(void) noexcept {
 }
 
 int32_t CVL_MuteInput(int32_t, int32_t on) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
         audio.MuteInput(on != 0);
-        return kDone;
+        return Result::Ok;
     });
 }
 
 int32_t CVL_MuteOutput(int32_t, int32_t on) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
         audio.MuteOutput(on != 0);
-        return kDone;
+        return Result::Ok;
     });
 }
 
 int32_t UseEchoCancellation(int32_t on) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
         audio.SetEchoCancellation(on != 0);
-        return kDone;
+        return Result::Ok;
     });
 }
 
 int32_t UseAudioCompensator(int32_t on) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) {
+    return WithAudio(Result::NotAvailable, [&](auto& audio) {
         audio.SetAudioCompensator(on != 0);
-        return kDone;
+        return Result::Ok;
     });
 }
 
 int32_t AddSound(const void* data, int32_t size, int32_t bytesPerSample, int32_t sampleRate,
                  int32_t loop, int32_t gapMs) noexcept {
-    return WithAudio<int32_t>(kInvalid, [&](auto& audio) {
-        return audio.Sounds().Add(data, size, bytesPerSample, sampleRate, (loop & 0xFF) != 0,
-                                  gapMs);
+    return WithAudio(Result::InvalidArgument, [&](auto& audio) {
+        const std::optional<int32_t> id =
+            audio.Sounds().Add(data, size, bytesPerSample, sampleRate, (loop & 0xFF) != 0, gapMs);
+        return id ? *id : CValue(Result::InvalidArgument);
     });
 }
 
 int32_t StartSound(int32_t id, int32_t selector) noexcept {
-    return WithAudio<int32_t>(kUnavailable,
-                              [&](auto& audio) { return audio.Sounds().Start(id, selector); });
+    return WithAudio(Result::NotAvailable,
+                     [&](auto& audio) { return audio.Sounds().Start(id, selector); });
 }
 
 int32_t StopSound(int32_t id, int32_t selector) noexcept {
-    return WithAudio<int32_t>(kUnavailable,
-                              [&](auto& audio) { return audio.Sounds().Stop(id, selector); });
+    return WithAudio(Result::NotAvailable,
+                     [&](auto& audio) { return audio.Sounds().Stop(id, selector); });
 }
 
 int32_t RemoveSound(int32_t id) noexcept {
-    return WithAudio<int32_t>(kUnavailable, [&](auto& audio) { return audio.Sounds().Remove(id); });
+    return WithAudio(Result::NotAvailable, [&](auto& audio) { return audio.Sounds().Remove(id); });
 }
 
 int32_t GetAudioDeviceType(const RingovaAudioDeviceInfo* info) noexcept {

@@ -10,8 +10,8 @@ extern "C" {
 
 int32_t CallCreate(int32_t userId, const char* destination, int32_t* callId) noexcept {
     if (destination == nullptr || *destination == '\0' || callId == nullptr) {
-        return ProcessEngine().initialised() ? EngineState::kInvalidArgument
-                                             : EngineState::kNotAvailable;
+        return CValue(ProcessEngine().initialised() ? Result::InvalidArgument
+                                                    : Result::NotAvailable);
     }
     return routed(
         [&](CallManager& manager) { return manager.callCreate(userId, destination, callId); });
@@ -74,7 +74,7 @@ int32_t CallCloseFile(int32_t callId) noexcept {
 // Echo cancellation is switched per user or for the whole engine, never per
 // call.
 int32_t SetCallECState(int32_t, int32_t) noexcept {
-    return EngineState::kNotAvailable;
+    return CValue(Result::NotAvailable);
 }
 
 }  // extern "C"

@@ -10,28 +10,28 @@
 namespace {
 
 int32_t setSdpText(SipManager::SdpText which, const char* text) {
-    return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
+    return GuardedExport(Result::NotAvailable, [&] {
         EngineState& engine = ProcessEngine();
         if (!engine.initialised() || text == nullptr) {
-            return EngineState::kNotAvailable;
+            return Result::NotAvailable;
         }
         if (SipManager* sip = engine.sipManager()) {
             sip->setSdpText(which, text);
         }
-        return EngineState::kDone;
+        return Result::Ok;
     });
 }
 
 int32_t setSdpAddress(SipManager::SdpAddress which, uint32_t address) {
-    return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
+    return GuardedExport(Result::NotAvailable, [&] {
         EngineState& engine = ProcessEngine();
         if (!engine.initialised()) {
-            return EngineState::kNotAvailable;
+            return Result::NotAvailable;
         }
         if (SipManager* sip = engine.sipManager()) {
             sip->setSdpAddress(which, address);
         }
-        return EngineState::kDone;
+        return Result::Ok;
     });
 }
 
@@ -44,23 +44,22 @@ void AddCodec(int32_t codec) noexcept {
 }
 
 int32_t ClearCodecList(void) noexcept {
-    return Guarded<int32_t>(EngineState::kNotAvailable,
-                            [] { return ProcessEngine().clearCodecList(); });
+    return GuardedExport(Result::NotAvailable, [] { return ProcessEngine().clearCodecList(); });
 }
 
 int32_t SetRTPAudioPort(int32_t port) noexcept {
-    return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
+    return GuardedExport(Result::NotAvailable, [&] {
         EngineState& engine = ProcessEngine();
         if (!engine.initialised()) {
-            return EngineState::kNotAvailable;
+            return Result::NotAvailable;
         }
         if (port < 0 || port > 65535) {
-            return EngineState::kInvalidArgument;
+            return Result::InvalidArgument;
         }
         if (SipManager* sip = engine.sipManager()) {
             sip->setRtpAudioPort(port);
         }
-        return EngineState::kDone;
+        return Result::Ok;
     });
 }
 

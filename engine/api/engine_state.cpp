@@ -9,35 +9,35 @@ EngineState::~EngineState() {
     teardown();
 }
 
-int EngineState::init(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort) {
+Result EngineState::init(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort) {
     if (initialised_) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
-    int answer = kDone;
+    Result answer = Result::Ok;
     try {
         answer = start(handler, sipPort, iaxPort);
     } catch (...) {
         teardown();
         throw;
     }
-    if (answer != kDone) {
+    if (answer != Result::Ok) {
         teardown();
         return answer;
     }
     initialised_ = true;
-    return kDone;
+    return Result::Ok;
 }
 
-int EngineState::start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort) {
+Result EngineState::start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort) {
     audio_ = factory_.makeAudioLayer();
     if (audio_) {
         constexpr std::int32_t kNetworkRate = 8000;
-        if (const int started = audio_->start(kNetworkRate); started != kDone) {
+        if (const Result started = audio_->start(kNetworkRate); started != Result::Ok) {
             // A layer that did not start has nothing to stop or terminate.
             audio_.reset();
             return started;
         }
-        if (const int opened = audio_->openStreams(); opened != kDone) {
+        if (const Result opened = audio_->openStreams(); opened != Result::Ok) {
             return opened;
         }
         currentInputDevice_ = deviceIndex(audio_->defaultInputDevice());
@@ -60,15 +60,15 @@ int EngineState::start(ApplEventHandler& handler, std::uint16_t sipPort, std::ui
     if (driver_) {
         driver_->start();
     }
-    return kDone;
+    return Result::Ok;
 }
 
-int EngineState::destroy() {
+Result EngineState::destroy() {
     if (!initialised_) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     teardown();
-    return kDone;
+    return Result::Ok;
 }
 
 void EngineState::teardown() {
@@ -122,11 +122,12 @@ std::array<std::shared_ptr<ApplEventQueue>, 4> EngineState::eventQueues() const 
             driver_ ? driver_->eventQueue() : nullptr, levelQueue_};
 }
 
-std::int32_t EngineState::addUser(std::int32_t technology, const char* userName,
-                                  const char* password, const char* host, const char* context,
-                                  const char* callerId, const char* number) {
+std::optional<std::int32_t> EngineState::addUser(std::int32_t technology, const char* userName,
+                                                 const char* password, const char* host,
+                                                 const char* context, const char* callerId,
+                                                 const char* number) {
     if (!initialised_) {
-        return kInvalidArgument;
+        return std::nullopt;
     }
     const auto text = [](const char* value) { return value != nullptr ? value : ""; };
     const UserParameters parameters{text(userName), text(password), text(host),
@@ -135,13 +136,13 @@ std::int32_t EngineState::addUser(std::int32_t technology, const char* userName,
         case RINGOVA_TECH_SIP:
             if (userName == nullptr || password == nullptr || host == nullptr ||
                 context == nullptr || callerId == nullptr || !sip_) {
-                return kInvalidArgument;
+                return std::nullopt;
             }
             return sip_->addUser(parameters);
         case RINGOVA_TECH_IAX:
-            return iax_ ? iax_->addUser(parameters) : kInvalidArgument;
+            return iax_ ? iax_->addUser(parameters) : std::nullopt;
         default:
-            return kInvalidArgument;
+            return std::nullopt;
     }
 }
 
@@ -154,12 +155,12 @@ void EngineState::addCodec(std::int32_t codec) {
     }
 }
 
-int EngineState::clearCodecList() {
+Result EngineState::clearCodecList() {
     if (sip_) {
         sip_->clearCodecList();
     }
     if (iax_) {
         iax_->clearCodecList();
     }
-    return kNotAvailable;
+    return Result::NotAvailable;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "appl_event_queue.h"
 #include "engine_factory.h"
@@ -17,9 +18,6 @@
 // shut-down must not race with other exports.
 class EngineState {
   public:
-    static constexpr int kDone = 0;
-    static constexpr int kInvalidArgument = -1;
-    static constexpr int kNotAvailable = -2;
     static constexpr std::uint8_t kNoDevice = 255;
 
     explicit EngineState(EngineFactory& factory) : factory_(factory) {}
@@ -27,40 +25,41 @@ class EngineState {
     EngineState& operator=(const EngineState&) = delete;
     ~EngineState();
 
-    // -2 when already started; otherwise runs the start-up steps and answers
-    // the audio layer's code, staying stopped unless it is 0.
-    int init(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
-    // -2 when not started; otherwise shuts everything down and answers 0.
-    int destroy();
+    // NotAvailable when already started; otherwise runs the start-up steps
+    // and answers the audio layer's result, staying stopped unless it is Ok.
+    Result init(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
+    // NotAvailable when not started; otherwise shuts everything down.
+    Result destroy();
     bool initialised() const { return initialised_; }
 
     // Drains the SIP, IAX, device-driver and level queues, in that order.
     // Callbacks may poll again or even stop the engine meanwhile.
     void pollEvents();
 
-    // The new user id, or -1 (stopped, technology other than 0 or 1, a text
+    // The new user id, or none (stopped, technology other than 0 or 1, a text
     // the technology requires missing, or no manager for it).
-    std::int32_t addUser(std::int32_t technology, const char* userName, const char* password,
-                         const char* host, const char* context, const char* callerId,
-                         const char* number);
+    std::optional<std::int32_t> addUser(std::int32_t technology, const char* userName,
+                                        const char* password, const char* host, const char* context,
+                                        const char* callerId, const char* number);
 
     // Offers an operation on a user or call id to the SIP manager, then, when
-    // it does not hold the id (-2), to the IAX manager. -2 while stopped.
+    // it does not hold the id (NotAvailable), to the IAX manager; NotAvailable
+    // while stopped.
     template <typename Operation>
-    int route(Operation&& operation) {
+    Result route(Operation&& operation) {
         if (!initialised_) {
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
-        int answer = sip_ ? operation(static_cast<CallManager&>(*sip_)) : kNotAvailable;
-        if (answer == kNotAvailable && iax_) {
+        Result answer = sip_ ? operation(static_cast<CallManager&>(*sip_)) : Result::NotAvailable;
+        if (answer == Result::NotAvailable && iax_) {
             answer = operation(static_cast<CallManager&>(*iax_));
         }
         return answer;
     }
 
     void addCodec(std::int32_t codec);
-    // Always -2, as callers have always been told.
-    int clearCodecList();
+    // Always NotAvailable, as callers have always been told.
+    Result clearCodecList();
 
     SipManager* sipManager() const { return sip_.get(); }
     IaxManager* iaxManager() const { return iax_.get(); }
@@ -82,7 +81,7 @@ class EngineState {
     void setCurrentRingDevice(std::int32_t device) { currentRingDevice_ = deviceIndex(device); }
 
   private:
-    int start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
+    Result start(ApplEventHandler& handler, std::uint16_t sipPort, std::uint16_t iaxPort);
     // Releases whatever exists, in shut-down order.
     void teardown();
     // In polling order: SIP, IAX, device driver, levels; null where absent.

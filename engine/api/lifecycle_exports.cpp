@@ -18,17 +18,17 @@ bool isPort(std::int32_t port) {
 extern "C" {
 
 int32_t InitCallManager(RingovaEventHandler* handler, int32_t sipPort, int32_t iaxPort) noexcept {
-    return Guarded<int32_t>(EngineState::kNotAvailable, [&]() -> int32_t {
+    return GuardedExport(Result::NotAvailable, [&] {
         EngineState& engine = ProcessEngine();
         if (engine.initialised()) {
-            return EngineState::kNotAvailable;
+            return Result::NotAvailable;
         }
         // Only the engine's own handler object can stand behind this opaque
         // pointer; anything else would be called through as if it were one.
         auto* handlers = &ApplicationHandlers::process();
         if (reinterpret_cast<RingovaEventHandler*>(handlers) != handler || !isPort(sipPort) ||
             !isPort(iaxPort)) {
-            return EngineState::kInvalidArgument;
+            return Result::InvalidArgument;
         }
         return engine.init(*handlers, static_cast<std::uint16_t>(sipPort),
                            static_cast<std::uint16_t>(iaxPort));
@@ -36,7 +36,7 @@ int32_t InitCallManager(RingovaEventHandler* handler, int32_t sipPort, int32_t i
 }
 
 int32_t DestroyCallManager(void) noexcept {
-    return Guarded<int32_t>(EngineState::kNotAvailable, [] { return ProcessEngine().destroy(); });
+    return GuardedExport(Result::NotAvailable, [] { return ProcessEngine().destroy(); });
 }
 
 const char* GetLibraryVersion(void) noexcept {

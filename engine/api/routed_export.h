@@ -11,7 +11,6 @@
 // first and then to the IAX manager; an exception answers "not available".
 template <typename Operation>
 int32_t routed(Operation&& operation) {
-    return Guarded<int32_t>(EngineState::kNotAvailable, [&] {
-        return ProcessEngine().route(std::forward<Operation>(operation));
-    });
+    return GuardedExport(Result::NotAvailable,
+                         [&] { return ProcessEngine().route(std::forward<Operation>(operation)); });
 }

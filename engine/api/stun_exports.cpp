@@ -11,17 +11,16 @@
 
 namespace {
 
-constexpr int32_t kUnavailable = RINGOVA_NOT_AVAILABLE;
 constexpr int32_t kUnknownType = 255;
 constexpr int32_t kUnknownState = -1;
 
 // Runs body on the engine's server list; `stopped` while the engine has none.
-template <typename Result, typename Body>
-Result WithStun(Result stopped, Body&& body) noexcept {
-    return Guarded<Result>(stopped, [&]() -> Result {
+template <typename Answer, typename Body>
+Answer WithStun(Answer stopped, Body&& body) noexcept {
+    return Guarded<Answer>(stopped, [&]() -> Answer {
         EngineState& engine = ProcessEngine();
         StunServerList* servers = engine.initialised() ? engine.stunServers() : nullptr;
-        return servers != nullptr ? body(*servers) : stopped;
+        return servers != nullptr ? CValue(body(*servers)) : stopped;
     });
 }
 
@@ -30,46 +29,49 @@ Result WithStun(Result stopped, Body&& body) noexcept {
 extern "C" {
 
 int32_t AddStunServer(int32_t* serverId) noexcept {
-    return WithStun(kUnavailable, [&](StunServerList& servers) { return servers.add(serverId); });
+    return WithStun(CValue(Result::NotAvailable),
+                    [&](StunServerList& servers) { return servers.add(serverId); });
 }
 
 int32_t RemoveStunServer(int32_t serverId) noexcept {
-    return WithStun(kUnavailable,
+    return WithStun(CValue(Result::NotAvailable),
                     [&](StunServerList& servers) { return servers.remove(serverId); });
 }
 
 int32_t AssignStunServer(int32_t serverId, int32_t userId) noexcept {
-    return WithStun(kUnavailable,
+    return WithStun(CValue(Result::NotAvailable),
                     [&](StunServerList& servers) { return servers.assign(serverId, userId); });
 }
 
 int32_t SetDefaultStunServer(int32_t serverId) noexcept {
-    return WithStun(kUnavailable,
+    return WithStun(CValue(Result::NotAvailable),
                     [&](StunServerList& servers) { return servers.setDefault(serverId); });
 }
 
 int32_t SetStunServer(int32_t serverId, const char* host) noexcept {
-    return WithStun(kUnavailable,
+    return WithStun(CValue(Result::NotAvailable),
                     [&](StunServerList& servers) { return servers.setHost(serverId, host); });
 }
 
 int32_t SetStunPort(int32_t serverId, int32_t port) noexcept {
-    return WithStun(kUnavailable,
+    return WithStun(CValue(Result::NotAvailable),
                     [&](StunServerList& servers) { return servers.setPort(serverId, port); });
 }
 
 int32_t SetStunRefreshPeriod(int32_t serverId, int32_t seconds) noexcept {
-    return WithStun(kUnavailable, [&](StunServerList& servers) {
+    return WithStun(CValue(Result::NotAvailable), [&](StunServerList& servers) {
         return servers.setRefreshPeriod(serverId, seconds);
     });
 }
 
 int32_t StartStunResolve(int32_t serverId) noexcept {
-    return WithStun(kUnavailable, [&](StunServerList& servers) { return servers.start(serverId); });
+    return WithStun(CValue(Result::NotAvailable),
+                    [&](StunServerList& servers) { return servers.start(serverId); });
 }
 
 int32_t StopStunResolve(int32_t serverId) noexcept {
-    return WithStun(kUnavailable, [&](StunServerList& servers) { return servers.stop(serverId); });
+    return WithStun(CValue(Result::NotAvailable),
+                    [&](StunServerList& servers) { return servers.stop(serverId); });
 }
 
 const char* GetStunServer(int32_t serverId) noexcept {
@@ -118,7 +120,7 @@ int32_t IsStunResolved(int32_t serverId) noexcept {
 }
 
 int32_t PrepareStunPort(int32_t userId, void* context) noexcept {
-    return WithStun(kUnavailable,
+    return WithStun(CValue(Result::NotAvailable),
                     [&](StunServerList& servers) { return servers.preparePort(userId, context); });
 }
 

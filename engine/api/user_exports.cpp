@@ -1,5 +1,7 @@
 // Users: made by technology, then offered by id to the SIP and IAX managers.
 
+#include <optional>
+
 #include "engine_state.h"
 #include "export_guard.h"
 #include "media/codec_id.h"
@@ -11,9 +13,10 @@ extern "C" {
 
 int32_t AddUser(int32_t technology, const char* userName, const char* password, const char* host,
                 const char* context, const char* callerId, const char* number) noexcept {
-    return Guarded<int32_t>(EngineState::kInvalidArgument, [&] {
-        return ProcessEngine().addUser(technology, userName, password, host, context, callerId,
-                                       number);
+    return GuardedExport(Result::InvalidArgument, [&] {
+        const std::optional<int32_t> userId = ProcessEngine().addUser(
+            technology, userName, password, host, context, callerId, number);
+        return userId ? *userId : CValue(Result::InvalidArgument);
     });
 }
 
@@ -31,13 +34,13 @@ int32_t UnregisterUser(int32_t userId) noexcept {
 
 // Registrars come from the user's host; a separate one was never offered.
 int32_t SetUserSipRegistrar(int32_t, const char*) noexcept {
-    return EngineState::kNotAvailable;
+    return CValue(Result::NotAvailable);
 }
 
 int32_t AddUserCodec(int32_t userId, int32_t codec) noexcept {
     if (codec < 0 || codec >= static_cast<int32_t>(CrvMedia::CodecId::Count)) {
-        return ProcessEngine().initialised() ? EngineState::kInvalidArgument
-                                             : EngineState::kNotAvailable;
+        return CValue(ProcessEngine().initialised() ? Result::InvalidArgument
+                                                    : Result::NotAvailable);
     }
     return routed([&](CallManager& manager) { return manager.addUserCodec(userId, codec); });
 }

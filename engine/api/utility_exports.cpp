@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int32_t kDone = RINGOVA_OK;
-constexpr int32_t kInvalid = RINGOVA_INVALID_ARGUMENT;
-constexpr int32_t kUnavailable = RINGOVA_NOT_AVAILABLE;
-
 bool isKeySizeIndex(int32_t index) {
     return index >= 0 && index <= 2;
 }
@@ -29,10 +25,10 @@ std::span<const uint8_t> keyOf(const uint8_t* key, int32_t keySizeIndex) {
     return {key, AesCbcTextCipher::keyBytes(keySizeIndex)};
 }
 
-int32_t writeDigest(const std::vector<uint8_t>& digest, uint8_t* output, int32_t* outputLength) {
+Result writeDigest(const std::vector<uint8_t>& digest, uint8_t* output, int32_t* outputLength) {
     std::copy(digest.begin(), digest.end(), output);
     *outputLength = static_cast<int32_t>(digest.size());
-    return kDone;
+    return Result::Ok;
 }
 
 }  // namespace
@@ -43,13 +39,13 @@ int32_t AESEncryptDataInCBCMode(const uint8_t* input, char* output, int32_t leng
                                 const uint8_t* key, int32_t keySizeIndex) noexcept {
     if (input == nullptr || output == nullptr || key == nullptr || length < 1 ||
         !isKeySizeIndex(keySizeIndex)) {
-        return kInvalid;
+        return CValue(Result::InvalidArgument);
     }
-    return Guarded<int32_t>(kUnavailable, [&] {
+    return GuardedExport(Result::NotAvailable, [&] {
         const auto cipher = AesCbcTextCipher::make(keyOf(key, keySizeIndex), keySizeIndex);
         const std::string text = cipher->encrypt({input, static_cast<std::size_t>(length)});
         std::memcpy(output, text.c_str(), text.size() + 1);
-        return kDone;
+        return Result::Ok;
     });
 }
 
@@ -57,28 +53,28 @@ int32_t AESDecryptDataInCBCMode(const char* input, uint8_t* output, int32_t leng
                                 const uint8_t* key, int32_t keySizeIndex) noexcept {
     if (input == nullptr || output == nullptr || key == nullptr || length < 1 ||
         !isKeySizeIndex(keySizeIndex)) {
-        return kInvalid;
+        return CValue(Result::InvalidArgument);
     }
-    return Guarded<int32_t>(kUnavailable, [&] {
+    return GuardedExport(Result::NotAvailable, [&] {
         const auto cipher = AesCbcTextCipher::make(keyOf(key, keySizeIndex), keySizeIndex);
         const auto plain = cipher->decrypt({input, static_cast<std::size_t>(length)});
         if (!plain) {
-            return kUnavailable;
+            return Result::NotAvailable;
         }
         // Base64 carries 3 bytes in 4 characters, so the plain text and its
         // terminating zero always fit in the length the caller gave.
         std::copy(plain->begin(), plain->end(), output);
         output[plain->size()] = 0;
-        return kDone;
+        return Result::Ok;
     });
 }
 
 int32_t GeneratePseudoRandomAESKey(uint8_t* output, int32_t keySizeIndex) noexcept {
     if (output == nullptr || !isKeySizeIndex(keySizeIndex)) {
-        return kInvalid;
+        return CValue(Result::InvalidArgument);
     }
     const auto bytes = static_cast<int>(AesCbcTextCipher::keyBytes(keySizeIndex));
-    return RAND_bytes(output, bytes) == 1 ? kDone : kUnavailable;
+    return CValue(RAND_bytes(output, bytes) == 1 ? Result::Ok : Result::NotAvailable);
 }
 
 int32_t DigestData(const void* data, int32_t length, int32_t algorithm, uint8_t* output,
@@ -86,9 +82,9 @@ int32_t DigestData(const void* data, int32_t length, int32_t algorithm, uint8_t*
     const auto digest = MessageDigest::make(algorithm);
     if (!digest || length < 0 || (data == nullptr && length > 0) || output == nullptr ||
         outputLength == nullptr) {
-        return kInvalid;
+        return CValue(Result::InvalidArgument);
     }
-    return Guarded<int32_t>(kInvalid, [&] {
+    return GuardedExport(Result::InvalidArgument, [&] {
         const auto* bytes = static_cast<const uint8_t*>(data);
         return writeDigest(digest->of({bytes, static_cast<std::size_t>(length)}), output,
                            outputLength);
@@ -99,22 +95,22 @@ int32_t DigestFile(const char* fileName, int32_t algorithm, uint8_t* output,
                    int32_t* outputLength) noexcept {
     const auto digest = MessageDigest::make(algorithm);
     if (!digest || fileName == nullptr || output == nullptr || outputLength == nullptr) {
-        return kInvalid;
+        return CValue(Result::InvalidArgument);
     }
-    return Guarded<int32_t>(kInvalid, [&] {
+    return GuardedExport(Result::InvalidArgument, [&] {
         std::ifstream file(fileName, std::ios::binary);
         if (!file) {
-            return kInvalid;
+            return Result::InvalidArgument;
         }
         const auto result = digest->of(file);
-        return result ? writeDigest(*result, output, outputLength) : kInvalid;
+        return result ? writeDigest(*result, output, outputLength) : Result::InvalidArgument;
     });
 }
 
 // Nothing defines the key or output format of an RSA decryption here, and
 // no caller uses one; answering "not offered" beats guessing a buffer size.
 int32_t RSADecryptData(const uint8_t*, int32_t, uint8_t*, const char*) noexcept {
-    return kUnavailable;
+    return CValue(Result::NotAvailable);
 }
 
 void GenerateSamples(int32_t frequency1, int32_t frequency2, int16_t* buffer,

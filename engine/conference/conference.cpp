@@ -23,7 +23,6 @@ using CrvMedia::MediaStreamSource;
 
 namespace {
 
-constexpr int kNotAvailable = -2;
 // The local endpoint's rings hold a second of audio at the conference rate,
 // of which they keep 100 ms: enough for a device period of any sound card,
 // and the most the local user's delay can grow by when the sound card's
@@ -49,10 +48,10 @@ Conference::~Conference() {
     ReleaseEndpoint();
 }
 
-int Conference::Start() {
+Result Conference::Start() {
     {
         const std::lock_guard lock(mutex_);
-        if (running_ || held_) return kNotAvailable;
+        if (running_ || held_) return Result::NotAvailable;
     }
     auto endpoint = std::make_unique<CrvMedia::AudioMediaStreamSource>(
         kSampleRate, MediaStreamSource::kBoth, kEndpointRingBytes, kEndpointQueuedBytes);
@@ -60,8 +59,8 @@ int Conference::Start() {
     endpoint->Start();
     // Without a device the calls still hear each other.
     if (audio_ != nullptr &&
-        (audio_->Attach(DeviceSourceTables::kSpeaker, endpoint.get()) != 0 ||
-         audio_->Attach(DeviceSourceTables::kMicrophone, endpoint.get()) != 0)) {
+        (audio_->Attach(DeviceSourceTables::kSpeaker, endpoint.get()) != Result::Ok ||
+         audio_->Attach(DeviceSourceTables::kMicrophone, endpoint.get()) != Result::Ok)) {
         EngineLog::Write("conference %d: the sound device refused the local user\n", id_);
     }
     {
@@ -72,17 +71,17 @@ int Conference::Start() {
         Relist();
     }
     StartThread();
-    return 0;
+    return Result::Ok;
 }
 
-int Conference::Stop() {
+Result Conference::Stop() {
     {
         const std::lock_guard lock(mutex_);
-        if (!running_ || held_) return kNotAvailable;
+        if (!running_ || held_) return Result::NotAvailable;
     }
     StopThread();
     ReleaseEndpoint();
-    return 0;
+    return Result::Ok;
 }
 
 void Conference::ReleaseEndpoint() {
@@ -102,72 +101,72 @@ void Conference::ReleaseEndpoint() {
     endpoint->Close();
 }
 
-int Conference::Hold() {
+Result Conference::Hold() {
     {
         const std::lock_guard lock(mutex_);
-        if (held_) return kNotAvailable;
+        if (held_) return Result::NotAvailable;
         held_ = true;
     }
     StopThread();
     // A call that cannot be held now (early media) keeps talking to nobody.
     for (const CallRef& call : CallsOf()) call.manager->callHold(call.callId);
-    return 0;
+    return Result::Ok;
 }
 
-int Conference::Unhold() {
+Result Conference::Unhold() {
     bool running = false;
     {
         const std::lock_guard lock(mutex_);
-        if (!held_) return kNotAvailable;
+        if (!held_) return Result::NotAvailable;
         held_ = false;
         running = running_;
     }
     for (const CallRef& call : CallsOf()) call.manager->callUnhold(call.callId);
     if (running) StartThread();
-    return 0;
+    return Result::Ok;
 }
 
-int Conference::Join(CallManager& manager, std::int32_t callId) {
+Result Conference::Join(CallManager& manager, std::int32_t callId) {
     enum class HoldChange { None, Hold, Unhold } change = HoldChange::None;
     auto peer = std::make_unique<CrvMedia::ConferencePeer>(nullptr, callId);
     auto events = manager.eventQueue();
-    const int joined = manager.withCall(callId, [&](Call& call) {
-        if (!CanTalk(call.state()) || call.inConference()) return kNotAvailable;
+    const Result joined = manager.withCall(callId, [&](Call& call) {
+        if (!CanTalk(call.state()) || call.inConference()) return Result::NotAvailable;
         {
             const std::lock_guard lock(mutex_);
-            if (members_.size() >= static_cast<std::size_t>(kMaxCalls)) return kNotAvailable;
+            if (members_.size() >= static_cast<std::size_t>(kMaxCalls)) return Result::NotAvailable;
             if (call.state() == CallState::OnHold && !held_) change = HoldChange::Unhold;
             if (call.state() != CallState::OnHold && held_) change = HoldChange::Hold;
             members_.push_back({std::move(peer), &manager, std::move(events)});
             Relist();
         }
         // Lets the conference have the call's source (callSourceChanged).
-        const int answer = call.JoinConference(id_, this);
-        if (answer != 0) {
+        const Result answer = call.JoinConference(id_, this);
+        if (answer != Result::Ok) {
             const std::lock_guard lock(mutex_);
             members_.pop_back();
             Relist();
         }
         return answer;
     });
-    if (joined != 0) return joined;
+    if (joined != Result::Ok) return joined;
     if (change == HoldChange::Unhold) manager.callUnhold(callId);
     if (change == HoldChange::Hold) manager.callHold(callId);
-    return 0;
+    return Result::Ok;
 }
 
-int Conference::Leave(CallManager& manager, std::int32_t callId) {
+Result Conference::Leave(CallManager& manager, std::int32_t callId) {
     return manager.withCall(callId, [this](Call& call) {
-        return call.conference() == this ? call.LeaveConference() : kNotAvailable;
+        return call.conference() == this ? call.LeaveConference() : Result::NotAvailable;
     });
 }
 
-int Conference::SetMuted(std::int32_t callId, bool muted) {
+Result Conference::SetMuted(std::int32_t callId, bool muted) {
     const std::lock_guard lock(mutex_);
     Member* member = Find(callId);
-    if (member == nullptr) return kNotAvailable;
+    if (member == nullptr) return Result::NotAvailable;
     member->peer->SetMuted(muted);
-    return 0;
+    return Result::Ok;
 }
 
 bool Conference::HasCall(std::int32_t callId) const {

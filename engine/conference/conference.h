@@ -13,6 +13,7 @@
 #include "media/audio_media_stream_source.h"
 #include "media/conference_mixer.h"
 #include "media/conference_peer.h"
+#include "media/result.h"
 
 class ApplEventQueue;
 class AudioLayer;
@@ -50,14 +51,14 @@ class Conference final : public CallConference {
 
     std::int32_t id() const { return id_; }
 
-    int Start();
-    int Stop();
-    int Hold();
-    int Unhold();
-    // manager: the one holding the call; -2 when it does not.
-    int Join(CallManager& manager, std::int32_t callId);
-    int Leave(CallManager& manager, std::int32_t callId);
-    int SetMuted(std::int32_t callId, bool muted);
+    Result Start();
+    Result Stop();
+    Result Hold();
+    Result Unhold();
+    // manager: the one holding the call; NotAvailable when it does not.
+    Result Join(CallManager& manager, std::int32_t callId);
+    Result Leave(CallManager& manager, std::int32_t callId);
+    Result SetMuted(std::int32_t callId, bool muted);
     bool HasCall(std::int32_t callId) const;
     std::int32_t CallCount() const;
     void SetInputDevice(std::uint8_t index);

@@ -5,13 +5,6 @@
 
 #include "object_id_counter.h"
 
-namespace {
-
-constexpr int kInvalidArgument = -1;
-constexpr int kNotAvailable = -2;
-
-}  // namespace
-
 ConferenceManager::ConferenceManager(CallManager* sip, CallManager* iax, AudioLayer* audio,
                                      std::shared_ptr<ApplEventQueue> levels)
     : sip_(sip), iax_(iax), audio_(audio), levels_(std::move(levels)) {}
@@ -33,67 +26,68 @@ std::int32_t ConferenceManager::create() {
     return id;
 }
 
-int ConferenceManager::destroy(std::int32_t conferenceId) {
+Result ConferenceManager::destroy(std::int32_t conferenceId) {
     std::shared_ptr<Conference> conference;
     {
         const std::lock_guard lock(mutex_);
         const auto it = conferences_.find(conferenceId);
-        if (it == conferences_.end()) return kNotAvailable;
+        if (it == conferences_.end()) return Result::NotAvailable;
         conference = std::move(it->second);
         conferences_.erase(it);
     }
     conference->ReleaseCalls();
-    return 0;
+    return Result::Ok;
 }
 
-int ConferenceManager::start(std::int32_t conferenceId) {
+Result ConferenceManager::start(std::int32_t conferenceId) {
     return with(conferenceId, [](Conference& conference) { return conference.Start(); });
 }
 
-int ConferenceManager::stop(std::int32_t conferenceId) {
+Result ConferenceManager::stop(std::int32_t conferenceId) {
     return with(conferenceId, [](Conference& conference) { return conference.Stop(); });
 }
 
-int ConferenceManager::hold(std::int32_t conferenceId) {
+Result ConferenceManager::hold(std::int32_t conferenceId) {
     return with(conferenceId, [](Conference& conference) { return conference.Hold(); });
 }
 
-int ConferenceManager::unhold(std::int32_t conferenceId) {
+Result ConferenceManager::unhold(std::int32_t conferenceId) {
     return with(conferenceId, [](Conference& conference) { return conference.Unhold(); });
 }
 
-int ConferenceManager::join(std::int32_t conferenceId, std::int32_t callId) {
+Result ConferenceManager::join(std::int32_t conferenceId, std::int32_t callId) {
     return with(conferenceId, [&](Conference& conference) {
         return onCall([&](CallManager& manager) { return conference.Join(manager, callId); });
     });
 }
 
-int ConferenceManager::leave(std::int32_t conferenceId, std::int32_t callId) {
+Result ConferenceManager::leave(std::int32_t conferenceId, std::int32_t callId) {
     return with(conferenceId, [&](Conference& conference) {
         return onCall([&](CallManager& manager) { return conference.Leave(manager, callId); });
     });
 }
 
-int ConferenceManager::setMuted(std::int32_t conferenceId, std::int32_t callId, bool muted) {
+Result ConferenceManager::setMuted(std::int32_t conferenceId, std::int32_t callId, bool muted) {
     return with(conferenceId,
                 [&](Conference& conference) { return conference.SetMuted(callId, muted); });
 }
 
-int ConferenceManager::isCallIn(std::int32_t conferenceId, std::int32_t callId) {
-    return with(conferenceId,
-                [&](Conference& conference) { return conference.HasCall(callId) ? 1 : 0; });
+std::optional<bool> ConferenceManager::isCallIn(std::int32_t conferenceId, std::int32_t callId) {
+    const std::shared_ptr<Conference> conference = find(conferenceId);
+    return conference ? std::optional(conference->HasCall(callId)) : std::nullopt;
 }
 
-int ConferenceManager::numberOfCalls(std::int32_t conferenceId) {
-    return with(conferenceId, [](Conference& conference) { return conference.CallCount(); });
+std::optional<std::int32_t> ConferenceManager::numberOfCalls(std::int32_t conferenceId) {
+    const std::shared_ptr<Conference> conference = find(conferenceId);
+    return conference ? std::optional(conference->CallCount()) : std::nullopt;
 }
 
-int ConferenceManager::changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) {
+Result ConferenceManager::changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) {
     return with(conferenceId, [&](Conference& conference) {
-        if (index < 0 || index > kNoDevice) return kInvalidArgument;
+        if (index < 0 || index > kNoDevice) return Result::InvalidArgument;
         const auto device = static_cast<std::uint8_t>(index);
         input ? conference.SetInputDevice(device) : conference.SetOutputDevice(device);
-        return 0;
+        return Result::Ok;
     });
 }
 
@@ -104,18 +98,18 @@ std::shared_ptr<Conference> ConferenceManager::find(std::int32_t conferenceId) c
 }
 
 template <typename Op>
-int ConferenceManager::with(std::int32_t conferenceId, Op&& op) const {
+Result ConferenceManager::with(std::int32_t conferenceId, Op&& op) const {
     const std::shared_ptr<Conference> conference = find(conferenceId);
-    return conference ? op(*conference) : kNotAvailable;
+    return conference ? op(*conference) : Result::NotAvailable;
 }
 
 template <typename Op>
-int ConferenceManager::onCall(Op&& op) const {
-    int answer = kNotAvailable;
+Result ConferenceManager::onCall(Op&& op) const {
+    Result answer = Result::NotAvailable;
     for (CallManager* manager : {sip_, iax_}) {
         if (manager == nullptr) continue;
         answer = op(*manager);
-        if (answer != kNotAvailable) break;
+        if (answer != Result::NotAvailable) break;
     }
     return answer;
 }

@@ -28,26 +28,27 @@ class ConferenceManager final : public ConferenceService {
     ~ConferenceManager() override;
 
     std::int32_t create() override;
-    int destroy(std::int32_t conferenceId) override;
-    int start(std::int32_t conferenceId) override;
-    int stop(std::int32_t conferenceId) override;
-    int hold(std::int32_t conferenceId) override;
-    int unhold(std::int32_t conferenceId) override;
-    int join(std::int32_t conferenceId, std::int32_t callId) override;
-    int leave(std::int32_t conferenceId, std::int32_t callId) override;
-    int setMuted(std::int32_t conferenceId, std::int32_t callId, bool muted) override;
-    int isCallIn(std::int32_t conferenceId, std::int32_t callId) override;
-    int numberOfCalls(std::int32_t conferenceId) override;
-    int changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) override;
+    Result destroy(std::int32_t conferenceId) override;
+    Result start(std::int32_t conferenceId) override;
+    Result stop(std::int32_t conferenceId) override;
+    Result hold(std::int32_t conferenceId) override;
+    Result unhold(std::int32_t conferenceId) override;
+    Result join(std::int32_t conferenceId, std::int32_t callId) override;
+    Result leave(std::int32_t conferenceId, std::int32_t callId) override;
+    Result setMuted(std::int32_t conferenceId, std::int32_t callId, bool muted) override;
+    std::optional<bool> isCallIn(std::int32_t conferenceId, std::int32_t callId) override;
+    std::optional<std::int32_t> numberOfCalls(std::int32_t conferenceId) override;
+    Result changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) override;
 
   private:
     std::shared_ptr<Conference> find(std::int32_t conferenceId) const;
-    // Runs op with the conference, or answers -2 for an unknown id.
+    // Runs op with the conference, or answers NotAvailable for an unknown id.
     template <typename Op>
-    int with(std::int32_t conferenceId, Op&& op) const;
-    // Offers the call to each manager in turn while the answer is -2.
+    Result with(std::int32_t conferenceId, Op&& op) const;
+    // Offers the call to each manager in turn while the answer is
+    // NotAvailable.
     template <typename Op>
-    int onCall(Op&& op) const;
+    Result onCall(Op&& op) const;
 
     CallManager* const sip_;
     CallManager* const iax_;

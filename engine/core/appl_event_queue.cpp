@@ -4,16 +4,16 @@
 
 #include "appl_event_dispatch.h"
 
-int ApplEventQueue::post(std::unique_ptr<ApplEvent> event) {
+Result ApplEventQueue::post(std::unique_ptr<ApplEvent> event) {
     if (!event) {
-        return -1;
+        return Result::InvalidArgument;
     }
     const std::lock_guard lock(mutex_);
     if (closed_) {
-        return -2;
+        return Result::NotAvailable;
     }
     events_.push_back(std::move(event));
-    return 0;
+    return Result::Ok;
 }
 
 void ApplEventQueue::close() {

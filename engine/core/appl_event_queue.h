@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "appl_event.h"
+#include "media/result.h"
 
 class ApplEventHandler;
 
@@ -25,9 +26,9 @@ class ApplEventQueue {
     ApplEventQueue(const ApplEventQueue&) = delete;
     ApplEventQueue& operator=(const ApplEventQueue&) = delete;
 
-    // Any thread. -1 for a null record, -2 (record released) once closed,
-    // else 0.
-    int post(std::unique_ptr<ApplEvent> event);
+    // Any thread. InvalidArgument for a null record, NotAvailable (record
+    // released) once closed.
+    Result post(std::unique_ptr<ApplEvent> event);
 
     // Called when the owner goes away: releases the records still queued,
     // ends a dispatch in progress after its current record and releases

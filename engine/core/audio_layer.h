@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "media/result.h"
+
 class ApplEventQueue;
 
 namespace CrvMedia {
@@ -15,8 +17,9 @@ class AudioLayer {
   public:
     virtual ~AudioLayer() = default;
 
-    virtual int start(std::int32_t sampleRate) = 0;
-    virtual int openStreams() = 0;
+    // Ok, or the device's error (see DeviceError).
+    virtual Result start(std::int32_t sampleRate) = 0;
+    virtual Result openStreams() = 0;
     // -1 when unknown.
     virtual std::int32_t defaultInputDevice() const = 0;
     virtual std::int32_t defaultOutputDevice() const = 0;
@@ -28,9 +31,10 @@ class AudioLayer {
 
     // The device's source tables, as the calls' media uses them: 0 speaker,
     // 1 ring, 2 microphone. A source is referred to, not owned, and must be
-    // detached before it goes. Attach: 0, -1 no source, -2 full, no such
-    // table, or the devices would not start; Detach: 0, or -2 when the table
-    // does not hold it. Any thread; the layer serialises them.
-    virtual int Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) = 0;
-    virtual int Detach(std::int32_t table, std::int32_t sourceId) = 0;
+    // detached before it goes. Attach: InvalidArgument no source,
+    // NotAvailable full or no such table, or the device's error when the
+    // devices would not start; Detach: NotAvailable when the table does not
+    // hold it. Any thread; the layer serialises them.
+    virtual Result Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) = 0;
+    virtual Result Detach(std::int32_t table, std::int32_t sourceId) = 0;
 };

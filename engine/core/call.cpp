@@ -76,64 +76,64 @@ std::unique_ptr<CallMediaStream> Call::openMediaStream(std::int32_t /*codec*/) {
     return nullptr;
 }
 
-int Call::Offer(const char* remote) {
+Result Call::Offer(const char* remote) {
     if (state_ != CallState::Idle || remote == nullptr) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::Offered);
     remoteParty_ = remote;
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Dial(const char* remote) {
+Result Call::Dial(const char* remote) {
     if (state_ != CallState::Idle || remote == nullptr) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::Dialling);
     remoteParty_ = remote;
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Ringing() {
+Result Call::Ringing() {
     if (state_ != CallState::Offered) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::LocalRinging);
-    return 0;
+    return Result::Ok;
 }
 
-int Call::RemoteRinging() {
+Result Call::RemoteRinging() {
     if (state_ != CallState::Dialling) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::RemoteRinging);
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Reject() {
+Result Call::Reject() {
     if (!isOneOf(state_, {CallState::Offered, CallState::LocalRinging})) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::Rejected);
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Refused() {
+Result Call::Refused() {
     if (inConference_ || !isOneOf(state_, {CallState::Idle, CallState::Dialling,
                                            CallState::RemoteRinging, CallState::EarlyMedia})) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     const bool leavingEarlyMedia = state_ == CallState::EarlyMedia;
     enter(CallState::Refused);
     if (leavingEarlyMedia) {
         setDirections(false, false);
     }
-    return 0;
+    return Result::Ok;
 }
 
-int Call::EarlyMedia() {
+Result Call::EarlyMedia() {
     if (inConference_) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     const CallState from = state_;
     enter(CallState::EarlyMedia);
@@ -143,64 +143,64 @@ int Call::EarlyMedia() {
     }
     ensureMediaStream();
     setDirections(sendEnabled_, true);
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Accept() {
+Result Call::Accept() {
     if (inConference_ ||
         !isOneOf(state_, {CallState::Idle, CallState::Offered, CallState::LocalRinging})) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::Connected);
     ensureMediaStream();
     setDirections(true, true);
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Answered() {
+Result Call::Answered() {
     if (inConference_ || !isOneOf(state_, {CallState::Idle, CallState::Dialling,
                                            CallState::RemoteRinging, CallState::EarlyMedia})) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::Connected);
     ensureMediaStream();
     setDirections(true, true);
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Hold() {
+Result Call::Hold() {
     if (state_ != CallState::Connected) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::OnHold);
     if (!inConference_) {
         setDirections(false, false);
     }
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Unhold() {
+Result Call::Unhold() {
     if (!isOneOf(state_, {CallState::OnHold, CallState::Transferring})) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enter(CallState::Connected);
     if (!inConference_) {
         setDirections(true, true);
     }
-    return 0;
+    return Result::Ok;
 }
 
-int Call::Transfer(const char* target) {
+Result Call::Transfer(const char* target) {
     if (state_ != CallState::Connected || target == nullptr) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     enterTransferring();
-    return 0;
+    return Result::Ok;
 }
 
-int Call::TransferHold() {
+Result Call::TransferHold() {
     enterTransferring();
-    return 0;
+    return Result::Ok;
 }
 
 void Call::enterTransferring() {
@@ -210,7 +210,7 @@ void Call::enterTransferring() {
     }
 }
 
-int Call::Hangup() {
+Result Call::Hangup() {
     if (inConference_) {
         leaveConference(false);
     }
@@ -219,61 +219,61 @@ int Call::Hangup() {
     if (isOneOf(from, {CallState::EarlyMedia, CallState::Connected, CallState::OnHold,
                        CallState::Transferring})) {
         setDirections(false, false);
-        return 0;
+        return Result::Ok;
     }
     if (isOneOf(from, {CallState::Offered, CallState::Dialling, CallState::LocalRinging,
                        CallState::RemoteRinging})) {
-        return 0;
+        return Result::Ok;
     }
-    return kNotAllowed;
+    return Result::NotAvailable;
 }
 
-int Call::OpenFile(const char* fileName, std::int32_t mode) {
+Result Call::OpenFile(const char* fileName, std::int32_t mode) {
     constexpr std::int32_t kCodecCount = 31;
     if (recorder_ || fileName == nullptr || codec_ < 0 || codec_ >= kCodecCount) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     recordFileName_ = fileName;
     recorder_ = std::make_unique<CrvMedia::FileMediaStreamSource>(recordFileName_);
     recordMode_ = mode;
-    return recorder_->Open() == 0 ? 0 : kNotAllowed;
+    return recorder_->Open() == 0 ? Result::Ok : Result::NotAvailable;
 }
 
-int Call::StartRecord() {
+Result Call::StartRecord() {
     if (!recorder_ || recording_) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     recorder_->Start();
     recording_ = true;
     if (mediaStream_) {
         mediaStream_->startRecording(recorder_.get(), recordMode_);
     }
-    return 0;
+    return Result::Ok;
 }
 
-int Call::StopRecord() {
+Result Call::StopRecord() {
     if (!recorder_ || !recording_) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     recorder_->Stop();
     recording_ = false;
     if (mediaStream_) {
         mediaStream_->stopRecording();
     }
-    return 0;
+    return Result::Ok;
 }
 
-int Call::CloseFile() {
+Result Call::CloseFile() {
     if (!recorder_) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     if (recording_) {
         StopRecord();
     }
-    const int closed = recorder_->Close();
+    const bool closed = recorder_->Close() == 0;
     recorder_.reset();
     recordFileName_.clear();
-    return closed;
+    return closed ? Result::Ok : Result::NotAvailable;
 }
 
 void Call::ReleaseMedia() {
@@ -285,9 +285,9 @@ void Call::ReleaseMedia() {
     replaceMediaStream(nullptr);
 }
 
-int Call::JoinConference(std::int32_t conferenceId, CallConference* conference) {
+Result Call::JoinConference(std::int32_t conferenceId, CallConference* conference) {
     if (inConference_ || conference == nullptr) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     inConference_ = true;
     conferenceId_ = conferenceId;
@@ -297,15 +297,15 @@ int Call::JoinConference(std::int32_t conferenceId, CallConference* conference) 
         setDirections(state_ != CallState::EarlyMedia, true);
         conference_->callSourceChanged(callId_, mediaStream_->source());
     }
-    return 0;
+    return Result::Ok;
 }
 
-int Call::LeaveConference() {
+Result Call::LeaveConference() {
     if (!inConference_) {
-        return kNotAllowed;
+        return Result::NotAvailable;
     }
     leaveConference(true);
-    return 0;
+    return Result::Ok;
 }
 
 void Call::leaveConference(bool restoreAudio) {

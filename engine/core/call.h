@@ -8,6 +8,7 @@
 #include "call_conference.h"
 #include "call_media_stream.h"
 #include "call_state.h"
+#include "media/result.h"
 
 class User;
 
@@ -16,8 +17,8 @@ class FileMediaStreamSource;
 }
 
 // A call as the engine keeps it, the base of SipCall and IaxCall, with the
-// state machine every technology shares. Each operation answers 0 when it
-// applied and -2 when the current state does not allow it, leaving the call
+// state machine every technology shares. Each operation answers Ok when it
+// applied and NotAvailable when the current state does not allow it, leaving the call
 // unchanged; an applied transition first remembers the state it leaves.
 //
 // A call belongs to its manager's calls registry, kept there by shared
@@ -30,7 +31,6 @@ class FileMediaStreamSource;
 // pool, device tables, event queues), never a registry's.
 class Call {
   public:
-    static constexpr int kNotAllowed = -2;
     static constexpr std::int32_t kNoCodec = 255;
 
     Call(std::int32_t callId, std::int32_t userId, User* user);
@@ -38,40 +38,41 @@ class Call {
     Call& operator=(const Call&) = delete;
     virtual ~Call();
 
-    virtual int Offer(const char* remote);
-    virtual int Dial(const char* remote);
-    virtual int Ringing();
-    virtual int RemoteRinging();
-    virtual int Reject();
-    virtual int Refused();
-    virtual int EarlyMedia();
-    virtual int Accept();
-    virtual int Answered();
-    virtual int Hold();
-    virtual int Unhold();
-    virtual int Transfer(const char* target);
-    virtual int TransferHold();
-    virtual int Hangup();
+    virtual Result Offer(const char* remote);
+    virtual Result Dial(const char* remote);
+    virtual Result Ringing();
+    virtual Result RemoteRinging();
+    virtual Result Reject();
+    virtual Result Refused();
+    virtual Result EarlyMedia();
+    virtual Result Accept();
+    virtual Result Answered();
+    virtual Result Hold();
+    virtual Result Unhold();
+    virtual Result Transfer(const char* target);
+    virtual Result TransferHold();
+    virtual Result Hangup();
     // Recording into a WAVE file, fed by the call's media stream (see
-    // CallMediaStream::startRecording). OpenFile: 0 when the file was made;
-    // -2 with a recorder already, no name, no codec yet, or a file that
-    // cannot be created (the recorder then stays until CloseFile).
-    // StartRecord and StopRecord: 0, or -2 without a recorder or when already
-    // (not) recording; a stream opened later while recording records too.
-    // CloseFile stops a recording first and answers the close's result
-    // (0, or -2 when no file was open), or -2 without a recorder.
-    virtual int OpenFile(const char* fileName, std::int32_t mode);
-    virtual int StartRecord();
-    virtual int StopRecord();
-    virtual int CloseFile();
+    // CallMediaStream::startRecording). OpenFile: Ok when the file was made;
+    // NotAvailable with a recorder already, no name, no codec yet, or a file
+    // that cannot be created (the recorder then stays until CloseFile).
+    // StartRecord and StopRecord: Ok, or NotAvailable without a recorder or
+    // when already (not) recording; a stream opened later while recording
+    // records too. CloseFile stops a recording first and answers the close's
+    // result (NotAvailable when no file was open), or NotAvailable without a
+    // recorder.
+    virtual Result OpenFile(const char* fileName, std::int32_t mode);
+    virtual Result StartRecord();
+    virtual Result StopRecord();
+    virtual Result CloseFile();
     // Closes the media stream and switches both directions off.
     virtual void ReleaseMedia();
     // While in a conference the call's audio runs through the conference
     // instead of the sound device, both ways whether the call is held or not
     // (early media: received only); leaving gives the device back the audio
     // the call's state calls for. Leaving tells the conference (callLeft).
-    virtual int JoinConference(std::int32_t conferenceId, CallConference* conference);
-    virtual int LeaveConference();
+    virtual Result JoinConference(std::int32_t conferenceId, CallConference* conference);
+    virtual Result LeaveConference();
 
     std::mutex& mutex() const { return mutex_; }
 

@@ -27,11 +27,10 @@ void DeviceRouting::Apply() {
 void DeviceRouting::RouteTable(std::int32_t table, bool& routed, bool wanted) {
     if (routed == wanted || audio_ == nullptr) return;
     if (wanted) {
-        const int attached = audio_->Attach(table, &source_);
+        const Result attached = audio_->Attach(table, &source_);
         // Without a device the call still runs on the network; the log tells why it is silent.
-        if (attached != 0) {
-            EngineLog::Write("media: sound table %d refused the call's source (%d)\n", table,
-                             attached);
+        if (attached != Result::Ok) {
+            EngineLog::Write("media: sound table %d refused the call's source\n", table);
             return;
         }
     } else {

@@ -8,7 +8,7 @@
 class IaxManager : public CallManager {
   public:
     // Binds the IAX2 socket; start-up does this once every manager exists.
-    virtual int bindPort(std::uint16_t port) = 0;
+    virtual Result bindPort(std::uint16_t port) = 0;
     // Shut-down: hangs up every IAX call and releases every IAX user.
     virtual void releaseAll() = 0;
 };

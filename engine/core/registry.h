@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "media/result.h"
+
 // A manager's map from engine id to object, guarded by its own lock (the
 // users lock or the calls lock). That lock guards the map alone, and for
 // objects kept by value (users) the objects too: bookkeeping only, never
@@ -23,8 +25,6 @@
 template <typename T>
 class Registry {
   public:
-    static constexpr int kUnknownId = -2;
-
     void insert(std::int32_t id, T item) {
         const std::lock_guard lock(mutex_);
         items_.insert_or_assign(id, std::move(item));
@@ -50,16 +50,16 @@ class Registry {
     }
 
     // Runs op on the object (dereferenced when held by pointer) and answers
-    // its result; -2 when no object has the id.
+    // its result; NotAvailable when no object has the id.
     template <typename Op>
-    int with(std::int32_t id, Op&& op) {
+    Result with(std::int32_t id, Op&& op) {
         if constexpr (kOwnLock) {
             T item;
             {
                 const std::lock_guard lock(mutex_);
                 const auto it = items_.find(id);
                 if (it == items_.end()) {
-                    return kUnknownId;
+                    return Result::NotAvailable;
                 }
                 item = it->second;
             }
@@ -69,7 +69,7 @@ class Registry {
             const std::lock_guard lock(mutex_);
             const auto it = items_.find(id);
             if (it == items_.end()) {
-                return kUnknownId;
+                return Result::NotAvailable;
             }
             return op(object(it->second));
         }

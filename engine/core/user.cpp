@@ -37,14 +37,14 @@ User& User::operator=(const User& other) {
     return *this;
 }
 
-int User::Register() {
+Result User::Register() {
     registrationState_ = Registered;
-    return 0;
+    return Result::Ok;
 }
 
-int User::Unregister() {
+Result User::Unregister() {
     registrationState_ = NotRegistered;
-    return 0;
+    return Result::Ok;
 }
 
 void User::addCodec(std::int32_t codec) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "media/result.h"
+
 // An account as the engine keeps it, the base of SipUser and IaxUser.
 // Managers copy users by value into their registries and guard each copy
 // with their users lock; the codec list has its own lock because the SIP
@@ -19,8 +21,8 @@ class User {
     virtual ~User() = default;
 
     // The technologies send the registration; the base only tracks the state.
-    virtual int Register();
-    virtual int Unregister();
+    virtual Result Register();
+    virtual Result Unregister();
 
     const std::string& userName() const { return userName_; }
     const std::string& password() const { return password_; }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kInvalidArgument = -1;
 constexpr std::int32_t kBusy = 17;
 // Long enough for the final frames of the calls just hung up and the
 // releases just sent to be answered before the socket closes.
@@ -38,32 +37,33 @@ IaxCallManager::~IaxCallManager() {
     releaseAll();
 }
 
-int IaxCallManager::bindPort(std::uint16_t port) {
-    if (running_) return kNotAvailable;
+Result IaxCallManager::bindPort(std::uint16_t port) {
+    if (running_) return Result::NotAvailable;
     iax2_set_log_sink(&WriteLayerLine);
     const int bound = WithLayer([port] { return iax_init(port); });
     if (bound <= 0) {
         EngineLog::Write("iax: cannot bind port %u\n", port);
         // The category of a transport failure, as the SIP manager numbers it.
         Post(ApplEvents::GeneralFailure(0, "Cannot create socket or cannot bind it to port"));
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     port_ = bound;
     running_ = true;
     thread_ = std::thread([this] { Run(); });
-    return 0;
+    return Result::Ok;
 }
 
 void IaxCallManager::releaseAll() {
     if (!running_) return;
     bool sentFinal = false;
-    for (const std::int32_t id : calls_.ids()) sentFinal = callHangup(id) == 0 || sentFinal;
+    for (const std::int32_t id : calls_.ids())
+        sentFinal = callHangup(id) == Result::Ok || sentFinal;
     for (const std::int32_t id : users_.ids()) {
         users_.with(id, [this, &sentFinal](IaxUser& user) {
-            if (user.registrationState() != User::Registered) return 0;
+            if (user.registrationState() != User::Registered) return Result::Ok;
             SendRelease(user);
             sentFinal = true;
-            return 0;
+            return Result::Ok;
         });
     }
     // The event thread still runs meanwhile: it answers the registrars'
@@ -93,8 +93,8 @@ void IaxCallManager::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-std::int32_t IaxCallManager::addUser(const UserParameters& parameters) {
-    if (!running_) return kInvalidArgument;
+std::optional<std::int32_t> IaxCallManager::addUser(const UserParameters& parameters) {
+    if (!running_) return std::nullopt;
     IaxUser user(NextObjectId().take());
     user.setUserName(parameters.userName);
     user.setPassword(parameters.password);
@@ -102,65 +102,65 @@ std::int32_t IaxCallManager::addUser(const UserParameters& parameters) {
     user.setDomain(parameters.context);
     user.setCallerId(parameters.callerId);
     user.setCallerNumber(parameters.number);
-    if (!user.HasUsableTexts()) return kInvalidArgument;
+    if (!user.HasUsableTexts()) return std::nullopt;
     const std::int32_t id = user.id();
     users_.insert(id, std::move(user));
     return id;
 }
 
-int IaxCallManager::removeUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::removeUser(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
     if (calls_.anyOf([userId](const Call& call) { return call.userId() == userId; })) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
-    const int answer = users_.with(userId, [this](IaxUser& user) {
+    const Result answer = users_.with(userId, [this](IaxUser& user) {
         if (user.registrationState() == User::Registered) SendRelease(user);
-        return 0;
+        return Result::Ok;
     });
-    if (answer == 0) users_.erase(userId);
+    if (answer == Result::Ok) users_.erase(userId);
     return answer;
 }
 
-int IaxCallManager::registerUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::registerUser(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [this](IaxUser& user) { return SendRegistration(user); });
 }
 
-int IaxCallManager::unregisterUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::unregisterUser(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [this](IaxUser& user) {
-        if (user.registrationState() != User::Registered) return kNotAvailable;
+        if (user.registrationState() != User::Registered) return Result::NotAvailable;
         SendRelease(user);
-        return 0;
+        return Result::Ok;
     });
 }
 
-int IaxCallManager::addUserCodec(std::int32_t userId, std::int32_t codec) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::addUserCodec(std::int32_t userId, std::int32_t codec) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [codec](IaxUser& user) {
         user.addCodec(codec);
-        return 0;
+        return Result::Ok;
     });
 }
 
-int IaxCallManager::clearUserCodecList(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::clearUserCodecList(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [](IaxUser& user) {
         user.clearCodecs();
-        return 0;
+        return Result::Ok;
     });
 }
 
-int IaxCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [enabled](IaxUser& user) {
         user.setEchoCancellation(enabled ? 1 : 0);
-        return 0;
+        return Result::Ok;
     });
 }
 
-int IaxCallManager::withCall(std::int32_t callId, const std::function<int(Call&)>& op) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::withCall(std::int32_t callId, const std::function<Result(Call&)>& op) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [&op](IaxCall& call) { return op(call); });
 }
 
@@ -188,29 +188,30 @@ std::optional<std::int32_t> IaxCallManager::CallOf(iax_session* session) {
     return it->second;
 }
 
-int IaxCallManager::callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) {
-    if (!running_ || destination == nullptr || *destination == '\0') return kNotAvailable;
-    if (callId == nullptr || !IaxUser::IsDialable(destination)) return kInvalidArgument;
+Result IaxCallManager::callCreate(std::int32_t userId, const char* destination,
+                                  std::int32_t* callId) {
+    if (!running_ || destination == nullptr || *destination == '\0') return Result::NotAvailable;
+    if (callId == nullptr || !IaxUser::IsDialable(destination)) return Result::InvalidArgument;
     std::string dial;
     std::string callerNumber;
     std::string callerName;
     std::vector<std::int32_t> codecs;
     User* owner = nullptr;
-    const int found = users_.with(userId, [&](IaxUser& user) {
+    const Result found = users_.with(userId, [&](IaxUser& user) {
         dial = user.DialString(destination);
         callerNumber = user.callerNumber();
         callerName = user.callerId();
         codecs = user.hasCodecs() ? user.codecs() : Codecs();
         owner = &user;
-        return 0;
+        return Result::Ok;
     });
-    if (found != 0) return found;
+    if (found != Result::Ok) return found;
     const std::uint32_t allowed = IaxFormats::FromCodecs(codecs);
-    if (allowed == 0) return kNotAvailable;
+    if (allowed == 0) return Result::NotAvailable;
     const std::uint32_t preferred = IaxFormats::FromCodec(codecs.front());
 
     iax_session* session = WithLayer([] { return iax_session_new(); });
-    if (session == nullptr) return kNotAvailable;
+    if (session == nullptr) return Result::NotAvailable;
     const std::int32_t id = NextObjectId().take();
     auto call = std::make_shared<IaxCall>(id, userId, owner, session, media_);
     call->Dial(destination);
@@ -230,28 +231,28 @@ int IaxCallManager::callCreate(std::int32_t userId, const char* destination, std
         }
         calls_.erase(id);
         DestroySession(session);
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     *callId = id;
     Post(ApplEvents::CallCreate(id, userId, destination));
-    return 0;
+    return Result::Ok;
 }
 
-int IaxCallManager::callRinging(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callRinging(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [this](IaxCall& call) {
-        const int answer = call.Ringing();
-        if (answer == 0) WithLayer([&] { return iax2_ctl_ringing(call.session()); });
+        const Result answer = call.Ringing();
+        if (answer == Result::Ok) WithLayer([&] { return iax2_ctl_ringing(call.session()); });
         return answer;
     });
 }
 
-int IaxCallManager::callAccept(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callAccept(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     std::int32_t codec = Call::kNoCodec;
-    const int answer = calls_.with(callId, [&](IaxCall& call) {
-        const int accepted = call.Accept();
-        if (accepted != 0) return accepted;
+    const Result answer = calls_.with(callId, [&](IaxCall& call) {
+        const Result accepted = call.Accept();
+        if (accepted != Result::Ok) return accepted;
         codec = call.codec();
         WithLayer([&] { return iax2_ctl_answer(call.session()); });
         if (call.holdPending()) {
@@ -259,23 +260,23 @@ int IaxCallManager::callAccept(std::int32_t callId) {
             call.Hold();
             WithLayer([&] { return iax2_quelch(call.session(), 1); });
         }
-        return 0;
+        return Result::Ok;
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     Post(ApplEvents::CallCodecNegotiated(callId, codec));
     Post(ApplEvents::CallAccept(callId, false));
-    return 0;
+    return Result::Ok;
 }
 
-int IaxCallManager::callReject(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callReject(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     iax_session* session = nullptr;
-    const int answer = calls_.with(callId, [&](IaxCall& call) {
-        const int rejected = call.Reject();
-        if (rejected == 0) session = call.session();
+    const Result answer = calls_.with(callId, [&](IaxCall& call) {
+        const Result rejected = call.Reject();
+        if (rejected == Result::Ok) session = call.session();
         return rejected;
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     {
         const std::lock_guard lock(sessionsMutex_);
         callSessions_.erase(session);
@@ -287,19 +288,19 @@ int IaxCallManager::callReject(std::int32_t callId) {
         iax2_destroy_session(session);
         return 0;
     });
-    return 0;
+    return Result::Ok;
 }
 
-int IaxCallManager::callHangup(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callHangup(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     const auto call = calls_.extract(callId);
-    if (!call) return kNotAvailable;
+    if (!call) return Result::NotAvailable;
     iax_session* session = (*call)->session();
     {
         const std::lock_guard lock(sessionsMutex_);
         callSessions_.erase(session);
     }
-    int answer = 0;
+    Result answer = Result::Ok;
     {
         const std::lock_guard lock((*call)->mutex());
         answer = (*call)->Hangup();
@@ -314,68 +315,68 @@ int IaxCallManager::callHangup(std::int32_t callId) {
     return answer;
 }
 
-int IaxCallManager::callHold(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callHold(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [this](IaxCall& call) {
         switch (call.state()) {
             case CallState::Connected:
                 call.Hold();
                 WithLayer([&] { return iax2_quelch(call.session(), 1); });
-                return 0;
+                return Result::Ok;
             case CallState::Offered:
             case CallState::Dialling:
             case CallState::LocalRinging:
             case CallState::RemoteRinging:
             case CallState::EarlyMedia:
                 call.setHoldPending(true);
-                return 0;
+                return Result::Ok;
             default:
-                return kNotAvailable;
+                return Result::NotAvailable;
         }
     });
 }
 
-int IaxCallManager::callUnhold(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callUnhold(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [this](IaxCall& call) {
         if (call.holdPending()) {
             call.setHoldPending(false);
-            return 0;
+            return Result::Ok;
         }
-        const int answer = call.Unhold();
-        if (answer == 0) WithLayer([&] { return iax2_unquelch(call.session()); });
+        const Result answer = call.Unhold();
+        if (answer == Result::Ok) WithLayer([&] { return iax2_unquelch(call.session()); });
         return answer;
     });
 }
 
-int IaxCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
+    if (!running_) return Result::NotAvailable;
     if (digit < 0 || digit >= static_cast<std::int32_t>(IaxCall::kDtmfDigits.size())) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     return calls_.with(callId, [this, digit](IaxCall& call) {
-        if (call.state() != CallState::Connected) return kNotAvailable;
+        if (call.state() != CallState::Connected) return Result::NotAvailable;
         return WithLayer([&] {
                    return iax2_send_dtmf(call.session(),
                                          IaxCall::kDtmfDigits[static_cast<std::size_t>(digit)]);
                }) == 0
-                   ? 0
-                   : kNotAvailable;
+                   ? Result::Ok
+                   : Result::NotAvailable;
     });
 }
 
-int IaxCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
-    if (!running_) return kNotAvailable;
-    if (target == nullptr || !IaxUser::IsDialable(target)) return kNotAvailable;
+Result IaxCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
+    if (!running_) return Result::NotAvailable;
+    if (target == nullptr || !IaxUser::IsDialable(target)) return Result::NotAvailable;
     return calls_.with(callId, [this, target](IaxCall& call) {
-        const int answer = call.Transfer(target);
-        if (answer == 0) WithLayer([&] { return iax2_transfer(call.session(), target); });
+        const Result answer = call.Transfer(target);
+        if (answer == Result::Ok) WithLayer([&] { return iax2_transfer(call.session(), target); });
         return answer;
     });
 }
 
-int IaxCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
-    if (!running_ || callId == secondCallId) return kNotAvailable;
+Result IaxCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
+    if (!running_ || callId == secondCallId) return Result::NotAvailable;
     const auto transferable = [](const IaxCall& call) {
         const CallState state = call.state();
         return state == CallState::EarlyMedia || state == CallState::Connected ||
@@ -386,43 +387,43 @@ int IaxCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCal
     return calls_.with(callId, [&](IaxCall& first) {
         return calls_.with(secondCallId, [&](IaxCall& second) {
             if (!transferable(first) || !transferable(second) || first.codec() != second.codec()) {
-                return kNotAvailable;
+                return Result::NotAvailable;
             }
             for (IaxCall* call : {&first, &second}) {
-                if (call->state() == CallState::OnHold && call->Unhold() == 0) {
+                if (call->state() == CallState::OnHold && call->Unhold() == Result::Ok) {
                     WithLayer([&] { return iax2_unquelch(call->session()); });
                 }
             }
             if (WithLayer([&] { return iax2_setup_transfer(first.session(), second.session()); }) !=
                 0) {
-                return kNotAvailable;
+                return Result::NotAvailable;
             }
             first.TransferHold();
             second.TransferHold();
             first.setTransferPartner(secondCallId);
             second.setTransferPartner(callId);
-            return 0;
+            return Result::Ok;
         });
     });
 }
 
-int IaxCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId,
                        [fileName, mode](IaxCall& call) { return call.OpenFile(fileName, mode); });
 }
 
-int IaxCallManager::callStartRecord(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callStartRecord(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [](IaxCall& call) { return call.StartRecord(); });
 }
 
-int IaxCallManager::callStopRecord(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callStopRecord(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [](IaxCall& call) { return call.StopRecord(); });
 }
 
-int IaxCallManager::callCloseFile(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result IaxCallManager::callCloseFile(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [](IaxCall& call) { return call.CloseFile(); });
 }

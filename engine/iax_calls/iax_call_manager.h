@@ -44,7 +44,6 @@ class IaxCallManager final : public IaxManager {
         AudioLayer* audio = nullptr;
     };
 
-    static constexpr int kNotAvailable = -2;
     static constexpr std::int32_t kNormalClearing = 16;
     static constexpr std::int32_t kCallRejected = 21;
     static constexpr std::int32_t kTimerExpiry = 102;
@@ -54,37 +53,38 @@ class IaxCallManager final : public IaxManager {
 
     // Binds the port (4569 for 0), raised while taken, and starts the event
     // thread. A port that cannot be bound queues one GeneralFailure event
-    // and answers -2; every operation then answers -2 (AddUser -1).
-    int bindPort(std::uint16_t port) override;
+    // and answers NotAvailable; every operation then answers NotAvailable
+    // (AddUser none).
+    Result bindPort(std::uint16_t port) override;
     void releaseAll() override;
     // The bound port; 0 when not running.
     int port() const { return port_; }
 
     std::shared_ptr<ApplEventQueue> eventQueue() override { return eventQueue_; }
 
-    std::int32_t addUser(const UserParameters& parameters) override;
-    int removeUser(std::int32_t userId) override;
-    int registerUser(std::int32_t userId) override;
-    int unregisterUser(std::int32_t userId) override;
-    int addUserCodec(std::int32_t userId, std::int32_t codec) override;
-    int clearUserCodecList(std::int32_t userId) override;
-    int setUserEchoCancellation(std::int32_t userId, bool enabled) override;
+    std::optional<std::int32_t> addUser(const UserParameters& parameters) override;
+    Result removeUser(std::int32_t userId) override;
+    Result registerUser(std::int32_t userId) override;
+    Result unregisterUser(std::int32_t userId) override;
+    Result addUserCodec(std::int32_t userId, std::int32_t codec) override;
+    Result clearUserCodecList(std::int32_t userId) override;
+    Result setUserEchoCancellation(std::int32_t userId, bool enabled) override;
 
-    int callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) override;
-    int callRinging(std::int32_t callId) override;
-    int callAccept(std::int32_t callId) override;
-    int callReject(std::int32_t callId) override;
-    int callHold(std::int32_t callId) override;
-    int callUnhold(std::int32_t callId) override;
-    int callHangup(std::int32_t callId) override;
-    int callSendDtmf(std::int32_t callId, std::int32_t digit) override;
-    int unattendedTransfer(std::int32_t callId, const char* target) override;
-    int attendedTransfer(std::int32_t callId, std::int32_t secondCallId) override;
-    int callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) override;
-    int callStartRecord(std::int32_t callId) override;
-    int callStopRecord(std::int32_t callId) override;
-    int callCloseFile(std::int32_t callId) override;
-    int withCall(std::int32_t callId, const std::function<int(Call&)>& op) override;
+    Result callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) override;
+    Result callRinging(std::int32_t callId) override;
+    Result callAccept(std::int32_t callId) override;
+    Result callReject(std::int32_t callId) override;
+    Result callHold(std::int32_t callId) override;
+    Result callUnhold(std::int32_t callId) override;
+    Result callHangup(std::int32_t callId) override;
+    Result callSendDtmf(std::int32_t callId, std::int32_t digit) override;
+    Result unattendedTransfer(std::int32_t callId, const char* target) override;
+    Result attendedTransfer(std::int32_t callId, std::int32_t secondCallId) override;
+    Result callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) override;
+    Result callStartRecord(std::int32_t callId) override;
+    Result callStopRecord(std::int32_t callId) override;
+    Result callCloseFile(std::int32_t callId) override;
+    Result withCall(std::int32_t callId, const std::function<Result(Call&)>& op) override;
 
     void addCodec(std::int32_t codec) override;
     void clearCodecList() override;
@@ -112,11 +112,12 @@ class IaxCallManager final : public IaxManager {
         const std::lock_guard lock(layerMutex_);
         return op();
     }
-    // Runs op on the call of a session under the call's lock; -2 without one.
+    // Runs op on the call of a session under the call's lock; NotAvailable
+    // without one.
     template <typename Op>
-    int WithCall(iax_session* session, Op&& op) {
+    Result WithCall(iax_session* session, Op&& op) {
         const std::optional<std::int32_t> id = CallOf(session);
-        return id ? calls_.with(*id, std::forward<Op>(op)) : kNotAvailable;
+        return id ? calls_.with(*id, std::forward<Op>(op)) : Result::NotAvailable;
     }
     std::optional<std::int32_t> CallOf(iax_session* session);
     void DestroySession(iax_session* session) {
@@ -130,7 +131,7 @@ class IaxCallManager final : public IaxManager {
     void Stop();
 
     // Registration (iax_call_manager_registration.cpp), under the users lock.
-    int SendRegistration(IaxUser& user);
+    Result SendRegistration(IaxUser& user);
     void SendRelease(IaxUser& user);
     void RefreshRegistrations();
     // The user whose registration request is session.

@@ -156,7 +156,7 @@ void IaxCallManager::TakeOffer(iax_session* session, const Offer& offer) {
     users_.with(offer.userId, [&](IaxUser& user) {
         codecs = user.hasCodecs() ? user.codecs() : Codecs();
         owner = &user;
-        return 0;
+        return Result::Ok;
     });
     if (owner == nullptr) {
         Refuse(session, "No such number", kUnallocatedNumber);
@@ -190,7 +190,7 @@ void IaxCallManager::OnAccept(const iax_event& event) {
         codec = IaxFormats::ToCodec(event.format);
         call.setCodec(codec);
         id = call.callId();
-        return 0;
+        return Result::Ok;
     });
     if (id >= 0) Post(ApplEvents::CallCodecNegotiated(id, codec));
 }
@@ -198,8 +198,8 @@ void IaxCallManager::OnAccept(const iax_event& event) {
 void IaxCallManager::OnRinging(const iax_event& event) {
     std::int32_t id = -1;
     WithCall(event.session, [&](IaxCall& call) {
-        if (call.RemoteRinging() == 0) id = call.callId();
-        return 0;
+        if (call.RemoteRinging() == Result::Ok) id = call.callId();
+        return Result::Ok;
     });
     if (id >= 0) Post(ApplEvents::CallRinging(id));
 }
@@ -207,14 +207,14 @@ void IaxCallManager::OnRinging(const iax_event& event) {
 void IaxCallManager::OnAnswer(const iax_event& event) {
     std::int32_t id = -1;
     WithCall(event.session, [&](IaxCall& call) {
-        if (call.Answered() != 0) return 0;
+        if (call.Answered() != Result::Ok) return Result::Ok;
         id = call.callId();
         if (call.holdPending()) {
             call.setHoldPending(false);
             call.Hold();
             WithLayer([&] { return iax2_quelch(call.session(), 1); });
         }
-        return 0;
+        return Result::Ok;
     });
     if (id >= 0) Post(ApplEvents::CallAccept(id, true));
 }
@@ -228,7 +228,7 @@ void IaxCallManager::OnVoice(const iax_event& event) {
             // Voice before the answer: the peer plays its own ringback or
             // announcement, in the format it sends.
             if (call.codec() == Call::kNoCodec) call.setCodec(IaxFormats::ToCodec(event.format));
-            if (call.EarlyMedia() == 0) {
+            if (call.EarlyMedia() == Result::Ok) {
                 earlyMediaCall = call.callId();
                 codec = call.codec();
             }
@@ -237,7 +237,7 @@ void IaxCallManager::OnVoice(const iax_event& event) {
         if (now == CallState::EarlyMedia || now == CallState::Connected) {
             call.DeliverVoice(event.data.data(), event.data.size(), event.timestamp);
         }
-        return 0;
+        return Result::Ok;
     });
     if (earlyMediaCall >= 0) Post(ApplEvents::EarlyMedia(earlyMediaCall, codec));
 }
@@ -328,12 +328,12 @@ void IaxCallManager::OnTransferReady(const iax_event& event) {
     std::int32_t partner = -1;
     calls_.with(*id, [&](IaxCall& call) {
         partner = call.transferPartner();
-        return 0;
+        return Result::Ok;
     });
     iax_session* partnerSession = nullptr;
     calls_.with(partner, [&](IaxCall& call) {
         partnerSession = call.session();
-        return 0;
+        return Result::Ok;
     });
     if (partnerSession == nullptr) return;
     WithLayer([&] {
@@ -351,19 +351,19 @@ void IaxCallManager::OnTransferRejected(const iax_event& event) {
     if (!id) return;
     std::int32_t partner = -1;
     const auto resume = [this](IaxCall& call) {
-        if (call.state() != CallState::Transferring) return kNotAvailable;
+        if (call.state() != CallState::Transferring) return Result::NotAvailable;
         call.setTransferPartner(-1);
         // Back to the state the transfer left, with its media.
         return call.Unhold();
     };
-    const int resumed = calls_.with(*id, [&](IaxCall& call) {
+    const Result resumed = calls_.with(*id, [&](IaxCall& call) {
         partner = call.transferPartner();
         return resume(call);
     });
     // Both legs may refuse; the first refusal has resumed both calls.
-    if (resumed != 0) return;
+    if (resumed != Result::Ok) return;
     Post(ApplEvents::CallTransferFailure(*id, kCallRejected));
-    if (calls_.with(partner, resume) == 0) {
+    if (calls_.with(partner, resume) == Result::Ok) {
         Post(ApplEvents::CallTransferFailure(partner, kCallRejected));
     }
 }

@@ -2,7 +2,7 @@
 #include "engine_log.h"
 #include "iax_call_manager.h"
 
-int IaxCallManager::SendRegistration(IaxUser& user) {
+Result IaxCallManager::SendRegistration(IaxUser& user) {
     const IaxUser::Clock::time_point now = IaxUser::Clock::now();
     const int answer = WithLayer([&] {
         iax_session* session = iax_session_new();
@@ -21,10 +21,10 @@ int IaxCallManager::SendRegistration(IaxUser& user) {
     if (answer != 0) {
         EngineLog::Write("iax: registration of user %d not sent (%d)\n", user.id(), answer);
         user.setRegistrationState(User::NotRegistered);
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     user.setRegistrationState(User::Registered);
-    return 0;
+    return Result::Ok;
 }
 
 void IaxCallManager::SendRelease(IaxUser& user) {
@@ -53,7 +53,7 @@ void IaxCallManager::RefreshRegistrations() {
     for (const std::int32_t id : users_.ids()) {
         users_.with(id, [this, now](IaxUser& user) {
             if (user.RefreshDue(now)) SendRegistration(user);
-            return 0;
+            return Result::Ok;
         });
     }
 }
@@ -88,16 +88,16 @@ void IaxCallManager::OnRegAck(const iax_event& event) {
     if (!id) return;
     std::string address;
     const bool registered = users_.with(*id, [&](IaxUser& user) {
-        if (user.registration() != event.session) return kNotAvailable;
-        if (user.registrationState() != User::Registered) return kNotAvailable;
+        if (user.registration() != event.session) return Result::NotAvailable;
+        if (user.registrationState() != User::Registered) return Result::NotAvailable;
         // The registrar's grant, not our wish, sets when to refresh.
         if (const auto granted = event.ies.Number(Iax::kIeRefresh); granted > 0) {
             user.setRefresh(std::chrono::seconds(granted));
         }
         user.setRegistration(event.session, IaxUser::Clock::now());
         address = user.userName() + "@" + user.host();
-        return 0;
-    }) == 0;
+        return Result::Ok;
+    }) == Result::Ok;
     Post(registered ? ApplEvents::UserRegistered(*id, address) : ApplEvents::UserUnregistered(*id));
 }
 
@@ -114,7 +114,7 @@ bool IaxCallManager::FailRegistration(iax_session* session, std::int32_t cause) 
         DestroySession(session);
         user.setRegistration(nullptr, IaxUser::Clock::now());
         user.setRegistrationState(User::Failed);
-        return 0;
+        return Result::Ok;
     });
     Post(ApplEvents::UserRegistrationFailure(*id, cause));
     return true;

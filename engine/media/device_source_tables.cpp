@@ -9,10 +9,10 @@ DeviceSourceTables::DeviceSourceTables(uint32_t deviceRate,
                                        SampleRateConverterFactory makeConverter)
     : deviceRate_(deviceRate), makeConverter_(std::move(makeConverter)) {}
 
-int DeviceSourceTables::Attach(int32_t table, MediaStreamSource* source) {
-    if (source == nullptr || table < 0 || table >= kTableCount) return -1;
+Result DeviceSourceTables::Attach(int32_t table, MediaStreamSource* source) {
+    if (source == nullptr || table < 0 || table >= kTableCount) return Result::InvalidArgument;
     MediaSourceTable& target = tables_[table];
-    if (target.Count() == MediaSourceTable::kCapacity) return -2;
+    if (target.Count() == MediaSourceTable::kCapacity) return Result::NotAvailable;
     if (source->GetSampleRate() > deviceRate_ && source->GetSampleRate() <= rateCeiling_) {
         for (MediaSourceTable& each : tables_)
             each.SetDeviceRate(source->GetSampleRate(), makeConverter_);
@@ -21,8 +21,8 @@ int DeviceSourceTables::Attach(int32_t table, MediaStreamSource* source) {
     return target.Attach(source, deviceRate_, makeConverter_);
 }
 
-int DeviceSourceTables::Detach(int32_t table, int32_t sourceId) {
-    if (table < 0 || table >= kTableCount) return -2;
+Result DeviceSourceTables::Detach(int32_t table, int32_t sourceId) {
+    if (table < 0 || table >= kTableCount) return Result::NotAvailable;
     return tables_[table].Detach(sourceId);
 }
 

@@ -6,6 +6,7 @@
 
 #include "media/media_source_table.h"
 #include "media/media_stream_source.h"
+#include "media/result.h"
 #include "media/sample_rate_converter.h"
 
 namespace CrvMedia {
@@ -25,12 +26,14 @@ class DeviceSourceTables {
 
     std::mutex& Mutex() { return mutex_; }
 
-    // 0, -1 no source or no such table, -2 the table is full. A source faster than
-    // the device first raises the device rate and remakes every container for it;
-    // the caller compares DeviceRate() before and after to reopen the device.
-    int Attach(int32_t table, MediaStreamSource* source);
-    // 0, or -2 when the table holds no such source (or there is no such table).
-    int Detach(int32_t table, int32_t sourceId);
+    // InvalidArgument no source or no such table, NotAvailable the table is
+    // full. A source faster than the device first raises the device rate and
+    // remakes every container for it; the caller compares DeviceRate() before
+    // and after to reopen the device.
+    Result Attach(int32_t table, MediaStreamSource* source);
+    // NotAvailable when the table holds no such source (or there is no such
+    // table).
+    Result Detach(int32_t table, int32_t sourceId);
 
     // The highest rate the device can run at: a faster source is then
     // resampled to the device instead of raising it. Unlimited at first.

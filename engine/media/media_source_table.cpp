@@ -13,24 +13,24 @@ constexpr int32_t kChunk = MediaStreamContainer::kMaxSamples;
 MediaSourceTable::MediaSourceTable()
     : source_(kChunk), signedSquares_(kChunk), magnitudes_(kChunk) {}
 
-int MediaSourceTable::Attach(MediaStreamSource* source, uint32_t deviceRate,
-                             const SampleRateConverterFactory& makeConverter) {
-    if (source == nullptr) return -1;
-    if (count_ == kCapacity) return -2;
+Result MediaSourceTable::Attach(MediaStreamSource* source, uint32_t deviceRate,
+                                const SampleRateConverterFactory& makeConverter) {
+    if (source == nullptr) return Result::InvalidArgument;
+    if (count_ == kCapacity) return Result::NotAvailable;
     entries_[count_] = std::make_unique<MediaStreamContainer>(source, deviceRate, makeConverter);
     ++count_;
-    return 0;
+    return Result::Ok;
 }
 
-int MediaSourceTable::Detach(int32_t sourceId) {
+Result MediaSourceTable::Detach(int32_t sourceId) {
     for (int32_t i = 0; i < count_; ++i) {
         if (entries_[i]->Source()->GetId() != sourceId) continue;
         std::move(entries_.begin() + i + 1, entries_.begin() + count_, entries_.begin() + i);
         --count_;
         entries_[count_].reset();
-        return 0;
+        return Result::Ok;
     }
-    return -2;
+    return Result::NotAvailable;
 }
 
 void MediaSourceTable::SetDeviceRate(uint32_t deviceRate,

@@ -7,6 +7,7 @@
 
 #include "media/media_stream_container.h"
 #include "media/media_stream_source.h"
+#include "media/result.h"
 #include "media/sample_rate_converter.h"
 
 namespace CrvMedia {
@@ -23,11 +24,13 @@ class MediaSourceTable {
 
     MediaSourceTable();
 
-    // 0 attached, -1 no source, -2 the table is full (and left unchanged).
-    int Attach(MediaStreamSource* source, uint32_t deviceRate,
-               const SampleRateConverterFactory& makeConverter);
-    // 0 detached (later entries move down), -2 no entry with that source id.
-    int Detach(int32_t sourceId);
+    // InvalidArgument no source, NotAvailable the table is full (and left
+    // unchanged).
+    Result Attach(MediaStreamSource* source, uint32_t deviceRate,
+                  const SampleRateConverterFactory& makeConverter);
+    // Ok detached (later entries move down), NotAvailable no entry with that
+    // source id.
+    Result Detach(int32_t sourceId);
     // Remakes every container for a new device rate.
     void SetDeviceRate(uint32_t deviceRate, const SampleRateConverterFactory& makeConverter);
 

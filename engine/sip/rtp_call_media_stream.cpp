@@ -52,7 +52,7 @@ void RtpCallMediaStream::stopRecording() {
     source_->StopRecording();
 }
 
-int RtpCallMediaStream::SendDtmf(std::int32_t eventCode, std::int32_t durationMs) {
-    if (eventCode < 0 || eventCode > 15) return -1;
+Result RtpCallMediaStream::SendDtmf(std::int32_t eventCode, std::int32_t durationMs) {
+    if (eventCode < 0 || eventCode > 15) return Result::InvalidArgument;
     return source_->SendDtmf(static_cast<std::uint8_t>(eventCode), durationMs);
 }

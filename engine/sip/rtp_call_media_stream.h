@@ -36,8 +36,9 @@ class RtpCallMediaStream final : public CallMediaStream {
     CrvMedia::MediaStreamSource* source() override { return source_.get(); }
     void setConferenced(bool conferenced) override;
 
-    // Event code 0..15 for "0123456789*#ABCD"; -1 when out of range.
-    int SendDtmf(std::int32_t eventCode, std::int32_t durationMs);
+    // Event code 0..15 for "0123456789*#ABCD"; InvalidArgument when out of
+    // range.
+    Result SendDtmf(std::int32_t eventCode, std::int32_t durationMs);
     const std::string& remoteAddress() const { return remoteAddress_; }
     std::uint16_t remotePort() const { return remotePort_; }
 

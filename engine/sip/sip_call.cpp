@@ -68,9 +68,10 @@ std::unique_ptr<CallMediaStream> SipCall::openMediaStream(std::int32_t codec) {
     return stream;
 }
 
-int SipCall::SendDtmf(std::int32_t digit) {
-    if (state() != CallState::EarlyMedia && state() != CallState::Connected) return kNotAllowed;
+Result SipCall::SendDtmf(std::int32_t digit) {
+    if (state() != CallState::EarlyMedia && state() != CallState::Connected)
+        return Result::NotAvailable;
     auto* stream = static_cast<RtpCallMediaStream*>(mediaStream());
-    if (!stream) return kNotAllowed;
+    if (!stream) return Result::NotAvailable;
     return stream->SendDtmf(digit, kDtmfMilliseconds);
 }

@@ -55,9 +55,10 @@ class SipCall : public Call {
     // media when any of them changed.
     SdpNegotiation::Result ApplyPeerSdp(const std::string& peerText);
 
-    // Queues a digit 0..15 as a telephone event. -2 outside early media and
-    // a connected call, or without media; -1 for a digit out of range.
-    int SendDtmf(std::int32_t digit);
+    // Queues a digit 0..15 as a telephone event. NotAvailable outside early
+    // media and a connected call, or without media; InvalidArgument for a
+    // digit out of range.
+    Result SendDtmf(std::int32_t digit);
 
     std::uint8_t localPayloadType() const { return localPayloadType_; }
     std::uint8_t localEventPayloadType() const { return localEventPayloadType_; }

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kNotAvailable = -2;
-constexpr int kInvalidArgument = -1;
-
 SipCall::MediaSettings MediaOf(const SipCallManager::Settings& settings, ApplEventQueue& events) {
     SipCall::MediaSettings media;
     media.audio = settings.audio;
@@ -67,7 +64,7 @@ std::unique_ptr<StunServerList> SipCallManager::MakeStunServers() {
     environment.takePort = [this] { return factory_.TakePort(); };
     environment.returnPort = [this](std::uint16_t port) { factory_.ReturnPort(port); };
     environment.userKnown = [this](std::int32_t userId) {
-        return users_.with(userId, [](SipUser&) { return 0; }) == 0;
+        return users_.with(userId, [](SipUser&) { return Result::Ok; }) == Result::Ok;
     };
     return std::make_unique<StunServerList>(std::move(environment));
 }
@@ -78,8 +75,8 @@ void SipCallManager::AddPublicContact(std::int32_t userId, SipUser::Profile& pro
     }
 }
 
-std::int32_t SipCallManager::addUser(const UserParameters& parameters) {
-    if (!running_) return kInvalidArgument;
+std::optional<std::int32_t> SipCallManager::addUser(const UserParameters& parameters) {
+    if (!running_) return std::nullopt;
     const std::int32_t id = NextObjectId().take();
     SipUser user(id);
     user.setUserName(parameters.userName);
@@ -91,41 +88,41 @@ std::int32_t SipCallManager::addUser(const UserParameters& parameters) {
     return id;
 }
 
-int SipCallManager::removeUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::removeUser(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
     if (calls_.anyOf([userId](const Call& call) { return call.userId() == userId; })) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     auto user = users_.extract(userId);
-    if (!user) return kNotAvailable;
+    if (!user) return Result::NotAvailable;
     ReleaseRegistration(userId, user->registrationState() == User::Registered, true);
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::registerUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::registerUser(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
     std::optional<SipUser::Profile> profile;
-    const int answer = users_.with(userId, [&profile](SipUser& user) {
-        if (user.registrationState() == User::Registered) return kNotAvailable;
+    const Result answer = users_.with(userId, [&profile](SipUser& user) {
+        if (user.registrationState() == User::Registered) return Result::NotAvailable;
         profile = user.BuildProfile();
-        return profile ? 0 : kInvalidArgument;
+        return profile ? Result::Ok : Result::InvalidArgument;
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     AddPublicContact(userId, *profile);
     stack_.Post([this, userId, profile = *profile](nua_t* nua) {
         registration_.Start(nua, userId, profile);
     });
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::unregisterUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
-    const int answer = users_.with(userId, [](SipUser& user) {
-        return user.registrationState() == User::Registered ? 0 : kNotAvailable;
+Result SipCallManager::unregisterUser(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
+    const Result answer = users_.with(userId, [](SipUser& user) {
+        return user.registrationState() == User::Registered ? Result::Ok : Result::NotAvailable;
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     ReleaseRegistration(userId, true, false);
-    return 0;
+    return Result::Ok;
 }
 
 void SipCallManager::ReleaseRegistration(std::int32_t userId, bool registered, bool remove) {
@@ -136,52 +133,53 @@ void SipCallManager::ReleaseRegistration(std::int32_t userId, bool registered, b
     }
 }
 
-int SipCallManager::addUserCodec(std::int32_t userId, std::int32_t codec) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::addUserCodec(std::int32_t userId, std::int32_t codec) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [codec](SipUser& user) {
         user.addCodec(codec);
-        return 0;
+        return Result::Ok;
     });
 }
 
-int SipCallManager::clearUserCodecList(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::clearUserCodecList(std::int32_t userId) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [](SipUser& user) {
         user.clearCodecs();
-        return 0;
+        return Result::Ok;
     });
 }
 
-int SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
+    if (!running_) return Result::NotAvailable;
     return users_.with(userId, [enabled](SipUser& user) {
         user.setEchoCancellation(enabled ? 1 : 0);
-        return 0;
+        return Result::Ok;
     });
 }
 
-int SipCallManager::callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) {
-    if (!running_ || !destination || !*destination) return kNotAvailable;
-    if (!callId) return kInvalidArgument;
+Result SipCallManager::callCreate(std::int32_t userId, const char* destination,
+                                  std::int32_t* callId) {
+    if (!running_ || !destination || !*destination) return Result::NotAvailable;
+    if (!callId) return Result::InvalidArgument;
     std::optional<SipUser::Profile> profile;
     std::vector<std::int32_t> codecs;
     User* owner = nullptr;
     std::string host;
-    const int answer = users_.with(userId, [&](SipUser& user) {
+    const Result answer = users_.with(userId, [&](SipUser& user) {
         profile = user.BuildProfile();
-        if (!profile) return kInvalidArgument;
+        if (!profile) return Result::InvalidArgument;
         codecs = user.codecs();
         owner = &user;
         host = user.host();
-        return 0;
+        return Result::Ok;
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     AddPublicContact(userId, *profile);
     // A port a STUN server mapped for the user carries its public pair.
     const auto mapped = stun_->takeMappedPort(userId);
     auto call =
         mapped ? factory_.MakeOnPort(userId, owner, mapped->first) : factory_.Make(userId, owner);
-    if (!call) return kNotAvailable;
+    if (!call) return Result::NotAvailable;
     const std::int32_t id = call->callId();
     const std::string sdp =
         mapped ? sdp_.BuildMapped(mapped->second, codecs) : sdp_.Build(call->rtpPort(), codecs);
@@ -197,15 +195,15 @@ int SipCallManager::callCreate(std::int32_t userId, const char* destination, std
     stack_.Post([this, id, profile = *profile, target, sdp](nua_t* nua) {
         outgoing_.Start(nua, id, profile, target, sdp);
     });
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::callHangup(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::callHangup(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     const auto call = calls_.extract(callId);
-    if (!call) return kNotAvailable;
+    if (!call) return Result::NotAvailable;
     bool established = false;
-    int answer = 0;
+    Result answer = Result::Ok;
     {
         const std::lock_guard lock((*call)->mutex());
         const CallState state = (*call)->state();
@@ -218,122 +216,122 @@ int SipCallManager::callHangup(std::int32_t callId) {
     return answer;
 }
 
-int SipCallManager::callRinging(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
-    const int answer = calls_.with(callId, [](SipCall& call) { return call.Ringing(); });
-    if (answer != 0) return answer;
+Result SipCallManager::callRinging(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
+    const Result answer = calls_.with(callId, [](SipCall& call) { return call.Ringing(); });
+    if (answer != Result::Ok) return answer;
     stack_.Post([this, callId](nua_t*) { incoming_.Respond(callId, 180, "Ringing", ""); });
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::callAccept(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::callAccept(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     std::string answerSdp;
     bool mediaUnavailable = false;
-    const int answer = calls_.with(callId, [&](SipCall& call) {
-        if (!call.sdpReady()) return kNotAvailable;
-        const int accepted = call.Accept();
-        if (accepted == 0) answerSdp = call.sdpText();
+    const Result answer = calls_.with(callId, [&](SipCall& call) {
+        if (!call.sdpReady()) return Result::NotAvailable;
+        const Result accepted = call.Accept();
+        if (accepted == Result::Ok) answerSdp = call.sdpText();
         mediaUnavailable = call.mediaUnavailable();
         return accepted;
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     if (mediaUnavailable) {
         // Answering would connect a silent call: the offer is refused instead.
         stack_.Post(
             [this, callId](nua_t*) { incoming_.Respond(callId, 503, "Service Unavailable", ""); });
         sessionEnd_.Finish(callId,
                            ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     stack_.Post(
         [this, callId, answerSdp](nua_t*) { incoming_.Respond(callId, 200, "OK", answerSdp); });
     Post(ApplEvents::CallAccept(callId, false));
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::callReject(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
-    const int answer = calls_.with(callId, [](SipCall& call) { return call.Reject(); });
-    if (answer != 0) return answer;
+Result SipCallManager::callReject(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
+    const Result answer = calls_.with(callId, [](SipCall& call) { return call.Reject(); });
+    if (answer != Result::Ok) return answer;
     stack_.Post([this, callId](nua_t*) { incoming_.Respond(callId, 486, "Busy Here", ""); });
     calls_.erase(callId);
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::callHold(std::int32_t callId) {
+Result SipCallManager::callHold(std::int32_t callId) {
     return ChangeHold(callId, true);
 }
 
-int SipCallManager::callUnhold(std::int32_t callId) {
+Result SipCallManager::callUnhold(std::int32_t callId) {
     return ChangeHold(callId, false);
 }
 
-int SipCallManager::ChangeHold(std::int32_t callId, bool hold) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::ChangeHold(std::int32_t callId, bool hold) {
+    if (!running_) return Result::NotAvailable;
     std::string sdp;
-    const int answer = update_.ChangeHold(callId, hold, sdp);
-    if (answer != 0) return answer;
+    const Result answer = update_.ChangeHold(callId, hold, sdp);
+    if (answer != Result::Ok) return answer;
     stack_.Post([this, callId, sdp](nua_t*) { update_.Reinvite(callId, sdp); });
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
 }
 
-int SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
+    if (!running_) return Result::NotAvailable;
     std::string referTo;
-    const int answer = transfer_.Begin(callId, target, referTo);
-    if (answer != 0) return answer;
+    const Result answer = transfer_.Begin(callId, target, referTo);
+    if (answer != Result::Ok) return answer;
     stack_.Post([this, callId, referTo](nua_t*) { transfer_.Refer(callId, referTo); });
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
-    if (!running_ || callId == secondCallId) return kNotAvailable;
+Result SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
+    if (!running_ || callId == secondCallId) return Result::NotAvailable;
     if (calls_.with(callId, [](SipCall& call) {
-            return call.state() == CallState::OnHold ? 0 : kNotAvailable;
-        }) != 0) {
-        return kNotAvailable;
+            return call.state() == CallState::OnHold ? Result::Ok : Result::NotAvailable;
+        }) != Result::Ok) {
+        return Result::NotAvailable;
     }
     // The consultation call is held as CallHold holds it (it must be
     // connected) before the held call is handed over.
     std::string holdSdp;
-    if (update_.ChangeHold(secondCallId, true, holdSdp) != 0) return kNotAvailable;
+    if (update_.ChangeHold(secondCallId, true, holdSdp) != Result::Ok) return Result::NotAvailable;
     calls_.with(callId, [](SipCall& call) { return call.TransferHold(); });
     stack_.Post([this, callId, secondCallId, holdSdp](nua_t*) {
         update_.Reinvite(secondCallId, holdSdp);
         transfer_.ReferReplacing(callId, secondCallId);
     });
-    return 0;
+    return Result::Ok;
 }
 
-int SipCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId,
                        [fileName, mode](SipCall& call) { return call.OpenFile(fileName, mode); });
 }
 
-int SipCallManager::callStartRecord(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::callStartRecord(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [](SipCall& call) { return call.StartRecord(); });
 }
 
-int SipCallManager::callStopRecord(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::callStopRecord(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [](SipCall& call) { return call.StopRecord(); });
 }
 
-int SipCallManager::callCloseFile(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::callCloseFile(std::int32_t callId) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [](SipCall& call) { return call.CloseFile(); });
 }
 
-int SipCallManager::withCall(std::int32_t callId, const std::function<int(Call&)>& op) {
-    if (!running_) return kNotAvailable;
+Result SipCallManager::withCall(std::int32_t callId, const std::function<Result(Call&)>& op) {
+    if (!running_) return Result::NotAvailable;
     return calls_.with(callId, [&op](SipCall& call) { return op(call); });
 }
 

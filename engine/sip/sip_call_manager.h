@@ -50,7 +50,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
 
     // Starts the stack. A failing start leaves the manager in place but not
     // running: one GeneralFailure event is queued and every operation answers
-    // -2 (AddUser -1).
+    // NotAvailable (AddUser none).
     SipCallManager(ApplEventHandler& handler, const Settings& settings);
     ~SipCallManager() override;
 
@@ -58,29 +58,29 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
 
     std::shared_ptr<ApplEventQueue> eventQueue() override { return eventQueue_; }
 
-    std::int32_t addUser(const UserParameters& parameters) override;
-    int removeUser(std::int32_t userId) override;
-    int registerUser(std::int32_t userId) override;
-    int unregisterUser(std::int32_t userId) override;
-    int addUserCodec(std::int32_t userId, std::int32_t codec) override;
-    int clearUserCodecList(std::int32_t userId) override;
-    int setUserEchoCancellation(std::int32_t userId, bool enabled) override;
+    std::optional<std::int32_t> addUser(const UserParameters& parameters) override;
+    Result removeUser(std::int32_t userId) override;
+    Result registerUser(std::int32_t userId) override;
+    Result unregisterUser(std::int32_t userId) override;
+    Result addUserCodec(std::int32_t userId, std::int32_t codec) override;
+    Result clearUserCodecList(std::int32_t userId) override;
+    Result setUserEchoCancellation(std::int32_t userId, bool enabled) override;
 
-    int callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) override;
-    int callRinging(std::int32_t callId) override;
-    int callAccept(std::int32_t callId) override;
-    int callReject(std::int32_t callId) override;
-    int callHold(std::int32_t callId) override;
-    int callUnhold(std::int32_t callId) override;
-    int callHangup(std::int32_t callId) override;
-    int callSendDtmf(std::int32_t callId, std::int32_t digit) override;
-    int unattendedTransfer(std::int32_t callId, const char* target) override;
-    int attendedTransfer(std::int32_t callId, std::int32_t secondCallId) override;
-    int callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) override;
-    int callStartRecord(std::int32_t callId) override;
-    int callStopRecord(std::int32_t callId) override;
-    int callCloseFile(std::int32_t callId) override;
-    int withCall(std::int32_t callId, const std::function<int(Call&)>& op) override;
+    Result callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) override;
+    Result callRinging(std::int32_t callId) override;
+    Result callAccept(std::int32_t callId) override;
+    Result callReject(std::int32_t callId) override;
+    Result callHold(std::int32_t callId) override;
+    Result callUnhold(std::int32_t callId) override;
+    Result callHangup(std::int32_t callId) override;
+    Result callSendDtmf(std::int32_t callId, std::int32_t digit) override;
+    Result unattendedTransfer(std::int32_t callId, const char* target) override;
+    Result attendedTransfer(std::int32_t callId, std::int32_t secondCallId) override;
+    Result callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) override;
+    Result callStartRecord(std::int32_t callId) override;
+    Result callStopRecord(std::int32_t callId) override;
+    Result callCloseFile(std::int32_t callId) override;
+    Result withCall(std::int32_t callId, const std::function<Result(Call&)>& op) override;
 
     void addCodec(std::int32_t codec) override { sdp_.addCodec(codec); }
     void clearCodecList() override { sdp_.clearCodecs(); }
@@ -94,7 +94,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     StunServerList* stunServers() override { return stun_.get(); }
 
   private:
-    int ChangeHold(std::int32_t callId, bool hold);
+    Result ChangeHold(std::int32_t callId, bool hold);
     // Client thread: unregisters a registered user, else drops its usage.
     void ReleaseRegistration(std::int32_t userId, bool registered, bool remove);
 

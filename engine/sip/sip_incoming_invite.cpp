@@ -48,8 +48,8 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
     if (context_.users.with(userId, [&](SipUser& user) {
             codecs = user.codecs();
             owner = &user;
-            return 0;
-        }) != 0) {
+            return Result::Ok;
+        }) != Result::Ok) {
         return false;
     }
     auto call = context_.factory.Make(userId, owner);

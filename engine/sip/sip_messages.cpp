@@ -15,8 +15,8 @@ void SipMessages::OnMessage(const SipSession& session, nua_handle_t* handle, sip
     if (context_.calls.with(session.callId, [&unanswered](SipCall& call) {
             unanswered =
                 call.state() == CallState::Offered || call.state() == CallState::LocalRinging;
-            return 0;
-        }) != 0) {
+            return Result::Ok;
+        }) != Result::Ok) {
         return;
     }
     context_.Post(ApplEvents::CallRecvText(session.callId, MessageBodyOf(sip)));

@@ -9,12 +9,6 @@
 #include "sip_message_body.h"
 #include "sip_stack.h"
 
-namespace {
-
-constexpr int kNotApplied = -2;
-
-}  // namespace
-
 void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
                               const std::string& target, const std::string& sdp,
                               nua_handle_t* referrer, sip_event_t const* referEvent) {
@@ -44,7 +38,7 @@ void SipOutgoingInvite::OnResponse(int status, const SipSession& session, nua_ha
     if (status < 200) {
         if (status == 180 || status == 183) {
             if (context_.calls.with(callId, [](SipCall& call) { return call.RemoteRinging(); }) ==
-                0) {
+                Result::Ok) {
                 context_.Post(ApplEvents::CallRinging(callId));
             }
         }
@@ -73,8 +67,8 @@ void SipOutgoingInvite::OnAnswer(std::int32_t callId, nua_handle_t* handle,
     if (context_.calls.with(callId, [&](SipCall& call) {
             settledEarly = sdp.empty() && call.state() == CallState::EarlyMedia;
             if (!settledEarly) result = call.ApplyPeerSdp(sdp);
-            return 0;
-        }) != 0) {
+            return Result::Ok;
+        }) != Result::Ok) {
         return;
     }
     if (!settledEarly) {
@@ -91,10 +85,10 @@ void SipOutgoingInvite::OnAnswer(std::int32_t callId, nua_handle_t* handle,
     }
     bool mediaUnavailable = false;
     if (context_.calls.with(callId, [&mediaUnavailable](SipCall& call) {
-            const int answered = call.Answered();
+            const Result answered = call.Answered();
             mediaUnavailable = call.mediaUnavailable();
             return answered;
-        }) != 0) {
+        }) != Result::Ok) {
         return;
     }
     if (mediaUnavailable) {
@@ -109,18 +103,18 @@ void SipOutgoingInvite::OnEarlyMedia(std::int32_t callId, nua_handle_t* handle,
                                      const std::string& sdp) {
     SdpNegotiation::Result result;
     bool mediaUnavailable = false;
-    const int applied = context_.calls.with(callId, [&](SipCall& call) {
+    const Result applied = context_.calls.with(callId, [&](SipCall& call) {
         // A repeated 183 of the same early media changes nothing.
         if (call.state() != CallState::Dialling && call.state() != CallState::RemoteRinging) {
-            return kNotApplied;
+            return Result::NotAvailable;
         }
         result = call.ApplyPeerSdp(sdp);
-        if (result.outcome != SdpNegotiation::Outcome::Agreed) return 0;
-        const int early = call.EarlyMedia();
+        if (result.outcome != SdpNegotiation::Outcome::Agreed) return Result::Ok;
+        const Result early = call.EarlyMedia();
         mediaUnavailable = call.mediaUnavailable();
         return early;
     });
-    if (applied != 0) return;
+    if (applied != Result::Ok) return;
     if (mediaUnavailable) {
         nua_cancel(handle, TAG_END());
         end_.Finish(callId, ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));

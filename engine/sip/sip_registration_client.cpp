@@ -59,8 +59,8 @@ void SipRegistrationClient::SetState(std::int32_t userId, User::RegistrationStat
                                      std::unique_ptr<ApplEvent> report) {
     const bool known = context_.users.with(userId, [state](SipUser& user) {
         user.setRegistrationState(state);
-        return 0;
-    }) == 0;
+        return Result::Ok;
+    }) == Result::Ok;
     if (known) context_.Post(std::move(report));
 }
 

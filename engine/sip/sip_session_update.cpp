@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kNotApplied = -2;
-
 void RespondWithSdp(nua_handle_t* handle, const std::string& sdp) {
     nua_respond(handle, SIP_200_OK, SIPTAG_CONTENT_TYPE_STR("application/sdp"),
                 SIPTAG_PAYLOAD_STR(sdp.c_str()), TAG_END());
@@ -22,32 +20,33 @@ void RespondWithSdp(nua_handle_t* handle, const std::string& sdp) {
 
 }  // namespace
 
-int SipSessionUpdate::ChangeHold(std::int32_t callId, bool hold, std::string& sdp) {
+Result SipSessionUpdate::ChangeHold(std::int32_t callId, bool hold, std::string& sdp) {
     std::int32_t userId = -1;
     std::uint16_t port = 0;
     std::int32_t codec = Call::kNoCodec;
-    const int answer = context_.calls.with(callId, [&](SipCall& call) {
-        const int applied = hold ? call.Hold() : call.Unhold();
+    const Result answer = context_.calls.with(callId, [&](SipCall& call) {
+        const Result applied = hold ? call.Hold() : call.Unhold();
         userId = call.userId();
         port = call.rtpPort();
         codec = call.codec();
         return applied;
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     // A held call offers the user's whole list again, so that the peer may
     // choose anew on resume; a resumed one keeps the codec it runs.
     std::vector<std::int32_t> codecs;
     if (hold) {
         context_.users.with(userId, [&codecs](SipUser& user) {
             codecs = user.codecs();
-            return 0;
+            return Result::Ok;
         });
     } else {
         codecs = {codec, SdpPayloads::kTelephoneEvent};
     }
     sdp = context_.sdp.Build(port, codecs, hold);
-    context_.calls.with(callId, [&sdp](SipCall& call) { return call.SetLocalSdp(sdp), 0; });
-    return 0;
+    context_.calls.with(callId,
+                        [&sdp](SipCall& call) { return call.SetLocalSdp(sdp), Result::Ok; });
+    return Result::Ok;
 }
 
 void SipSessionUpdate::Reinvite(std::int32_t callId, const std::string& sdp) {
@@ -77,11 +76,11 @@ void SipSessionUpdate::OnResponse(int status, SipSession& session, nua_handle_t*
     SdpNegotiation::Result result;
     // The answer to a hold offer says nothing the held call uses.
     if (context_.calls.with(callId, [&](SipCall& call) {
-            if (call.state() != CallState::Connected) return kNotApplied;
+            if (call.state() != CallState::Connected) return Result::NotAvailable;
             codecBefore = call.codec();
             result = call.ApplyPeerSdp(answer);
-            return 0;
-        }) != 0) {
+            return Result::Ok;
+        }) != Result::Ok) {
         return;
     }
     if (result.outcome != SdpNegotiation::Outcome::Agreed) {
@@ -106,25 +105,25 @@ void SipSessionUpdate::OnReoffer(SipSession& session, nua_handle_t* handle, sip_
     SdpNegotiation::Result result;
     bool established = false;
     bool held = false;
-    const int known = context_.calls.with(callId, [&](SipCall& call) {
+    const Result known = context_.calls.with(callId, [&](SipCall& call) {
         const CallState state = call.state();
         established = state == CallState::Connected || state == CallState::Transferring;
         if (askedForOffer || (established && offer && offer->IsHoldAddress())) {
-            held = !askedForOffer && call.Hold() == 0;
+            held = !askedForOffer && call.Hold() == Result::Ok;
             answer = call.sdpText();
-            return 0;
+            return Result::Ok;
         }
         codecBefore = call.codec();
         result = call.ApplyPeerSdp(offerText);
-        if (result.outcome != SdpNegotiation::Outcome::Agreed) return 0;
+        if (result.outcome != SdpNegotiation::Outcome::Agreed) return Result::Ok;
         call.SetLocalSdp(
             context_.sdp.Build(call.rtpPort(), {result.codec, SdpPayloads::kTelephoneEvent}));
         answer = call.sdpText();
         // The peer takes its call off hold: the media runs again.
         if (state == CallState::OnHold && session.heldByPeer) call.Unhold();
-        return 0;
+        return Result::Ok;
     });
-    if (known != 0) {
+    if (known != Result::Ok) {
         nua_respond(handle, SIP_481_NO_TRANSACTION, TAG_END());
         return;
     }

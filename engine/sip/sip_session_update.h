@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "media/result.h"
 #include "sip_call_context.h"
 #include "sip_session_end.h"
 
@@ -16,8 +17,8 @@ class SipSessionUpdate {
     SipSessionUpdate(SipCallContext& context, SipSessionEnd& end) : context_(context), end_(end) {}
 
     // Client thread: applies Hold or Unhold to the call and makes the offer
-    // that tells the peer; 0 and the offer in sdp, or the call's answer.
-    int ChangeHold(std::int32_t callId, bool hold, std::string& sdp);
+    // that tells the peer; Ok and the offer in sdp, or the call's answer.
+    Result ChangeHold(std::int32_t callId, bool hold, std::string& sdp);
 
     // SIP thread.
     void Reinvite(std::int32_t callId, const std::string& sdp);

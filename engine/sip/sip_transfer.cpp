@@ -29,21 +29,21 @@ int SipfragStatus(const std::string& body) {
 
 }  // namespace
 
-int SipTransfer::Begin(std::int32_t callId, const char* target, std::string& referTo) {
-    if (!target || !*target) return -2;
+Result SipTransfer::Begin(std::int32_t callId, const char* target, std::string& referTo) {
+    if (!target || !*target) return Result::NotAvailable;
     std::int32_t userId = -1;
-    const int answer = context_.calls.with(callId, [&](SipCall& call) {
+    const Result answer = context_.calls.with(callId, [&](SipCall& call) {
         userId = call.userId();
         return call.Transfer(target);
     });
-    if (answer != 0) return answer;
+    if (answer != Result::Ok) return answer;
     std::string host;
     context_.users.with(userId, [&host](SipUser& user) {
         host = user.host();
-        return 0;
+        return Result::Ok;
     });
     referTo = "<sip:" + SipUser::EscapedUserPart(target) + "@" + host + ">";
-    return 0;
+    return Result::Ok;
 }
 
 void SipTransfer::Refer(std::int32_t callId, const std::string& referTo) {
@@ -102,10 +102,11 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
     std::int32_t userId = -1;
     if (context_.calls.with(oldId, [&userId](SipCall& call) {
             const CallState state = call.state();
-            if (state != CallState::Connected && state != CallState::OnHold) return -2;
+            if (state != CallState::Connected && state != CallState::OnHold)
+                return Result::NotAvailable;
             userId = call.userId();
-            return 0;
-        }) != 0) {
+            return Result::Ok;
+        }) != Result::Ok) {
         nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
         return;
     }
@@ -116,8 +117,8 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
             profile = user.BuildProfile();
             codecs = user.codecs();
             owner = &user;
-            return profile ? 0 : -1;
-        }) != 0) {
+            return profile ? Result::Ok : Result::InvalidArgument;
+        }) != Result::Ok) {
         nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
         return;
     }

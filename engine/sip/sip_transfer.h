@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "media/result.h"
 #include "sip_call_context.h"
 #include "sip_outgoing_invite.h"
 #include "sip_session_end.h"
@@ -18,9 +19,9 @@ class SipTransfer {
     SipTransfer(SipCallContext& context, SipSessionEnd& end, SipOutgoingInvite& outgoing)
         : context_(context), end_(end), outgoing_(outgoing) {}
 
-    // Client thread: applies Transfer (the call's media stops); 0 and the
+    // Client thread: applies Transfer (the call's media stops); Ok and the
     // Refer-To URI, or the call's answer.
-    int Begin(std::int32_t callId, const char* target, std::string& referTo);
+    Result Begin(std::int32_t callId, const char* target, std::string& referTo);
 
     // SIP thread.
     void Refer(std::int32_t callId, const std::string& referTo);

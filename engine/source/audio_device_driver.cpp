@@ -14,8 +14,6 @@
 namespace CrvMedia {
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kNotAvailable = -2;
 // Linux schedulers keep 50 ms of buffering safe.
 constexpr double kSuggestedLatency = 0.05;
 constexpr double kReportedLatencyFloor = 0.00001;
@@ -54,13 +52,13 @@ AudioDeviceDriver::~AudioDeviceDriver() {
     terminate();
 }
 
-int AudioDeviceDriver::start(std::int32_t sampleRate) {
-    if (initialised_) return kNotAvailable;
+Result AudioDeviceDriver::start(std::int32_t sampleRate) {
+    if (initialised_) return Result::NotAvailable;
     // A host that wants the null device alone loads and probes no sound
     // library (nor its plugins), which is most of a small process's memory.
     portAudio_ = !NullSoundDevice::Only();
     if (portAudio_) {
-        if (const PaError error = Pa_Initialize(); error != paNoError) return error;
+        if (const PaError error = Pa_Initialize(); error != paNoError) return DeviceError(error);
     }
     paInitialised_ = true;
     tables_ = std::make_unique<DeviceSourceTables>(static_cast<std::uint32_t>(sampleRate),
@@ -97,7 +95,7 @@ int AudioDeviceDriver::start(std::int32_t sampleRate) {
     micCompensator_.Reset(sampleRate);
     if (portAudio_) mixer_.Open();
     initialised_ = true;
-    return kDone;
+    return Result::Ok;
 }
 
 // Without a sound card the null device keeps calls going.
@@ -127,11 +125,11 @@ void AudioDeviceDriver::setLevelQueue(std::shared_ptr<ApplEventQueue> queue) {
     levelQueue_ = std::move(queue);
 }
 
-int AudioDeviceDriver::openStreams() {
-    if (!initialised_) return kNotAvailable;
+Result AudioDeviceDriver::openStreams() {
+    if (!initialised_) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
-    if (StreamsOpen()) return kDone;
-    const int opened = OpenLocked(tables_->DeviceRate());
+    if (StreamsOpen()) return Result::Ok;
+    const Result opened = OpenLocked(tables_->DeviceRate());
     // Streams start when the first source attaches.
     return opened;
 }
@@ -151,19 +149,19 @@ std::uint32_t AudioDeviceDriver::OwnRate(std::int32_t device) const {
                : 0;
 }
 
-int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
-    if (input_ < 0 || output_ < 0) return kNotAvailable;
+Result AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
+    if (input_ < 0 || output_ < 0) return Result::NotAvailable;
     streamRate_ = rate;
     const bool null = NullSelected();
-    int result = null ? OpenNullLocked(rate) : OpenConfigurationLocked(rate);
+    Result result = null ? OpenNullLocked(rate) : OpenConfigurationLocked(rate);
     // A device that runs at its own rate only (JACK, many USB headsets):
     // open it there and convert in the callback.
     if (const std::uint32_t own = OwnRate(output_);
-        result != kDone && !null && own != 0 && own != rate) {
+        result != Result::Ok && !null && own != 0 && own != rate) {
         streamRate_ = own;
         result = OpenConfigurationLocked(own);
     }
-    if (result != kDone) return result;
+    if (result != Result::Ok) return result;
     rateConverter_.reset();
     if (streamRate_ != rate) {
         EngineLog::Write("OpenStream: the device runs at %u Hz, converting from %u Hz\n",
@@ -197,7 +195,7 @@ int AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
         mixer_.SetInputVolume(kRaisedInputVolume);
     }
-    return kDone;
+    return Result::Ok;
 }
 
 void AudioDeviceDriver::OpenRingLocked(std::uint32_t rate) {
@@ -222,23 +220,23 @@ void AudioDeviceDriver::OpenRingLocked(std::uint32_t rate) {
     }
 }
 
-int AudioDeviceDriver::OpenNullLocked(std::uint32_t rate) {
-    if (const int opened = null_.Open(rate); opened != kDone) return opened;
+Result AudioDeviceDriver::OpenNullLocked(std::uint32_t rate) {
+    if (const Result opened = null_.Open(rate); opened != Result::Ok) return opened;
     streamRate_ = null_.Rate();
     inChannels_ = null_.InputChannels();
     outChannels_ = 1;
-    return kDone;
+    return Result::Ok;
 }
 
-int AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
-    int result = kNotAvailable;
+Result AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
+    Result result = Result::NotAvailable;
     for (const StreamConfiguration& c : kConfigurations) {
         const PaStreamParameters in = Parameters(input_, c.inChannels, latency_);
         const PaStreamParameters out = Parameters(output_, c.outChannels, latency_);
         if (c.duplex) {
             if (Pa_OpenStream(&duplex_, &in, &out, rate, kFramesPerBuffer, paClipOff | paDitherOff,
                               &AudioDeviceDriver::DuplexCallback, this) == paNoError) {
-                result = kDone;
+                result = Result::Ok;
             } else {
                 duplex_ = nullptr;
             }
@@ -248,7 +246,7 @@ int AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
             if (Pa_OpenStream(&output_stream_, nullptr, &out, rate, kFramesPerBuffer,
                               paClipOff | paDitherOff, &AudioDeviceDriver::DuplexCallback,
                               this) == paNoError) {
-                result = kDone;
+                result = Result::Ok;
             } else {
                 Pa_CloseStream(input_stream_);
                 input_stream_ = nullptr;
@@ -257,7 +255,7 @@ int AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
         } else {
             input_stream_ = nullptr;
         }
-        if (result == kDone) {
+        if (result == Result::Ok) {
             inChannels_ = c.inChannels;
             outChannels_ = c.outChannels;
             break;
@@ -280,9 +278,10 @@ void AudioDeviceDriver::CloseLocked() {
     ringConverter_.reset();
 }
 
-int AudioDeviceDriver::StartLocked() {
+Result AudioDeviceDriver::StartLocked() {
     if (!StreamsOpen()) {
-        if (const int opened = OpenLocked(tables_->DeviceRate()); opened != kDone) return opened;
+        if (const Result opened = OpenLocked(tables_->DeviceRate()); opened != Result::Ok)
+            return opened;
     }
     if (!running_.load()) {
         micCompensator_.Reset(static_cast<int>(tables_->DeviceRate()));
@@ -291,7 +290,8 @@ int AudioDeviceDriver::StartLocked() {
             // A stream that completed from its callback must be stopped
             // before it can start again.
             if (!Pa_IsStreamStopped(stream)) Pa_StopStream(stream);
-            if (const PaError error = Pa_StartStream(stream); error != paNoError) return error;
+            if (const PaError error = Pa_StartStream(stream); error != paNoError)
+                return DeviceError(error);
         }
         null_.Start();
         running_.store(true);
@@ -300,10 +300,11 @@ int AudioDeviceDriver::StartLocked() {
     if (ring_stream_ != nullptr && !ringRunning_.load() &&
         (*tables_)[DeviceSourceTables::kRing].Count() > 0) {
         if (!Pa_IsStreamStopped(ring_stream_)) Pa_StopStream(ring_stream_);
-        if (const PaError error = Pa_StartStream(ring_stream_); error != paNoError) return error;
+        if (const PaError error = Pa_StartStream(ring_stream_); error != paNoError)
+            return DeviceError(error);
         ringRunning_.store(true);
     }
-    return kDone;
+    return Result::Ok;
 }
 
 void AudioDeviceDriver::StopLocked() {
@@ -322,11 +323,12 @@ void AudioDeviceDriver::StopLocked() {
     }
 }
 
-int AudioDeviceDriver::ReopenLocked() {
+Result AudioDeviceDriver::ReopenLocked() {
     const bool wasRunning = running_.load();
     CloseLocked();
-    if (const int opened = OpenLocked(tables_->DeviceRate()); opened != kDone) return opened;
-    return wasRunning ? StartLocked() : kDone;
+    if (const Result opened = OpenLocked(tables_->DeviceRate()); opened != Result::Ok)
+        return opened;
+    return wasRunning ? StartLocked() : Result::Ok;
 }
 
 void AudioDeviceDriver::stopStreams() {
@@ -350,34 +352,34 @@ void AudioDeviceDriver::terminate() {
     input_ = output_ = ring_ = nullDevice_ = -1;
 }
 
-int AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer) {
-    if (!initialised_ || index < 0 || index >= DeviceCount()) return kNotAvailable;
+Result AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer) {
+    if (!initialised_ || index < 0 || index >= DeviceCount()) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
     device = index;
     const bool wasOpen = StreamsOpen();
     if (rebindMixer && portAudio_) mixer_.Open();
-    if (!wasOpen) return kDone;
+    if (!wasOpen) return Result::Ok;
     ReopenLocked();
-    return kDone;
+    return Result::Ok;
 }
 
-int AudioDeviceDriver::SetInputDevice(std::int32_t index) {
+Result AudioDeviceDriver::SetInputDevice(std::int32_t index) {
     return SelectDevice(input_, index, true);
 }
 
-int AudioDeviceDriver::SetOutputDevice(std::int32_t index) {
+Result AudioDeviceDriver::SetOutputDevice(std::int32_t index) {
     return SelectDevice(output_, index, true);
 }
 
-int AudioDeviceDriver::SetRingDevice(std::int32_t index) {
+Result AudioDeviceDriver::SetRingDevice(std::int32_t index) {
     return SelectDevice(ring_, index, false);
 }
 
-int AudioDeviceDriver::Attach(std::int32_t table, MediaStreamSource* source) {
-    if (source == nullptr) return -1;
-    if (!initialised_) return kNotAvailable;
+Result AudioDeviceDriver::Attach(std::int32_t table, MediaStreamSource* source) {
+    if (source == nullptr) return Result::InvalidArgument;
+    if (!initialised_) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
-    if (table < 0 || table >= DeviceSourceTables::kTableCount) return kNotAvailable;
+    if (table < 0 || table >= DeviceSourceTables::kTableCount) return Result::NotAvailable;
     const std::uint32_t rate = tables_->DeviceRate();
     const std::uint32_t wanted = source->GetSampleRate();
     const bool raise = wanted > rate && wanted <= tables_->RateCeiling();
@@ -385,20 +387,21 @@ int AudioDeviceDriver::Attach(std::int32_t table, MediaStreamSource* source) {
         // The host runs at a fixed rate (JACK, for one): resample instead.
         tables_->SetRateCeiling(rate);
     }
-    if (const int attached = tables_->Attach(table, source); attached != kDone) return attached;
-    int started = kDone;
+    if (const Result attached = tables_->Attach(table, source); attached != Result::Ok)
+        return attached;
+    Result started = Result::Ok;
     if (tables_->DeviceRate() != rate && StreamsOpen()) started = ReopenLocked();
-    if (started == kDone) started = StartLocked();
+    if (started == Result::Ok) started = StartLocked();
     // A source the device cannot play is not left behind in the table.
-    if (started != kDone) tables_->Detach(table, source->GetId());
+    if (started != Result::Ok) tables_->Detach(table, source->GetId());
     return started;
 }
 
-int AudioDeviceDriver::Detach(std::int32_t table, std::int32_t sourceId) {
-    if (!initialised_) return kNotAvailable;
+Result AudioDeviceDriver::Detach(std::int32_t table, std::int32_t sourceId) {
+    if (!initialised_) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
-    const int detached = tables_->Detach(table, sourceId);
-    if (detached == kDone && tables_->AllEmpty()) StopLocked();
+    const Result detached = tables_->Detach(table, sourceId);
+    if (detached == Result::Ok && tables_->AllEmpty()) StopLocked();
     return detached;
 }
 

@@ -15,6 +15,7 @@
 #include "device_rate_converter.h"
 #include "echo_cancellation_stage.h"
 #include "media/device_source_tables.h"
+#include "media/result.h"
 #include "null_sound_device.h"
 #include "ringova_engine.h"
 #include "sound_list.h"
@@ -66,8 +67,8 @@ class AudioDeviceDriver final : public AudioLayer {
     ~AudioDeviceDriver() override;
 
     // AudioLayer.
-    int start(std::int32_t sampleRate) override;
-    int openStreams() override;
+    Result start(std::int32_t sampleRate) override;
+    Result openStreams() override;
     std::int32_t defaultInputDevice() const override;
     std::int32_t defaultOutputDevice() const override;
     void stopStreams() override;
@@ -79,21 +80,22 @@ class AudioDeviceDriver final : public AudioLayer {
     std::int32_t DeviceCount() const;
     // Null for an index out of range. Valid until terminate.
     const RingovaAudioDeviceInfo* DeviceInfo(std::int32_t index) const;
-    // 0, or -2 for an index not below the device count. Reopens (and
+    // NotAvailable for an index not below the device count. Reopens (and
     // restarts) the streams on the new device.
-    int SetInputDevice(std::int32_t index);
-    int SetOutputDevice(std::int32_t index);
-    int SetRingDevice(std::int32_t index);
+    Result SetInputDevice(std::int32_t index);
+    Result SetOutputDevice(std::int32_t index);
+    Result SetRingDevice(std::int32_t index);
     std::int32_t InputDevice() const { return input_; }
     std::int32_t OutputDevice() const { return output_; }
     std::int32_t RingDevice() const { return ring_; }
 
-    // Table 0 speaker, 1 ring, 2 microphone. 0, -1 no source, -2 full or no
-    // such table, or the error of opening or starting the streams.
-    int Attach(std::int32_t table, MediaStreamSource* source) override;
-    // 0, or -2 when the table holds no such source. Stops the streams once
+    // Table 0 speaker, 1 ring, 2 microphone. InvalidArgument no source,
+    // NotAvailable full or no such table, or the device's error of opening
+    // or starting the streams.
+    Result Attach(std::int32_t table, MediaStreamSource* source) override;
+    // NotAvailable when the table holds no such source. Stops the streams once
     // every table is empty.
-    int Detach(std::int32_t table, std::int32_t sourceId) override;
+    Result Detach(std::int32_t table, std::int32_t sourceId) override;
     bool InTable(std::int32_t table, std::int32_t sourceId);
 
     void MuteInput(bool muted) { inputMuted_.store(muted); }
@@ -143,17 +145,17 @@ class AudioDeviceDriver final : public AudioLayer {
     void ReportLevels(double inputDb, double outputDb);
 
     // Under the device mutex.
-    int OpenLocked(std::uint32_t rate);
-    int OpenConfigurationLocked(std::uint32_t rate);
-    int OpenNullLocked(std::uint32_t rate);
+    Result OpenLocked(std::uint32_t rate);
+    Result OpenConfigurationLocked(std::uint32_t rate);
+    Result OpenNullLocked(std::uint32_t rate);
     bool NullSelected() const { return input_ == nullDevice_ || output_ == nullDevice_; }
     void OpenRingLocked(std::uint32_t rate);
     std::uint32_t OwnRate(std::int32_t device) const;
     void CloseLocked();
-    int StartLocked();
+    Result StartLocked();
     void StopLocked();
-    int ReopenLocked();
-    int SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer);
+    Result ReopenLocked();
+    Result SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer);
     bool RateSupported(std::uint32_t rate) const;
 
     bool initialised_ = false;

@@ -89,32 +89,34 @@ double AudioMixer::OutputVolume() {
     return static_cast<double>(value - low) / static_cast<double>(high - low);
 }
 
-int AudioMixer::SetInputVolume(double volume) {
+Result AudioMixer::SetInputVolume(double volume) {
     const std::lock_guard lock(mutex_);
     snd_mixer_elem_t* elem = Find(kCaptureNames);
     long low = 0;
     long high = 0;
     if (elem == nullptr || !snd_mixer_selem_has_capture_volume(elem) ||
         snd_mixer_selem_get_capture_volume_range(elem, &low, &high) < 0) {
-        return kNoMixer;
+        return Result::NotAvailable;
     }
     const double clamped = std::clamp(volume, 0.0, 1.0);
     const long value = low + std::lround(clamped * static_cast<double>(high - low));
-    return snd_mixer_selem_set_capture_volume_all(elem, value) < 0 ? kNoMixer : 0;
+    return snd_mixer_selem_set_capture_volume_all(elem, value) < 0 ? Result::NotAvailable
+                                                                   : Result::Ok;
 }
 
-int AudioMixer::SetOutputVolume(double volume) {
+Result AudioMixer::SetOutputVolume(double volume) {
     const std::lock_guard lock(mutex_);
     snd_mixer_elem_t* elem = Find(kPlaybackNames);
     long low = 0;
     long high = 0;
     if (elem == nullptr || !snd_mixer_selem_has_playback_volume(elem) ||
         snd_mixer_selem_get_playback_volume_range(elem, &low, &high) < 0) {
-        return kNoMixer;
+        return Result::NotAvailable;
     }
     const double clamped = std::clamp(volume, 0.0, 1.0);
     const long value = low + std::lround(clamped * static_cast<double>(high - low));
-    return snd_mixer_selem_set_playback_volume_all(elem, value) < 0 ? kNoMixer : 0;
+    return snd_mixer_selem_set_playback_volume_all(elem, value) < 0 ? Result::NotAvailable
+                                                                    : Result::Ok;
 }
 
 int32_t AudioMixer::MicBoost() {
@@ -134,15 +136,17 @@ int32_t AudioMixer::MicBoost() {
     return -1;
 }
 
-int AudioMixer::SetMicBoost(bool on) {
+Result AudioMixer::SetMicBoost(bool on) {
     const std::lock_guard lock(mutex_);
     snd_mixer_elem_t* elem = Find(kBoostNames);
-    if (elem == nullptr) return kNoMixer;
+    if (elem == nullptr) return Result::NotAvailable;
     if (snd_mixer_selem_has_playback_switch(elem))
-        return snd_mixer_selem_set_playback_switch_all(elem, on ? 1 : 0) < 0 ? kNoMixer : 0;
+        return snd_mixer_selem_set_playback_switch_all(elem, on ? 1 : 0) < 0 ? Result::NotAvailable
+                                                                             : Result::Ok;
     if (snd_mixer_selem_has_capture_switch(elem))
-        return snd_mixer_selem_set_capture_switch_all(elem, on ? 1 : 0) < 0 ? kNoMixer : 0;
-    return kNoMixer;
+        return snd_mixer_selem_set_capture_switch_all(elem, on ? 1 : 0) < 0 ? Result::NotAvailable
+                                                                            : Result::Ok;
+    return Result::NotAvailable;
 }
 
 bool AudioMixer::SelectMicrophoneSource() {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "media/result.h"
+
 typedef struct _snd_mixer snd_mixer_t;
 typedef struct _snd_mixer_elem snd_mixer_elem_t;
 
@@ -15,14 +17,12 @@ namespace CrvMedia {
 // capture source named "microphone". Volumes are 0..1.
 //
 // The mixer is ALSA's simple mixer of one card. Without one (no card, no
-// such controls) every getter answers -1 and every setter -2; nothing
+// such controls) every getter answers -1 and every setter NotAvailable; nothing
 // fails harder than that.
 //
 // Threads: any thread; one internal mutex, held for each mixer call.
 class AudioMixer {
   public:
-    static constexpr int kNoMixer = -2;
-
     AudioMixer() = default;
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
@@ -36,12 +36,12 @@ class AudioMixer {
 
     double InputVolume();
     double OutputVolume();
-    // 0 set, -2 without a mixer or control.
-    int SetInputVolume(double volume);
-    int SetOutputVolume(double volume);
+    // NotAvailable without a mixer or control.
+    Result SetInputVolume(double volume);
+    Result SetOutputVolume(double volume);
     // 0 or 1; -1 when unknown.
     int32_t MicBoost();
-    int SetMicBoost(bool on);
+    Result SetMicBoost(bool on);
     // Selects the capture source called "microphone" (any case); answers
     // whether one was found.
     bool SelectMicrophoneSource();

@@ -10,7 +10,6 @@
 namespace CrvMedia {
 namespace {
 
-constexpr int kNotAvailable = -2;
 // A clock that fell further behind than this (a stopped or overloaded
 // machine) starts afresh instead of catching up in a burst.
 constexpr int kPeriodsToCatchUp = 5;
@@ -41,14 +40,14 @@ bool NullSoundDevice::Only() {
     return value != nullptr && std::string(value) != "0";
 }
 
-int NullSoundDevice::Open(std::uint32_t rate) {
+Result NullSoundDevice::Open(std::uint32_t rate) {
     Close();
     rate_ = rate;
     if (const char* path = Variable(kCaptureVariable)) {
         std::string error;
         if (!capture_.Open(path, error)) {
             EngineLog::Write("Null device: cannot capture from %s: %s\n", path, error.c_str());
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
         rate_ = capture_.Rate();
     }
@@ -59,14 +58,14 @@ int NullSoundDevice::Open(std::uint32_t rate) {
             EngineLog::Write("Null device: cannot play into %s\n", path);
             playback_.reset();
             capture_.Close();
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
         playback_->Start();
     }
     in_.assign(static_cast<std::size_t>(Frames()) * static_cast<std::size_t>(InputChannels()), 0);
     out_.assign(Frames(), 0);
     open_ = true;
-    return 0;
+    return Result::Ok;
 }
 
 void NullSoundDevice::Start() {

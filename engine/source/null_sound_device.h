@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/file_media_stream_source.h"
+#include "media/result.h"
 #include "ringova_engine.h"
 #include "wave_file_reader.h"
 
@@ -53,9 +54,9 @@ class NullSoundDevice {
     // not "0"), for hosts that never use a sound card.
     static bool Only();
 
-    // 0, or -2 when the capture file is not a WAV file the reader takes or
+    // NotAvailable when the capture file is not a WAV file the reader takes or
     // the playback file cannot be created; the reason goes to the engine log.
-    int Open(std::uint32_t rate);
+    Result Open(std::uint32_t rate);
     bool IsOpen() const { return open_; }
     std::uint32_t Rate() const { return rate_; }
     int InputChannels() const { return capture_.IsOpen() ? capture_.Channels() : 1; }

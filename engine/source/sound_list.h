@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "media/result.h"
 #include "media/sound_media_stream_source.h"
 
 namespace CrvMedia {
@@ -23,24 +25,26 @@ class SoundList {
     explicit SoundList(AudioDeviceDriver& driver) : driver_(driver) {}
     ~SoundList();
 
-    // The new sound id, or -1 for null data, size 0, or a sound shorter
+    // The new sound id, or none for null data, size 0, or a sound shorter
     // than a millisecond or with an unusable format.
-    std::int32_t Add(const void* data, std::int32_t size, std::int32_t bytesPerSample,
-                     std::int32_t sampleRate, bool loop, std::int32_t gapMs);
-    // 0 playing; -1 unknown id; -2 bad selector or full table; otherwise the
-    // error of opening or starting the streams.
-    int Start(std::int32_t id, std::int32_t selector);
-    // 0 removed from that table; -2 not in it, unknown or bad selector.
-    int Stop(std::int32_t id, std::int32_t selector);
-    // 0, or -2 for an unknown id.
-    int Remove(std::int32_t id);
+    std::optional<std::int32_t> Add(const void* data, std::int32_t size,
+                                    std::int32_t bytesPerSample, std::int32_t sampleRate, bool loop,
+                                    std::int32_t gapMs);
+    // Ok playing; InvalidArgument unknown id; NotAvailable bad selector or
+    // full table; otherwise the failure of opening or starting the streams.
+    Result Start(std::int32_t id, std::int32_t selector);
+    // Ok removed from that table; NotAvailable not in it, unknown or bad
+    // selector.
+    Result Stop(std::int32_t id, std::int32_t selector);
+    // NotAvailable for an unknown id.
+    Result Remove(std::int32_t id);
     void Clear();
     // The sound with that id, or null; valid until it is removed.
     SoundMediaStreamSource* Find(std::int32_t id);
 
   private:
     SoundMediaStreamSource* FindLocked(std::int32_t id);
-    int StopLocked(SoundMediaStreamSource& sound, std::int32_t selector);
+    Result StopLocked(SoundMediaStreamSource& sound, std::int32_t selector);
 
     AudioDeviceDriver& driver_;
     std::mutex mutex_;

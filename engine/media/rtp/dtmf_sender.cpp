@@ -9,11 +9,11 @@ constexpr uint8_t kEndBit = 0x80;
 
 }  // namespace
 
-int DtmfSender::Enqueue(uint8_t eventCode, int32_t durationMs) {
-    if (eventCode > kMaxEventCode || durationMs <= 0) return -1;
+Result DtmfSender::Enqueue(uint8_t eventCode, int32_t durationMs) {
+    if (eventCode > kMaxEventCode || durationMs <= 0) return Result::InvalidArgument;
     std::lock_guard lock(queueMutex_);
     queue_.push_back({eventCode, durationMs});
-    return 0;
+    return Result::Ok;
 }
 
 std::optional<DtmfSender::Packet> DtmfSender::Next(int32_t nowMs) {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include "media/result.h"
+
 namespace CrvMedia {
 
 // Turns queued DTMF digits into RFC 2833 telephone-event payloads: one digit
@@ -29,8 +31,9 @@ class DtmfSender {
 
     explicit DtmfSender(uint32_t clockRate) : clockRate_(clockRate) {}
 
-    // eventCode 0..15 ("0123456789*#ABCD"), durationMs > 0; -1 otherwise.
-    int Enqueue(uint8_t eventCode, int32_t durationMs);
+    // eventCode 0..15 ("0123456789*#ABCD"), durationMs > 0; InvalidArgument
+    // otherwise.
+    Result Enqueue(uint8_t eventCode, int32_t durationMs);
 
     // Called at every send step: the packet due at nowMs, if one is.
     std::optional<Packet> Next(int32_t nowMs);

@@ -335,7 +335,7 @@ int RtpMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
     return 0;
 }
 
-int RtpMediaStreamSource::SendDtmf(uint8_t eventCode, int32_t durationMs) {
+Result RtpMediaStreamSource::SendDtmf(uint8_t eventCode, int32_t durationMs) {
     return dtmf_.Enqueue(eventCode, durationMs);
 }
 

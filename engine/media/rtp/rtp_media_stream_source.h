@@ -89,8 +89,8 @@ class RtpMediaStreamSource : public MediaStreamSource {
     int Write(const uint8_t* buffer, int32_t length) override;
 
     // Queues a digit: event code 0..15 for "0123456789*#ABCD", duration in ms.
-    // -1 for an event code or duration out of range.
-    int SendDtmf(uint8_t eventCode, int32_t durationMs);
+    // InvalidArgument for an event code or duration out of range.
+    Result SendDtmf(uint8_t eventCode, int32_t durationMs);
     // Turns sending and receiving on or off in place: the sockets, the RTP
     // stream (SSRC, sequence, timestamps) and the thread carry on. What was
     // buffered for a side that stops is dropped. Always 0.

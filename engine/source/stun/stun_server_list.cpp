@@ -70,9 +70,9 @@ void StunServerList::deliver(StunPollResults results) {
     }
 }
 
-int StunServerList::add(std::int32_t* serverId) {
+Result StunServerList::add(std::int32_t* serverId) {
     if (serverId == nullptr) {
-        return kInvalidArgument;
+        return Result::InvalidArgument;
     }
     const std::int32_t id = NextObjectId().take();
     {
@@ -80,17 +80,17 @@ int StunServerList::add(std::int32_t* serverId) {
         servers_.emplace(id, std::make_unique<StunServer>(id));
     }
     *serverId = id;
-    return kDone;
+    return Result::Ok;
 }
 
-int StunServerList::remove(std::int32_t serverId) {
+Result StunServerList::remove(std::int32_t serverId) {
     StunPollResults results;
     std::unique_ptr<StunServer> removed;
     {
         const std::lock_guard lock(mutex_);
         const auto found = servers_.find(serverId);
         if (found == servers_.end()) {
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
         removed = std::move(found->second);
         servers_.erase(found);
@@ -101,34 +101,34 @@ int StunServerList::remove(std::int32_t serverId) {
         removed->stop(results);
     }
     deliver(std::move(results));
-    return kDone;
+    return Result::Ok;
 }
 
-int StunServerList::assign(std::int32_t serverId, std::int32_t userId) {
+Result StunServerList::assign(std::int32_t serverId, std::int32_t userId) {
     const bool userKnown =
         userId >= 0 && (!environment_.userKnown || environment_.userKnown(userId));
     const std::lock_guard lock(mutex_);
     if (!userKnown || servers_.count(userId) != 0) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     if (serverId == kNone) {
         serverOfUser_.erase(userId);
-        return kDone;
+        return Result::Ok;
     }
     if (find(serverId) == nullptr) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     serverOfUser_[userId] = serverId;
-    return kDone;
+    return Result::Ok;
 }
 
-int StunServerList::setDefault(std::int32_t serverId) {
+Result StunServerList::setDefault(std::int32_t serverId) {
     const std::lock_guard lock(mutex_);
     if (serverId != kNone && find(serverId) == nullptr) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     defaultServer_ = serverId;
-    return kDone;
+    return Result::Ok;
 }
 
 std::int32_t StunServerList::defaultServer() {
@@ -136,61 +136,61 @@ std::int32_t StunServerList::defaultServer() {
     return defaultServer_;
 }
 
-int StunServerList::setHost(std::int32_t serverId, const char* host) {
+Result StunServerList::setHost(std::int32_t serverId, const char* host) {
     const std::lock_guard lock(mutex_);
     StunServer* server = find(serverId);
     if (server == nullptr) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     if (host == nullptr || *host == '\0') {
-        return kInvalidArgument;
+        return Result::InvalidArgument;
     }
     server->setHost(host);
-    return kDone;
+    return Result::Ok;
 }
 
-int StunServerList::setPort(std::int32_t serverId, std::int32_t port) {
+Result StunServerList::setPort(std::int32_t serverId, std::int32_t port) {
     const std::lock_guard lock(mutex_);
     StunServer* server = find(serverId);
     if (server == nullptr) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     if (port <= 0 || port > std::numeric_limits<std::uint16_t>::max()) {
-        return kInvalidArgument;
+        return Result::InvalidArgument;
     }
     server->setPort(static_cast<std::uint16_t>(port));
-    return kDone;
+    return Result::Ok;
 }
 
-int StunServerList::setRefreshPeriod(std::int32_t serverId, std::int32_t seconds) {
+Result StunServerList::setRefreshPeriod(std::int32_t serverId, std::int32_t seconds) {
     const std::lock_guard lock(mutex_);
     StunServer* server = find(serverId);
     if (server == nullptr) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     if (seconds <= 0) {
-        return kInvalidArgument;
+        return Result::InvalidArgument;
     }
     server->setRefreshPeriodMs(std::int64_t{seconds} * 1000);
-    return kDone;
+    return Result::Ok;
 }
 
-int StunServerList::start(std::int32_t serverId) {
+Result StunServerList::start(std::int32_t serverId) {
     std::string host;
     {
         const std::lock_guard lock(mutex_);
         StunServer* server = find(serverId);
         if (server == nullptr) {
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
         if (server->host().empty() || server->port() == 0) {
-            return kInvalidArgument;
+            return Result::InvalidArgument;
         }
         if (!environment_.channel) {
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
         if (!server->needsAddress()) {
-            return server->start(*environment_.channel, now()) ? kDone : kNotAvailable;
+            return server->start(*environment_.channel, now()) ? Result::Ok : Result::NotAvailable;
         }
         host = server->host();
     }
@@ -203,43 +203,43 @@ int StunServerList::start(std::int32_t serverId) {
     const std::lock_guard lock(mutex_);
     StunServer* server = find(serverId);
     if (server == nullptr) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     if (server->host() == host) {
         server->setAddress(address);
     }
-    return server->start(*environment_.channel, now()) ? kDone : kNotAvailable;
+    return server->start(*environment_.channel, now()) ? Result::Ok : Result::NotAvailable;
 }
 
-int StunServerList::stop(std::int32_t serverId) {
+Result StunServerList::stop(std::int32_t serverId) {
     StunPollResults results;
     {
         const std::lock_guard lock(mutex_);
         StunServer* server = find(serverId);
         if (server == nullptr) {
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
         server->stop(results);
     }
     deliver(std::move(results));
-    return kDone;
+    return Result::Ok;
 }
 
-int StunServerList::preparePort(std::int32_t userId, void* context) {
+Result StunServerList::preparePort(std::int32_t userId, void* context) {
     if (!environment_.takePort) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     {
         const std::lock_guard lock(mutex_);
         const auto assigned = serverOfUser_.find(userId);
         StunServer* server = assigned == serverOfUser_.end() ? nullptr : find(assigned->second);
         if (server == nullptr || !server->usable()) {
-            return kNotAvailable;
+            return Result::NotAvailable;
         }
     }
     const std::uint16_t port = environment_.takePort();
     if (port == 0) {
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
     bool mapped = false;
     {
@@ -252,9 +252,9 @@ int StunServerList::preparePort(std::int32_t userId, void* context) {
     }
     if (!mapped) {
         environment_.returnPort(port);
-        return kNotAvailable;
+        return Result::NotAvailable;
     }
-    return kDone;
+    return Result::Ok;
 }
 
 const char* StunServerList::host(std::int32_t serverId) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "appl_event_queue.h"
+#include "media/result.h"
 #include "stun_channel.h"
 #include "stun_endpoint.h"
 #include "stun_poll_results.h"
@@ -21,13 +22,9 @@
 // Threads: the export-facing methods run on the client thread, `poll` and
 // the SIP-facing queries on the SIP thread; one mutex guards everything, and
 // events and freed ports leave only after it is released. Answers follow the
-// exports: 0 done, -1 invalid argument, -2 unknown id or nothing done.
+// exports: NotAvailable for an unknown id or nothing done.
 class StunServerList {
   public:
-    static constexpr int kDone = 0;
-    static constexpr int kInvalidArgument = -1;
-    static constexpr int kNotAvailable = -2;
-
     struct Environment {
         // Where StunNetworkDiscovered and StunPortReady go.
         std::shared_ptr<ApplEventQueue> events;
@@ -51,16 +48,16 @@ class StunServerList {
     StunServerList& operator=(const StunServerList&) = delete;
 
     // Client thread: the exports.
-    int add(std::int32_t* serverId);
-    int remove(std::int32_t serverId);
-    int assign(std::int32_t serverId, std::int32_t userId);
-    int setDefault(std::int32_t serverId);
-    int setHost(std::int32_t serverId, const char* host);
-    int setPort(std::int32_t serverId, std::int32_t port);
-    int setRefreshPeriod(std::int32_t serverId, std::int32_t seconds);
-    int start(std::int32_t serverId);
-    int stop(std::int32_t serverId);
-    int preparePort(std::int32_t userId, void* context);
+    Result add(std::int32_t* serverId);
+    Result remove(std::int32_t serverId);
+    Result assign(std::int32_t serverId, std::int32_t userId);
+    Result setDefault(std::int32_t serverId);
+    Result setHost(std::int32_t serverId, const char* host);
+    Result setPort(std::int32_t serverId, std::int32_t port);
+    Result setRefreshPeriod(std::int32_t serverId, std::int32_t seconds);
+    Result start(std::int32_t serverId);
+    Result stop(std::int32_t serverId);
+    Result preparePort(std::int32_t userId, void* context);
 
     // Client thread: the getters; nothing for an unknown id. The host text
     // stays valid until the server's host changes or the server goes.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ class TestManager : public Interface {
 
     std::shared_ptr<ApplEventQueue> eventQueue() override { return queue_; }
 
-    int32_t addUser(const UserParameters& parameters) override {
+    std::optional<int32_t> addUser(const UserParameters& parameters) override {
         User user(NextObjectId().take());
         user.setUserName(parameters.userName);
         user.setCallerId(parameters.number.empty() ? parameters.callerId : parameters.number);
@@ -45,59 +46,65 @@ class TestManager : public Interface {
         users_.insert(id, user);
         return id;
     }
-    int removeUser(int32_t userId) override { return users_.extract(userId) ? 0 : -2; }
-    int registerUser(int32_t userId) override {
+    Result removeUser(int32_t userId) override {
+        return users_.extract(userId) ? Result::Ok : Result::NotAvailable;
+    }
+    Result registerUser(int32_t userId) override {
         return users_.with(userId, [](User& user) { return user.Register(); });
     }
-    int unregisterUser(int32_t userId) override {
+    Result unregisterUser(int32_t userId) override {
         return users_.with(userId, [](User& user) { return user.Unregister(); });
     }
-    int addUserCodec(int32_t userId, int32_t codec) override {
+    Result addUserCodec(int32_t userId, int32_t codec) override {
         return users_.with(userId, [codec](User& user) {
             user.addCodec(codec);
-            return 0;
+            return Result::Ok;
         });
     }
-    int clearUserCodecList(int32_t userId) override {
+    Result clearUserCodecList(int32_t userId) override {
         return users_.with(userId, [](User& user) {
             user.clearCodecs();
-            return 0;
+            return Result::Ok;
         });
     }
-    int setUserEchoCancellation(int32_t userId, bool enabled) override {
+    Result setUserEchoCancellation(int32_t userId, bool enabled) override {
         return users_.with(userId, [enabled](User& user) {
             user.setEchoCancellation(enabled ? 1 : 0);
-            return 0;
+            return Result::Ok;
         });
     }
-    int callCreate(int32_t userId, const char* destination, int32_t* callId) override {
+    Result callCreate(int32_t userId, const char* destination, int32_t* callId) override {
         if (!users_.contains(userId)) {
-            return -2;
+            return Result::NotAvailable;
         }
         auto call = std::make_unique<Call>(NextObjectId().take(), userId, nullptr);
         call->Dial(destination);
         *callId = call->callId();
         calls_.insert(*callId, std::move(call));
-        return 0;
+        return Result::Ok;
     }
-    int callRinging(int32_t id) override { return onCall(id, &Call::Ringing); }
-    int callAccept(int32_t id) override { return onCall(id, &Call::Accept); }
-    int callReject(int32_t id) override { return onCall(id, &Call::Reject); }
-    int callHold(int32_t id) override { return onCall(id, &Call::Hold); }
-    int callUnhold(int32_t id) override { return onCall(id, &Call::Unhold); }
-    int callHangup(int32_t id) override { return onCall(id, &Call::Hangup); }
-    int callSendDtmf(int32_t id, int32_t) override { return calls_.contains(id) ? 0 : -2; }
-    int unattendedTransfer(int32_t id, const char* target) override {
+    Result callRinging(int32_t id) override { return onCall(id, &Call::Ringing); }
+    Result callAccept(int32_t id) override { return onCall(id, &Call::Accept); }
+    Result callReject(int32_t id) override { return onCall(id, &Call::Reject); }
+    Result callHold(int32_t id) override { return onCall(id, &Call::Hold); }
+    Result callUnhold(int32_t id) override { return onCall(id, &Call::Unhold); }
+    Result callHangup(int32_t id) override { return onCall(id, &Call::Hangup); }
+    Result callSendDtmf(int32_t id, int32_t) override {
+        return calls_.contains(id) ? Result::Ok : Result::NotAvailable;
+    }
+    Result unattendedTransfer(int32_t id, const char* target) override {
         return calls_.with(id, [target](Call& call) { return call.Transfer(target); });
     }
-    int attendedTransfer(int32_t id, int32_t) override { return onCall(id, &Call::TransferHold); }
-    int callOpenFile(int32_t id, const char* name, int32_t mode) override {
+    Result attendedTransfer(int32_t id, int32_t) override {
+        return onCall(id, &Call::TransferHold);
+    }
+    Result callOpenFile(int32_t id, const char* name, int32_t mode) override {
         return calls_.with(id, [&](Call& call) { return call.OpenFile(name, mode); });
     }
-    int callStartRecord(int32_t id) override { return onCall(id, &Call::StartRecord); }
-    int callStopRecord(int32_t id) override { return onCall(id, &Call::StopRecord); }
-    int callCloseFile(int32_t id) override { return onCall(id, &Call::CloseFile); }
-    int withCall(int32_t id, const std::function<int(Call&)>& op) override {
+    Result callStartRecord(int32_t id) override { return onCall(id, &Call::StartRecord); }
+    Result callStopRecord(int32_t id) override { return onCall(id, &Call::StopRecord); }
+    Result callCloseFile(int32_t id) override { return onCall(id, &Call::CloseFile); }
+    Result withCall(int32_t id, const std::function<Result(Call&)>& op) override {
         return calls_.with(id, op);
     }
     void addCodec(int32_t codec) override { codecs.push_back(codec); }
@@ -106,15 +113,15 @@ class TestManager : public Interface {
     std::vector<int32_t> codecs;
     // An answer other than "unknown id" that the manager gives for every
     // hang-up while set, as a stack error would.
-    int hangupError = 0;
+    Result hangupError = Result::Ok;
 
   protected:
     std::string name_;
     Journal& journal_;
 
   private:
-    int onCall(int32_t id, int (Call::*operation)()) {
-        if (operation == &Call::Hangup && hangupError != 0 && calls_.contains(id)) {
+    Result onCall(int32_t id, Result (Call::*operation)()) {
+        if (operation == &Call::Hangup && hangupError != Result::Ok && calls_.contains(id)) {
             return hangupError;
         }
         return calls_.with(id, [operation](Call& call) { return (call.*operation)(); });
@@ -141,22 +148,22 @@ class TestSip final : public TestManager<SipManager> {
 class TestIax final : public TestManager<IaxManager> {
   public:
     TestIax(Journal& journal, ApplEventHandler& handler) : TestManager("iax", journal, handler) {}
-    int bindPort(uint16_t port) override {
+    Result bindPort(uint16_t port) override {
         journal_.push_back("iax bound " + std::to_string(port));
-        return 0;
+        return Result::Ok;
     }
     void releaseAll() override { journal_.push_back("iax released all"); }
 };
 
 class TestAudio final : public AudioLayer {
   public:
-    TestAudio(Journal& journal, int startAnswer, int openAnswer)
+    TestAudio(Journal& journal, Result startAnswer, Result openAnswer)
         : journal_(journal), startAnswer_(startAnswer), openAnswer_(openAnswer) {}
-    int start(int32_t rate) override {
+    Result start(int32_t rate) override {
         journal_.push_back("audio started at " + std::to_string(rate));
         return startAnswer_;
     }
-    int openStreams() override {
+    Result openStreams() override {
         journal_.push_back("audio streams opened");
         return openAnswer_;
     }
@@ -164,13 +171,13 @@ class TestAudio final : public AudioLayer {
     int32_t defaultOutputDevice() const override { return 2; }
     void stopStreams() override { journal_.push_back("audio streams stopped"); }
     void terminate() override { journal_.push_back("audio terminated"); }
-    int Attach(int32_t, CrvMedia::MediaStreamSource*) override { return -2; }
-    int Detach(int32_t, int32_t) override { return -2; }
+    Result Attach(int32_t, CrvMedia::MediaStreamSource*) override { return Result::NotAvailable; }
+    Result Detach(int32_t, int32_t) override { return Result::NotAvailable; }
 
   private:
     Journal& journal_;
-    int startAnswer_;
-    int openAnswer_;
+    Result startAnswer_;
+    Result openAnswer_;
     void setLevelQueue(std::shared_ptr<ApplEventQueue>) override {}
 };
 
@@ -197,17 +204,17 @@ class TestConference final : public ConferenceService {
     }
     ~TestConference() override { journal_.push_back("conference destroyed"); }
     int32_t create() override { return -1; }
-    int destroy(int32_t) override { return -2; }
-    int start(int32_t) override { return -2; }
-    int stop(int32_t) override { return -2; }
-    int hold(int32_t) override { return -2; }
-    int unhold(int32_t) override { return -2; }
-    int join(int32_t, int32_t) override { return -2; }
-    int leave(int32_t, int32_t) override { return -2; }
-    int setMuted(int32_t, int32_t, bool) override { return -2; }
-    int isCallIn(int32_t, int32_t) override { return -2; }
-    int numberOfCalls(int32_t) override { return -2; }
-    int changeDevice(int32_t, bool, int32_t) override { return -2; }
+    Result destroy(int32_t) override { return Result::NotAvailable; }
+    Result start(int32_t) override { return Result::NotAvailable; }
+    Result stop(int32_t) override { return Result::NotAvailable; }
+    Result hold(int32_t) override { return Result::NotAvailable; }
+    Result unhold(int32_t) override { return Result::NotAvailable; }
+    Result join(int32_t, int32_t) override { return Result::NotAvailable; }
+    Result leave(int32_t, int32_t) override { return Result::NotAvailable; }
+    Result setMuted(int32_t, int32_t, bool) override { return Result::NotAvailable; }
+    std::optional<bool> isCallIn(int32_t, int32_t) override { return std::nullopt; }
+    std::optional<int32_t> numberOfCalls(int32_t) override { return std::nullopt; }
+    Result changeDevice(int32_t, bool, int32_t) override { return Result::NotAvailable; }
 
   private:
     Journal& journal_;
@@ -216,8 +223,8 @@ class TestConference final : public ConferenceService {
 class TestFactory final : public EngineFactory {
   public:
     Journal journal;
-    int audioStartAnswer = 0;
-    int audioOpenAnswer = 0;
+    Result audioStartAnswer = Result::Ok;
+    Result audioOpenAnswer = Result::Ok;
     bool sipFails = false;
     TestSip* sip = nullptr;
     TestIax* iax = nullptr;
@@ -256,7 +263,7 @@ class TestFactory final : public EngineFactory {
 
 class EngineStateTest : public ::testing::Test {
   protected:
-    int start() { return engine_.init(handler_, 5060, 4569); }
+    Result start() { return engine_.init(handler_, 5060, 4569); }
 
     TestFactory factory_;
     RingingRecorder handler_;
@@ -264,7 +271,7 @@ class EngineStateTest : public ::testing::Test {
 };
 
 TEST_F(EngineStateTest, StartUpRunsEveryStepInOrder) {
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     EXPECT_TRUE(engine_.initialised());
     EXPECT_EQ(factory_.journal,
               (Journal{"audio started at 8000", "audio streams opened", "sip made", "iax made",
@@ -278,9 +285,9 @@ TEST_F(EngineStateTest, StartUpRunsEveryStepInOrder) {
 }
 
 TEST_F(EngineStateTest, ShutDownRunsEveryStepInOrder) {
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     factory_.journal.clear();
-    EXPECT_EQ(engine_.destroy(), 0);
+    EXPECT_EQ(engine_.destroy(), Result::Ok);
     EXPECT_EQ(factory_.journal,
               (Journal{"driver stopped", "driver destroyed", "conference destroyed",
                        "sip destroyed", "iax released all", "iax destroyed",
@@ -289,33 +296,33 @@ TEST_F(EngineStateTest, ShutDownRunsEveryStepInOrder) {
     EXPECT_EQ(engine_.sipManager(), nullptr);
     EXPECT_EQ(engine_.levelQueue(), nullptr);
     EXPECT_EQ(engine_.currentInputDevice(), 255);
-    EXPECT_EQ(engine_.destroy(), -2);
+    EXPECT_EQ(engine_.destroy(), Result::NotAvailable);
 }
 
 TEST_F(EngineStateTest, SecondStartChangesNothing) {
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     const TestSip* first = factory_.sip;
     const auto journal = factory_.journal;
-    EXPECT_EQ(start(), -2);
+    EXPECT_EQ(start(), Result::NotAvailable);
     EXPECT_EQ(factory_.journal, journal);
     EXPECT_EQ(engine_.sipManager(), first);
 }
 
 TEST_F(EngineStateTest, AudioStartFailureMakesNothingElse) {
-    factory_.audioStartAnswer = -10000;
-    EXPECT_EQ(start(), -10000);
+    factory_.audioStartAnswer = DeviceError(-10000);
+    EXPECT_EQ(start(), DeviceError(-10000));
     EXPECT_FALSE(engine_.initialised());
     EXPECT_EQ(factory_.journal, Journal{"audio started at 8000"});
 }
 
 TEST_F(EngineStateTest, StreamFailureIsAnsweredAndUndone) {
-    factory_.audioOpenAnswer = -9996;
-    EXPECT_EQ(start(), -9996);
+    factory_.audioOpenAnswer = DeviceError(-9996);
+    EXPECT_EQ(start(), DeviceError(-9996));
     EXPECT_FALSE(engine_.initialised());
     EXPECT_EQ(factory_.journal, (Journal{"audio started at 8000", "audio streams opened",
                                          "audio streams stopped", "audio terminated"}));
-    factory_.audioOpenAnswer = 0;
-    EXPECT_EQ(start(), 0) << "a later start succeeds";
+    factory_.audioOpenAnswer = Result::Ok;
+    EXPECT_EQ(start(), Result::Ok) << "a later start succeeds";
 }
 
 TEST_F(EngineStateTest, FailingPartUndoesTheStartAndPropagates) {
@@ -326,63 +333,67 @@ TEST_F(EngineStateTest, FailingPartUndoesTheStartAndPropagates) {
 }
 
 TEST_F(EngineStateTest, UsersGoToTheTechnologyAskedFor) {
-    EXPECT_EQ(engine_.addUser(0, "u", "p", "h", "c", "id", nullptr), -1) << "stopped";
-    ASSERT_EQ(start(), 0);
-    const int32_t sipUser = engine_.addUser(0, "u", "p", "h", "c", "id", nullptr);
-    const int32_t iaxUser = engine_.addUser(1, "u", nullptr, "h", nullptr, nullptr, "42");
+    EXPECT_EQ(engine_.addUser(0, "u", "p", "h", "c", "id", nullptr), std::nullopt) << "stopped";
+    ASSERT_EQ(start(), Result::Ok);
+    const int32_t sipUser = engine_.addUser(0, "u", "p", "h", "c", "id", nullptr).value();
+    const int32_t iaxUser = engine_.addUser(1, "u", nullptr, "h", nullptr, nullptr, "42").value();
     ASSERT_GE(sipUser, 0);
     ASSERT_GE(iaxUser, 0);
     EXPECT_NE(sipUser, iaxUser);
-    EXPECT_EQ(engine_.addUser(2, "u", "p", "h", "c", "id", nullptr), -1);
-    EXPECT_EQ(engine_.addUser(-1, "u", "p", "h", "c", "id", nullptr), -1);
+    EXPECT_EQ(engine_.addUser(2, "u", "p", "h", "c", "id", nullptr), std::nullopt);
+    EXPECT_EQ(engine_.addUser(-1, "u", "p", "h", "c", "id", nullptr), std::nullopt);
     for (int missing = 0; missing < 5; ++missing) {
         const char* texts[5] = {"u", "p", "h", "c", "id"};
         texts[missing] = nullptr;
-        EXPECT_EQ(engine_.addUser(0, texts[0], texts[1], texts[2], texts[3], texts[4], "n"), -1)
+        EXPECT_EQ(engine_.addUser(0, texts[0], texts[1], texts[2], texts[3], texts[4], "n"),
+                  std::nullopt)
             << "SIP without text " << missing;
     }
 }
 
 TEST_F(EngineStateTest, OperationsReachTheManagerHoldingTheId) {
-    ASSERT_EQ(start(), 0);
-    const int32_t sipUser = engine_.addUser(0, "u", "p", "h", "c", "id", nullptr);
-    const int32_t iaxUser = engine_.addUser(1, "u", "", "h", "", "", "42");
+    ASSERT_EQ(start(), Result::Ok);
+    const int32_t sipUser = engine_.addUser(0, "u", "p", "h", "c", "id", nullptr).value();
+    const int32_t iaxUser = engine_.addUser(1, "u", "", "h", "", "", "42").value();
     const auto route = [&](auto operation) { return engine_.route(operation); };
 
     int32_t sipCall = -1;
     int32_t iaxCall = -1;
-    ASSERT_EQ(route([&](CallManager& m) { return m.callCreate(sipUser, "100", &sipCall); }), 0);
-    ASSERT_EQ(route([&](CallManager& m) { return m.callCreate(iaxUser, "200", &iaxCall); }), 0);
-    EXPECT_EQ(route([&](CallManager& m) { return m.registerUser(iaxUser); }), 0);
-    EXPECT_EQ(route([&](CallManager& m) { return m.callHold(iaxCall); }), -2)
+    ASSERT_EQ(route([&](CallManager& m) { return m.callCreate(sipUser, "100", &sipCall); }),
+              Result::Ok);
+    ASSERT_EQ(route([&](CallManager& m) { return m.callCreate(iaxUser, "200", &iaxCall); }),
+              Result::Ok);
+    EXPECT_EQ(route([&](CallManager& m) { return m.registerUser(iaxUser); }), Result::Ok);
+    EXPECT_EQ(route([&](CallManager& m) { return m.callHold(iaxCall); }), Result::NotAvailable)
         << "Dialling cannot be held";
-    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(iaxCall); }), 0);
-    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(123456); }), -2);
-    EXPECT_EQ(route([&](CallManager& m) { return m.removeUser(iaxUser); }), 0);
-    EXPECT_EQ(route([&](CallManager& m) { return m.removeUser(iaxUser); }), -2);
+    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(iaxCall); }), Result::Ok);
+    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(123456); }), Result::NotAvailable);
+    EXPECT_EQ(route([&](CallManager& m) { return m.removeUser(iaxUser); }), Result::Ok);
+    EXPECT_EQ(route([&](CallManager& m) { return m.removeUser(iaxUser); }), Result::NotAvailable);
 
     // A SIP error is the SIP manager's answer; IAX does not hold the call.
-    factory_.sip->hangupError = -5;
-    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(sipCall); }), -5);
+    factory_.sip->hangupError = Result::InvalidArgument;
+    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(sipCall); }),
+              Result::InvalidArgument);
 
     engine_.destroy();
-    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(sipCall); }), -2);
+    EXPECT_EQ(route([&](CallManager& m) { return m.callHangup(sipCall); }), Result::NotAvailable);
 }
 
 TEST_F(EngineStateTest, CodecListsChangeTogether) {
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     engine_.addCodec(3);
     engine_.addCodec(0);
     EXPECT_EQ(factory_.sip->codecs, (std::vector<int32_t>{3, 0}));
     EXPECT_EQ(factory_.iax->codecs, (std::vector<int32_t>{3, 0}));
-    EXPECT_EQ(engine_.clearCodecList(), -2);
+    EXPECT_EQ(engine_.clearCodecList(), Result::NotAvailable);
     EXPECT_TRUE(factory_.sip->codecs.empty());
     EXPECT_TRUE(factory_.iax->codecs.empty());
 }
 
 TEST_F(EngineStateTest, PollDrainsTheQueuesInTheirFixedOrder) {
     engine_.pollEvents();
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     engine_.levelQueue()->post(ringing(4));
     factory_.driver->eventQueue()->post(ringing(3));
     factory_.iax->eventQueue()->post(ringing(2));
@@ -393,7 +404,7 @@ TEST_F(EngineStateTest, PollDrainsTheQueuesInTheirFixedOrder) {
 }
 
 TEST_F(EngineStateTest, EventsForADrainedQueueWaitForTheNextPoll) {
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     handler_.reaction = [&](int32_t id) {
         if (id == 2) {
             factory_.sip->eventQueue()->post(ringing(10));  // already drained
@@ -408,7 +419,7 @@ TEST_F(EngineStateTest, EventsForADrainedQueueWaitForTheNextPoll) {
 }
 
 TEST_F(EngineStateTest, NestedPollDeliversEveryEventOnce) {
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     int depth = 0;
     handler_.reaction = [&](int32_t) {
         if (depth++ < 4) {
@@ -425,10 +436,10 @@ TEST_F(EngineStateTest, NestedPollDeliversEveryEventOnce) {
 }
 
 TEST_F(EngineStateTest, StoppingInsideACallbackEndsDeliveryCleanly) {
-    ASSERT_EQ(start(), 0);
+    ASSERT_EQ(start(), Result::Ok);
     handler_.reaction = [&](int32_t id) {
         if (id == 1) {
-            EXPECT_EQ(engine_.destroy(), 0);
+            EXPECT_EQ(engine_.destroy(), Result::Ok);
         }
     };
     auto sipQueue = factory_.sip->eventQueue();

@@ -140,41 +140,46 @@ class VoiceManager final : public CallManager {
     }
 
     std::shared_ptr<ApplEventQueue> eventQueue() override { return queue_; }
-    std::int32_t addUser(const UserParameters&) override { return -1; }
-    int removeUser(std::int32_t) override { return -2; }
-    int registerUser(std::int32_t) override { return -2; }
-    int unregisterUser(std::int32_t) override { return -2; }
-    int addUserCodec(std::int32_t, std::int32_t) override { return -2; }
-    int clearUserCodecList(std::int32_t) override { return -2; }
-    int setUserEchoCancellation(std::int32_t, bool) override { return -2; }
-    int callCreate(std::int32_t, const char*, std::int32_t*) override { return -2; }
-    int callRinging(std::int32_t) override { return -2; }
-    int callAccept(std::int32_t) override { return -2; }
-    int callReject(std::int32_t) override { return -2; }
-    int callHold(std::int32_t id) override { return noteHold(id, "hold", &Call::Hold); }
-    int callUnhold(std::int32_t id) override { return noteHold(id, "unhold", &Call::Unhold); }
-    int callHangup(std::int32_t id) override {
+    std::optional<std::int32_t> addUser(const UserParameters&) override { return std::nullopt; }
+    Result removeUser(std::int32_t) override { return Result::NotAvailable; }
+    Result registerUser(std::int32_t) override { return Result::NotAvailable; }
+    Result unregisterUser(std::int32_t) override { return Result::NotAvailable; }
+    Result addUserCodec(std::int32_t, std::int32_t) override { return Result::NotAvailable; }
+    Result clearUserCodecList(std::int32_t) override { return Result::NotAvailable; }
+    Result setUserEchoCancellation(std::int32_t, bool) override { return Result::NotAvailable; }
+    Result callCreate(std::int32_t, const char*, std::int32_t*) override {
+        return Result::NotAvailable;
+    }
+    Result callRinging(std::int32_t) override { return Result::NotAvailable; }
+    Result callAccept(std::int32_t) override { return Result::NotAvailable; }
+    Result callReject(std::int32_t) override { return Result::NotAvailable; }
+    Result callHold(std::int32_t id) override { return noteHold(id, "hold", &Call::Hold); }
+    Result callUnhold(std::int32_t id) override { return noteHold(id, "unhold", &Call::Unhold); }
+    Result callHangup(std::int32_t id) override {
         const auto call = calls_.extract(id);
-        if (!call) return -2;
+        if (!call) return Result::NotAvailable;
         const std::lock_guard lock((*call)->mutex());
         return (*call)->Hangup();
     }
-    int callSendDtmf(std::int32_t, std::int32_t) override { return -2; }
-    int unattendedTransfer(std::int32_t, const char*) override { return -2; }
-    int attendedTransfer(std::int32_t, std::int32_t) override { return -2; }
-    int callOpenFile(std::int32_t, const char*, std::int32_t) override { return -2; }
-    int callStartRecord(std::int32_t) override { return -2; }
-    int callStopRecord(std::int32_t) override { return -2; }
-    int callCloseFile(std::int32_t) override { return -2; }
-    int withCall(std::int32_t id, const std::function<int(Call&)>& op) override {
+    Result callSendDtmf(std::int32_t, std::int32_t) override { return Result::NotAvailable; }
+    Result unattendedTransfer(std::int32_t, const char*) override { return Result::NotAvailable; }
+    Result attendedTransfer(std::int32_t, std::int32_t) override { return Result::NotAvailable; }
+    Result callOpenFile(std::int32_t, const char*, std::int32_t) override {
+        return Result::NotAvailable;
+    }
+    Result callStartRecord(std::int32_t) override { return Result::NotAvailable; }
+    Result callStopRecord(std::int32_t) override { return Result::NotAvailable; }
+    Result callCloseFile(std::int32_t) override { return Result::NotAvailable; }
+    Result withCall(std::int32_t id, const std::function<Result(Call&)>& op) override {
         return calls_.with(id, op);
     }
     void addCodec(std::int32_t) override {}
     void clearCodecList() override {}
 
   private:
-    int noteHold(std::int32_t id, const char* what, int (Call::*operation)()) {
-        const int answer = calls_.with(id, [operation](Call& call) { return (call.*operation)(); });
+    Result noteHold(std::int32_t id, const char* what, Result (Call::*operation)()) {
+        const Result answer =
+            calls_.with(id, [operation](Call& call) { return (call.*operation)(); });
         const std::lock_guard lock(mutex_);
         holds_.push_back(std::string(what) + " " + std::to_string(id));
         return answer;
@@ -190,20 +195,20 @@ class VoiceManager final : public CallManager {
 // A sound device that notes the sources in its tables.
 class NotingAudio final : public AudioLayer {
   public:
-    int start(std::int32_t) override { return 0; }
-    int openStreams() override { return 0; }
+    Result start(std::int32_t) override { return Result::Ok; }
+    Result openStreams() override { return Result::Ok; }
     std::int32_t defaultInputDevice() const override { return 0; }
     std::int32_t defaultOutputDevice() const override { return 0; }
     void stopStreams() override {}
     void terminate() override {}
     void setLevelQueue(std::shared_ptr<ApplEventQueue>) override {}
-    int Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) override {
+    Result Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) override {
         tables[table].push_back(source->GetId());
-        return 0;
+        return Result::Ok;
     }
-    int Detach(std::int32_t table, std::int32_t sourceId) override {
+    Result Detach(std::int32_t table, std::int32_t sourceId) override {
         std::erase(tables[table], sourceId);
-        return 0;
+        return Result::Ok;
     }
 
     std::map<std::int32_t, std::vector<std::int32_t>> tables;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@
 #include "media/device_source_tables.h"
 
 namespace {
+
+// The table below states each answer as the exports number it.
+int Number(Result result) {
+    return static_cast<int>(result);
+}
+int Number(std::optional<bool> in) {
+    return in ? *in : Number(Result::NotAvailable);
+}
+int Number(std::optional<std::int32_t> count) {
+    return count.value_or(Number(Result::NotAvailable));
+}
 
 using namespace ConferenceTest;
 using CrvMedia::DeviceSourceTables;
@@ -39,10 +51,10 @@ class ConferenceManagerTest : public ::testing::Test {
         const int32_t conference = manager_->create();
         for (const int16_t value : values) {
             calls.push_back(calls_.Connect(value));
-            EXPECT_EQ(manager_->join(conference, calls.back()), 0);
+            EXPECT_EQ(manager_->join(conference, calls.back()), Result::Ok);
         }
         if (started) {
-            EXPECT_EQ(manager_->start(conference), 0);
+            EXPECT_EQ(manager_->start(conference), Result::Ok);
         }
         return conference;
     }
@@ -58,60 +70,63 @@ TEST_F(ConferenceManagerTest, EveryOperationAnswersAsDocumented) {
         std::function<int()> operation;
         int answer;
     } cases[] = {
-        {"start an unknown conference", [&] { return manager_->start(unknown); }, -2},
-        {"join an unknown conference", [&] { return manager_->join(unknown, call); }, -2},
-        {"is a call in an unknown conference", [&] { return manager_->isCallIn(unknown, call); },
+        {"start an unknown conference", [&] { return Number(manager_->start(unknown)); }, -2},
+        {"join an unknown conference", [&] { return Number(manager_->join(unknown, call)); }, -2},
+        {"is a call in an unknown conference",
+         [&] { return Number(manager_->isCallIn(unknown, call)); }, -2},
+        {"count an unknown conference", [&] { return Number(manager_->numberOfCalls(unknown)); },
          -2},
-        {"count an unknown conference", [&] { return manager_->numberOfCalls(unknown); }, -2},
-        {"join an unknown call", [&] { return manager_->join(conference, unknown); }, -2},
-        {"leave while not joined", [&] { return manager_->leave(conference, call); }, -2},
-        {"mute a non-participant", [&] { return manager_->setMuted(conference, call, true); }, -2},
-        {"stop before start", [&] { return manager_->stop(conference); }, -2},
-        {"unhold before hold", [&] { return manager_->unhold(conference); }, -2},
-        {"not in it yet", [&] { return manager_->isCallIn(conference, call); }, 0},
-        {"join", [&] { return manager_->join(conference, call); }, 0},
-        {"join twice", [&] { return manager_->join(conference, call); }, -2},
-        {"in it", [&] { return manager_->isCallIn(conference, call); }, 1},
-        {"one call", [&] { return manager_->numberOfCalls(conference); }, 1},
-        {"mute", [&] { return manager_->setMuted(conference, call, true); }, 0},
-        {"unmute", [&] { return manager_->setMuted(conference, call, false); }, 0},
-        {"device index", [&] { return manager_->changeDevice(conference, true, 3); }, 0},
-        {"no device", [&] { return manager_->changeDevice(conference, false, 255); }, 0},
-        {"device out of range", [&] { return manager_->changeDevice(conference, true, 256); }, -1},
-        {"start", [&] { return manager_->start(conference); }, 0},
-        {"start twice", [&] { return manager_->start(conference); }, -2},
-        {"hold", [&] { return manager_->hold(conference); }, 0},
-        {"hold twice", [&] { return manager_->hold(conference); }, -2},
-        {"stop while held", [&] { return manager_->stop(conference); }, -2},
-        {"unhold", [&] { return manager_->unhold(conference); }, 0},
-        {"stop", [&] { return manager_->stop(conference); }, 0},
-        {"leave", [&] { return manager_->leave(conference, call); }, 0},
-        {"none left", [&] { return manager_->numberOfCalls(conference); }, 0},
-        {"destroy", [&] { return manager_->destroy(conference); }, 0},
-        {"destroy twice", [&] { return manager_->destroy(conference); }, -2},
+        {"join an unknown call", [&] { return Number(manager_->join(conference, unknown)); }, -2},
+        {"leave while not joined", [&] { return Number(manager_->leave(conference, call)); }, -2},
+        {"mute a non-participant",
+         [&] { return Number(manager_->setMuted(conference, call, true)); }, -2},
+        {"stop before start", [&] { return Number(manager_->stop(conference)); }, -2},
+        {"unhold before hold", [&] { return Number(manager_->unhold(conference)); }, -2},
+        {"not in it yet", [&] { return Number(manager_->isCallIn(conference, call)); }, 0},
+        {"join", [&] { return Number(manager_->join(conference, call)); }, 0},
+        {"join twice", [&] { return Number(manager_->join(conference, call)); }, -2},
+        {"in it", [&] { return Number(manager_->isCallIn(conference, call)); }, 1},
+        {"one call", [&] { return Number(manager_->numberOfCalls(conference)); }, 1},
+        {"mute", [&] { return Number(manager_->setMuted(conference, call, true)); }, 0},
+        {"unmute", [&] { return Number(manager_->setMuted(conference, call, false)); }, 0},
+        {"device index", [&] { return Number(manager_->changeDevice(conference, true, 3)); }, 0},
+        {"no device", [&] { return Number(manager_->changeDevice(conference, false, 255)); }, 0},
+        {"device out of range",
+         [&] { return Number(manager_->changeDevice(conference, true, 256)); }, -1},
+        {"start", [&] { return Number(manager_->start(conference)); }, 0},
+        {"start twice", [&] { return Number(manager_->start(conference)); }, -2},
+        {"hold", [&] { return Number(manager_->hold(conference)); }, 0},
+        {"hold twice", [&] { return Number(manager_->hold(conference)); }, -2},
+        {"stop while held", [&] { return Number(manager_->stop(conference)); }, -2},
+        {"unhold", [&] { return Number(manager_->unhold(conference)); }, 0},
+        {"stop", [&] { return Number(manager_->stop(conference)); }, 0},
+        {"leave", [&] { return Number(manager_->leave(conference, call)); }, 0},
+        {"none left", [&] { return Number(manager_->numberOfCalls(conference)); }, 0},
+        {"destroy", [&] { return Number(manager_->destroy(conference)); }, 0},
+        {"destroy twice", [&] { return Number(manager_->destroy(conference)); }, -2},
     };
     for (const auto& c : cases) EXPECT_EQ(c.operation(), c.answer) << c.name;
 }
 
 TEST_F(ConferenceManagerTest, SixteenParticipantsFillTheRoom) {
     const int32_t conference = manager_->create();
-    ASSERT_EQ(manager_->start(conference), 0) << "the local user takes one place";
+    ASSERT_EQ(manager_->start(conference), Result::Ok) << "the local user takes one place";
     std::vector<int32_t> joined;
     for (int i = 0; i < 15; ++i) {
         joined.push_back(calls_.Connect(100));
-        ASSERT_EQ(manager_->join(conference, joined.back()), 0) << i;
+        ASSERT_EQ(manager_->join(conference, joined.back()), Result::Ok) << i;
     }
     const int32_t extra = calls_.Connect(100);
-    EXPECT_EQ(manager_->join(conference, extra), -2) << "a 17th participant";
+    EXPECT_EQ(manager_->join(conference, extra), Result::NotAvailable) << "a 17th participant";
     EXPECT_FALSE(calls_.Of(extra).inConference());
     EXPECT_FALSE(calls_.Of(extra).stream.conferenced) << "its audio stays on the device";
 
-    ASSERT_EQ(manager_->leave(conference, joined[3]), 0);
-    ASSERT_EQ(calls_.callHangup(joined[7]), 0);
+    ASSERT_EQ(manager_->leave(conference, joined[3]), Result::Ok);
+    ASSERT_EQ(calls_.callHangup(joined[7]), Result::Ok);
     EXPECT_EQ(manager_->numberOfCalls(conference), 13);
-    EXPECT_EQ(manager_->join(conference, extra), 0);
-    EXPECT_EQ(manager_->join(conference, joined[3]), 0) << "back in";
-    EXPECT_EQ(manager_->join(conference, calls_.Connect(100)), -2);
+    EXPECT_EQ(manager_->join(conference, extra), Result::Ok);
+    EXPECT_EQ(manager_->join(conference, joined[3]), Result::Ok) << "back in";
+    EXPECT_EQ(manager_->join(conference, calls_.Connect(100)), Result::NotAvailable);
     EXPECT_EQ(manager_->numberOfCalls(conference), 15);
 }
 
@@ -137,13 +152,13 @@ TEST_F(ConferenceManagerTest, JoiningMatchesTheCallsHoldToTheConferences) {
         const int32_t conference = manager.create();
         const int32_t call = calls_.Connect(100);
         if (c.callHeld) {
-            ASSERT_EQ(calls_.callHold(call), 0);
+            ASSERT_EQ(calls_.callHold(call), Result::Ok);
         }
         if (c.conferenceHeld) {
-            ASSERT_EQ(manager.hold(conference), 0);
+            ASSERT_EQ(manager.hold(conference), Result::Ok);
         }
         const size_t before = calls_.holds().size();
-        ASSERT_EQ(manager.join(conference, call), 0) << c.name;
+        ASSERT_EQ(manager.join(conference, call), Result::Ok) << c.name;
         std::vector<std::string> asked;
         for (size_t i = before; i < calls_.holds().size(); ++i) {
             asked.push_back(calls_.holds()[i].substr(0, calls_.holds()[i].find(' ')));
@@ -163,14 +178,14 @@ TEST_F(ConferenceManagerTest, HoldingTheConferenceHoldsEveryCallAndStopsTheMix) 
     const int32_t b = calls[1];
     ASSERT_TRUE(Eventually([&] { return calls_.Of(a).voice.Heard() == 2000; }));
 
-    ASSERT_EQ(manager_->hold(conference), 0);
+    ASSERT_EQ(manager_->hold(conference), Result::Ok);
     EXPECT_EQ(calls_.Of(a).state(), CallState::OnHold);
     EXPECT_EQ(calls_.Of(b).state(), CallState::OnHold);
     const int frames = calls_.Of(a).voice.Frames();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls_.Of(a).voice.Frames(), frames) << "no mixing while held";
 
-    ASSERT_EQ(manager_->unhold(conference), 0);
+    ASSERT_EQ(manager_->unhold(conference), Result::Ok);
     EXPECT_EQ(calls_.Of(a).state(), CallState::Connected);
     EXPECT_EQ(calls_.Of(b).state(), CallState::Connected);
     EXPECT_TRUE(Eventually([&] { return calls_.Of(a).voice.Frames() > frames; }));
@@ -190,20 +205,20 @@ TEST_F(ConferenceManagerTest, TheThreadMixesEveryoneAndMutingWorksBothWays) {
     EXPECT_TRUE(hears(b, 1000));
     EXPECT_TRUE(hears(c, 2500));
 
-    ASSERT_EQ(manager_->setMuted(conference, b, true), 0);
+    ASSERT_EQ(manager_->setMuted(conference, b, true), Result::Ok);
     EXPECT_TRUE(hears(a, 0)) << "b is no longer heard";
     EXPECT_TRUE(hears(c, 1000));
     const int frames = calls_.Of(b).voice.Frames();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls_.Of(b).voice.Frames(), frames) << "b no longer hears";
-    ASSERT_EQ(manager_->setMuted(conference, b, false), 0);
+    ASSERT_EQ(manager_->setMuted(conference, b, false), Result::Ok);
     EXPECT_TRUE(hears(a, 3000));
     EXPECT_TRUE(Eventually([&] { return calls_.Of(b).voice.Frames() > frames; }));
 }
 
 TEST_F(ConferenceManagerTest, TheLocalUserIsOnTheDeviceWhileRunning) {
     const int32_t conference = manager_->create();
-    ASSERT_EQ(manager_->start(conference), 0);
+    ASSERT_EQ(manager_->start(conference), Result::Ok);
     ASSERT_EQ(audio_.tables[DeviceSourceTables::kSpeaker].size(), 1U);
     EXPECT_EQ(audio_.tables[DeviceSourceTables::kMicrophone],
               audio_.tables[DeviceSourceTables::kSpeaker]);
@@ -212,7 +227,7 @@ TEST_F(ConferenceManagerTest, TheLocalUserIsOnTheDeviceWhileRunning) {
         return !events_.levels.empty();
     })) << "levels are reported while running";
     EXPECT_EQ(events_.levels.front().id, conference);
-    ASSERT_EQ(manager_->stop(conference), 0);
+    ASSERT_EQ(manager_->stop(conference), Result::Ok);
     EXPECT_TRUE(audio_.tables[DeviceSourceTables::kSpeaker].empty());
     EXPECT_TRUE(audio_.tables[DeviceSourceTables::kMicrophone].empty());
     Poll();
@@ -228,7 +243,7 @@ TEST_F(ConferenceManagerTest, ACallThatEndsLeavesAndTheOthersGoOn) {
     const int32_t c = calls[2];
     ASSERT_TRUE(Eventually([&] { return calls_.Of(c).voice.Heard() == 2500; }));
 
-    ASSERT_EQ(calls_.callHangup(b), 0);
+    ASSERT_EQ(calls_.callHangup(b), Result::Ok);
     Poll();
     EXPECT_EQ(events_.left, (std::vector<std::pair<int32_t, int32_t>>{{conference, b}}));
     EXPECT_EQ(manager_->numberOfCalls(conference), 2);
@@ -246,9 +261,9 @@ TEST_F(ConferenceManagerTest, AStreamReplacedWhileMixingKeepsTheCallInTheMix) {
         ASSERT_EQ(calls_.withCall(a,
                                   [](Call& call) {
                                       static_cast<VoiceCall&>(call).Reopen();
-                                      return 0;
+                                      return Result::Ok;
                                   }),
-                  0);
+                  Result::Ok);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     EXPECT_EQ(calls_.Of(a).Opened(), 21);
@@ -263,9 +278,9 @@ TEST_F(ConferenceManagerTest, DestroyingReturnsTheCallsToTheDevice) {
     const int32_t conference = ConferenceOf({1000, 3000}, calls);
     const int32_t a = calls[0];
     const int32_t b = calls[1];
-    ASSERT_EQ(calls_.callHold(b), 0);
+    ASSERT_EQ(calls_.callHold(b), Result::Ok);
 
-    ASSERT_EQ(manager_->destroy(conference), 0);
+    ASSERT_EQ(manager_->destroy(conference), Result::Ok);
     Poll();
     EXPECT_EQ(events_.left.size(), 2U);
     for (const int32_t call : {a, b}) {

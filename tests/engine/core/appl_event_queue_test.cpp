@@ -19,9 +19,9 @@ namespace {
 TEST(ApplEventQueue, RefusesNullAndKeepsPostingOrder) {
     RingingRecorder handler;
     ApplEventQueue queue(handler);
-    EXPECT_EQ(queue.post(nullptr), -1);
+    EXPECT_EQ(queue.post(nullptr), Result::InvalidArgument);
     for (int32_t id = 0; id < 5; ++id) {
-        EXPECT_EQ(queue.post(ringing(id)), 0);
+        EXPECT_EQ(queue.post(ringing(id)), Result::Ok);
     }
     queue.dispatch();
     EXPECT_EQ(handler.rung, (std::vector<int32_t>{0, 1, 2, 3, 4}));
@@ -112,7 +112,7 @@ TEST(ApplEventQueue, ClosingEndsDeliveryEvenMidDispatch) {
     queue.post(ringing(2));
     queue.dispatch();
     EXPECT_EQ(handler.rung, std::vector<int32_t>{1});
-    EXPECT_EQ(queue.post(ringing(3)), -2);
+    EXPECT_EQ(queue.post(ringing(3)), Result::NotAvailable);
     EXPECT_EQ(queue.size(), 0U);
 }
 

@@ -19,9 +19,9 @@ namespace {
 
 struct Operation {
     const char* name;
-    std::function<int(Call&)> apply;
-    // One character per state 0..11: '.' refused (-2, unchanged), a hex digit
-    // the new state with answer 0, 'E' Ended with answer -2.
+    std::function<Result(Call&)> apply;
+    // One character per state 0..11: '.' refused (NotAvailable, unchanged), a hex digit
+    // the new state with answer Ok, 'E' Ended with answer NotAvailable.
     const char* outcomes;
 };
 
@@ -54,17 +54,17 @@ TEST(CallStateMachine, EveryStateAndOperation) {
             Call call(1, 2, nullptr);
             call.setState(static_cast<CallState>(from));
             const char outcome = operation.outcomes[from];
-            const int answer = operation.apply(call);
+            const Result answer = operation.apply(call);
             const std::string where = std::string(operation.name) + " from " + std::to_string(from);
             if (outcome == '.') {
-                EXPECT_EQ(answer, -2) << where;
+                EXPECT_EQ(answer, Result::NotAvailable) << where;
                 EXPECT_EQ(static_cast<int>(call.state()), from) << where;
                 EXPECT_EQ(call.previousState(), CallState::Idle) << where << " left no trace";
             } else if (outcome == 'E') {
-                EXPECT_EQ(answer, -2) << where;
+                EXPECT_EQ(answer, Result::NotAvailable) << where;
                 EXPECT_EQ(call.state(), CallState::Ended) << where;
             } else {
-                EXPECT_EQ(answer, 0) << where;
+                EXPECT_EQ(answer, Result::Ok) << where;
                 EXPECT_EQ(static_cast<int>(call.state()),
                           std::stoi(std::string(1, outcome), nullptr, 16))
                     << where;
@@ -75,12 +75,12 @@ TEST(CallStateMachine, EveryStateAndOperation) {
 
 TEST(CallStateMachine, TransitionsRememberTheStateTheyLeave) {
     Call call(1, 2, nullptr);
-    ASSERT_EQ(call.Dial("100"), 0);
+    ASSERT_EQ(call.Dial("100"), Result::Ok);
     EXPECT_EQ(call.remoteParty(), "100");
-    ASSERT_EQ(call.RemoteRinging(), 0);
+    ASSERT_EQ(call.RemoteRinging(), Result::Ok);
     EXPECT_EQ(call.previousState(), CallState::Dialling);
-    ASSERT_EQ(call.Answered(), 0);
-    ASSERT_EQ(call.Hold(), 0);
+    ASSERT_EQ(call.Answered(), Result::Ok);
+    ASSERT_EQ(call.Hold(), Result::Ok);
     EXPECT_EQ(call.previousState(), CallState::Connected);
 }
 
@@ -96,17 +96,17 @@ TEST(CallStateMachine, EarlyMediaStandsInForRemoteRinging) {
           Case{CallState::Offered, CallState::RemoteRinging}}) {
         Call call(1, 2, nullptr);
         call.setState(c.from);
-        ASSERT_EQ(call.EarlyMedia(), 0);
+        ASSERT_EQ(call.EarlyMedia(), Result::Ok);
         EXPECT_EQ(call.previousState(), c.previous) << static_cast<int>(c.from);
     }
 }
 
 TEST(CallStateMachine, NullRemoteOrTargetIsRefused) {
     Call call(1, 2, nullptr);
-    EXPECT_EQ(call.Offer(nullptr), -2);
-    EXPECT_EQ(call.Dial(nullptr), -2);
+    EXPECT_EQ(call.Offer(nullptr), Result::NotAvailable);
+    EXPECT_EQ(call.Dial(nullptr), Result::NotAvailable);
     call.setState(CallState::Connected);
-    EXPECT_EQ(call.Transfer(nullptr), -2);
+    EXPECT_EQ(call.Transfer(nullptr), Result::NotAvailable);
     EXPECT_EQ(call.state(), CallState::Connected);
 }
 
@@ -175,11 +175,11 @@ TEST(CallMedia, AnswerWithAnotherCodecReplacesTheEarlyStream) {
     MediaCall call(log);
     call.Dial("100");
     call.setCodec(3);
-    ASSERT_EQ(call.EarlyMedia(), 0);
+    ASSERT_EQ(call.EarlyMedia(), Result::Ok);
     EXPECT_TRUE(log.receive);
     EXPECT_FALSE(log.send) << "early media only listens";
     call.setCodec(8);
-    ASSERT_EQ(call.Answered(), 0);
+    ASSERT_EQ(call.Answered(), Result::Ok);
     EXPECT_EQ(log.opened, (std::vector<int32_t>{3, 8}));
     EXPECT_EQ(log.closed, 1);
     EXPECT_EQ(call.mediaStream()->codec(), 8);
@@ -208,7 +208,7 @@ TEST(CallMedia, HoldAndHangupSwitchDirectionsOff) {
     EXPECT_FALSE(log.send || log.receive);
     call.Unhold();
     EXPECT_TRUE(log.send && log.receive);
-    EXPECT_EQ(call.Hangup(), 0);
+    EXPECT_EQ(call.Hangup(), Result::Ok);
     EXPECT_FALSE(call.sendEnabled() || call.receiveEnabled());
     call.ReleaseMedia();
     EXPECT_EQ(call.mediaStream(), nullptr);
@@ -235,24 +235,24 @@ TEST(CallConference, ConferenceCallsKeepTheirMediaAndRefuseAnswers) {
     call.Offer("alice");
     call.Accept();
     NotedConference conference;
-    EXPECT_EQ(call.JoinConference(7, nullptr), -2);
-    ASSERT_EQ(call.JoinConference(7, &conference), 0);
-    EXPECT_EQ(call.JoinConference(8, &conference), -2) << "already in one";
+    EXPECT_EQ(call.JoinConference(7, nullptr), Result::NotAvailable);
+    ASSERT_EQ(call.JoinConference(7, &conference), Result::Ok);
+    EXPECT_EQ(call.JoinConference(8, &conference), Result::NotAvailable) << "already in one";
     EXPECT_EQ(call.conferenceId(), 7);
     EXPECT_TRUE(log.conferenced) << "the call's audio left the device";
     ASSERT_EQ(conference.sources.size(), 1U);
     EXPECT_EQ(conference.sources[0], call.mediaStream()->source());
 
-    EXPECT_EQ(call.Hold(), 0);
+    EXPECT_EQ(call.Hold(), Result::Ok);
     EXPECT_TRUE(log.send && log.receive) << "the mixer keeps a held conference call flowing";
     for (auto refused : {&Call::EarlyMedia, &Call::Accept, &Call::Answered, &Call::Refused}) {
-        EXPECT_EQ((call.*refused)(), -2);
+        EXPECT_EQ((call.*refused)(), Result::NotAvailable);
     }
-    EXPECT_EQ(call.Hangup(), 0);
+    EXPECT_EQ(call.Hangup(), Result::Ok);
     EXPECT_FALSE(call.inConference()) << "hang-up leaves the conference first";
     EXPECT_EQ(conference.left, (std::vector<int32_t>{1}));
     EXPECT_FALSE(log.reachedDevice) << "a call hanging up is not played on the way out";
-    EXPECT_EQ(call.LeaveConference(), -2);
+    EXPECT_EQ(call.LeaveConference(), Result::NotAvailable);
     EXPECT_EQ(conference.left.size(), 1U);
 }
 
@@ -260,7 +260,7 @@ TEST(CallConference, ConferenceCallsKeepTheirMediaAndRefuseAnswers) {
 TEST(CallConference, LeavingGivesTheDeviceTheAudioOfTheCallsState) {
     const struct {
         const char* name;
-        int (Call::*reach)();
+        Result (Call::*reach)();
         bool send;
         bool receive;
     } cases[] = {
@@ -274,12 +274,12 @@ TEST(CallConference, LeavingGivesTheDeviceTheAudioOfTheCallsState) {
         call.setCodec(0);
         call.Dial("100");
         if (c.reach == &Call::Hold) call.Answered();
-        ASSERT_EQ((call.*c.reach)(), 0) << c.name;
+        ASSERT_EQ((call.*c.reach)(), Result::Ok) << c.name;
         NotedConference conference;
-        ASSERT_EQ(call.JoinConference(7, &conference), 0);
+        ASSERT_EQ(call.JoinConference(7, &conference), Result::Ok);
         EXPECT_TRUE(log.receive) << c.name << ": the conference hears every member";
         EXPECT_EQ(log.send, c.reach != &Call::EarlyMedia) << c.name;
-        ASSERT_EQ(call.LeaveConference(), 0);
+        ASSERT_EQ(call.LeaveConference(), Result::Ok);
         EXPECT_FALSE(log.conferenced);
         EXPECT_EQ(log.send, c.send) << c.name;
         EXPECT_EQ(log.receive, c.receive) << c.name;
@@ -296,7 +296,7 @@ TEST(CallConference, AReplacedStreamIsSwappedInTheMix) {
     call.Dial("100");
     call.Answered();
     NotedConference conference;
-    ASSERT_EQ(call.JoinConference(7, &conference), 0);
+    ASSERT_EQ(call.JoinConference(7, &conference), Result::Ok);
     call.setCodec(8);
     call.reopen();
     ASSERT_EQ(conference.sources.size(), 3U);
@@ -320,37 +320,39 @@ class CallRecording : public ::testing::Test {
 };
 
 TEST_F(CallRecording, OpenFileNeedsACodecANameAndNoRecorderYet) {
-    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), -2) << "no codec chosen yet";
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), Result::NotAvailable) << "no codec chosen yet";
     EXPECT_EQ(call_.recorder(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path_));
     call_.setCodec(0);
-    EXPECT_EQ(call_.OpenFile(nullptr, 1), -2);
-    ASSERT_EQ(call_.OpenFile(path_.c_str(), 1), 0);
+    EXPECT_EQ(call_.OpenFile(nullptr, 1), Result::NotAvailable);
+    ASSERT_EQ(call_.OpenFile(path_.c_str(), 1), Result::Ok);
     EXPECT_EQ(call_.recordFileName(), path_);
-    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), -2) << "one recorder until CloseFile";
-    EXPECT_EQ(call_.CloseFile(), 0);
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), Result::NotAvailable)
+        << "one recorder until CloseFile";
+    EXPECT_EQ(call_.CloseFile(), Result::Ok);
     EXPECT_EQ(call_.recorder(), nullptr);
-    EXPECT_EQ(call_.CloseFile(), -2);
-    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), 0) << "a closed file makes room for another";
+    EXPECT_EQ(call_.CloseFile(), Result::NotAvailable);
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), Result::Ok)
+        << "a closed file makes room for another";
 }
 
 TEST_F(CallRecording, StartAndStopReachTheMediaStreamAndANewStreamRecordsToo) {
-    EXPECT_EQ(call_.StartRecord(), -2) << "no recorder";
+    EXPECT_EQ(call_.StartRecord(), Result::NotAvailable) << "no recorder";
     call_.setCodec(0);
-    ASSERT_EQ(call_.OpenFile(path_.c_str(), 2), 0);
-    EXPECT_EQ(call_.StopRecord(), -2) << "not recording";
-    ASSERT_EQ(call_.StartRecord(), 0) << "before the call has media";
-    EXPECT_EQ(call_.StartRecord(), -2);
+    ASSERT_EQ(call_.OpenFile(path_.c_str(), 2), Result::Ok);
+    EXPECT_EQ(call_.StopRecord(), Result::NotAvailable) << "not recording";
+    ASSERT_EQ(call_.StartRecord(), Result::Ok) << "before the call has media";
+    EXPECT_EQ(call_.StartRecord(), Result::NotAvailable);
     EXPECT_TRUE(call_.recorder()->IsStarted());
 
     call_.Dial("100");
     call_.Answered();
     EXPECT_EQ(log_.recorder, call_.recorder()) << "media that starts later records";
     EXPECT_EQ(log_.recordMode, 2);
-    ASSERT_EQ(call_.StopRecord(), 0);
+    ASSERT_EQ(call_.StopRecord(), Result::Ok);
     EXPECT_EQ(log_.recorder, nullptr);
     EXPECT_FALSE(call_.recorder()->IsStarted());
-    ASSERT_EQ(call_.StartRecord(), 0) << "again, into the same file";
+    ASSERT_EQ(call_.StartRecord(), Result::Ok) << "again, into the same file";
     EXPECT_EQ(log_.recorder, call_.recorder());
 }
 
@@ -358,11 +360,11 @@ TEST_F(CallRecording, CloseFileWhileRecordingStopsFirstAndLeavesAValidFile) {
     call_.setCodec(0);
     call_.Dial("100");
     call_.Answered();
-    ASSERT_EQ(call_.OpenFile(path_.c_str(), 1), 0);
-    ASSERT_EQ(call_.StartRecord(), 0);
+    ASSERT_EQ(call_.OpenFile(path_.c_str(), 1), Result::Ok);
+    ASSERT_EQ(call_.StartRecord(), Result::Ok);
     const std::vector<int16_t> frame(160, 777);
     ASSERT_EQ(log_.recorder->Push(reinterpret_cast<const uint8_t*>(frame.data()), 320), 0);
-    EXPECT_EQ(call_.CloseFile(), 0);
+    EXPECT_EQ(call_.CloseFile(), Result::Ok);
     EXPECT_EQ(log_.recorder, nullptr) << "the stream let go before the file closed";
     EXPECT_FALSE(call_.recording());
     const RingovaTest::WaveFile file = RingovaTest::WaveFile::Load(path_);
@@ -373,13 +375,13 @@ TEST_F(CallRecording, CloseFileWhileRecordingStopsFirstAndLeavesAValidFile) {
 TEST_F(CallRecording, AFileThatCannotBeCreatedKeepsTheRecorderUntilCloseFile) {
     call_.setCodec(0);
     const std::string missing = path_ + ".d/call.wav";
-    EXPECT_EQ(call_.OpenFile(missing.c_str(), 1), -2);
+    EXPECT_EQ(call_.OpenFile(missing.c_str(), 1), Result::NotAvailable);
     ASSERT_NE(call_.recorder(), nullptr);
-    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), -2);
-    EXPECT_EQ(call_.StartRecord(), 0);
+    EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), Result::NotAvailable);
+    EXPECT_EQ(call_.StartRecord(), Result::Ok);
     const int16_t sample = 1;
     EXPECT_EQ(call_.recorder()->Push(reinterpret_cast<const uint8_t*>(&sample), 2), -2);
-    EXPECT_EQ(call_.CloseFile(), -2);
+    EXPECT_EQ(call_.CloseFile(), Result::NotAvailable);
     EXPECT_EQ(call_.recorder(), nullptr);
 }
 

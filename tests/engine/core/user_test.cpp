@@ -40,23 +40,30 @@ TEST(User, CopiesCarryEveryFieldAndTheCodecList) {
 TEST(User, BaseRegistrationOnlyTracksTheState) {
     User user(1);
     EXPECT_EQ(user.registrationState(), User::NotRegistered);
-    EXPECT_EQ(user.Register(), 0);
+    EXPECT_EQ(user.Register(), Result::Ok);
     EXPECT_EQ(user.registrationState(), User::Registered);
-    EXPECT_EQ(user.Unregister(), 0);
+    EXPECT_EQ(user.Unregister(), Result::Ok);
     EXPECT_EQ(user.registrationState(), User::NotRegistered);
 }
 
 TEST(Registry, UnknownIdsAnswerMinusTwoAndObjectsLeaveWhole) {
     Registry<User> users;
     users.insert(5, User(5));
-    EXPECT_EQ(users.with(6, [](User&) { return 0; }), -2);
-    EXPECT_EQ(users.with(5, [](User& user) { return user.Register(); }), 0);
-    EXPECT_EQ(users.with(5, [](User& user) { return user.registrationState(); }), 1);
+    EXPECT_EQ(users.with(6, [](User&) { return Result::Ok; }), Result::NotAvailable);
+    EXPECT_EQ(users.with(5, [](User& user) { return user.Register(); }), Result::Ok);
+    std::int32_t state = User::NotRegistered;
+    EXPECT_EQ(users.with(5,
+                         [&state](User& user) {
+                             state = user.registrationState();
+                             return Result::Ok;
+                         }),
+              Result::Ok);
+    EXPECT_EQ(state, User::Registered);
 
     Registry<std::unique_ptr<Call>> calls;
     calls.insert(9, std::make_unique<Call>(9, 5, nullptr));
     EXPECT_TRUE(calls.anyOf([](const Call& call) { return call.userId() == 5; }));
-    EXPECT_EQ(calls.with(9, [](Call& call) { return call.Dial("100"); }), 0);
+    EXPECT_EQ(calls.with(9, [](Call& call) { return call.Dial("100"); }), Result::Ok);
     auto call = calls.extract(9);
     ASSERT_TRUE(call.has_value());
     EXPECT_EQ((*call)->state(), CallState::Dialling);

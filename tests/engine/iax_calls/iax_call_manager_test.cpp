@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -52,7 +53,7 @@ class IaxCallManagerTest : public ::testing::Test {
     // there, or null.
     std::unique_ptr<Iax::Event> Dial(std::int32_t& call) {
         const std::int32_t user = engine_.AddUser();
-        EXPECT_EQ(engine_.manager().callCreate(user, "200", &call), 0);
+        EXPECT_EQ(engine_.manager().callCreate(user, "200", &call), Result::Ok);
         return engine_.PeerWaitFor(Iax::kEventConnect, 2s);
     }
 
@@ -145,23 +146,23 @@ TEST_F(IaxCallManagerTest, OutgoingCallCarriesVoiceAndDigitsBothWaysAndHangsUp) 
     EXPECT_LT(Amplitude(engineTail, 1000), 0.02);
 
     // Digit indices name "0123456789*#ABCD"; there is no seventeenth.
-    EXPECT_EQ(engine_.manager().callSendDtmf(call, 10), 0);
+    EXPECT_EQ(engine_.manager().callSendDtmf(call, 10), Result::Ok);
     const auto dtmf = engine_.PeerWaitFor(Iax::kEventDtmf, 2s);
     ASSERT_NE(dtmf, nullptr);
     EXPECT_EQ(dtmf->subclass, static_cast<std::uint32_t>('*'));
-    EXPECT_EQ(engine_.manager().callSendDtmf(call, 16), -2);
+    EXPECT_EQ(engine_.manager().callSendDtmf(call, 16), Result::NotAvailable);
     EXPECT_EQ(engine_.peer().layer().SendDtmf(far, '#'), 0);
     const auto received = engine_.WaitFor("CallRecvDTMF", 2s);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->numbers.at(1), 11);
 
-    EXPECT_EQ(engine_.manager().callHangup(call), 0);
+    EXPECT_EQ(engine_.manager().callHangup(call), Result::Ok);
     ASSERT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
     const auto hangup = engine_.WaitFor("CallHangup", 1s);
     ASSERT_TRUE(hangup);
     EXPECT_EQ(hangup->numbers.at(1), IaxCallManager::kNormalClearing);
     EXPECT_EQ(engine_.audio().Count(0) + engine_.audio().Count(2), 0u);
-    EXPECT_EQ(engine_.manager().callHangup(call), -2);
+    EXPECT_EQ(engine_.manager().callHangup(call), Result::NotAvailable);
 }
 
 // Thousands of mutated datagrams (hang-ups, voice, NEWs for the live call's
@@ -203,7 +204,7 @@ TEST_F(IaxCallManagerTest, AFloodOfMutatedDatagramsLeavesTheCallRunning) {
     EXPECT_GT(Amplitude(heard, 1000), kToneFound);
     const std::vector<std::int16_t> played(playedByEngine.end() - 2000, playedByEngine.end());
     EXPECT_GT(Amplitude(played, 440), kToneFound);
-    EXPECT_EQ(engine_.manager().callHangup(call), 0);
+    EXPECT_EQ(engine_.manager().callHangup(call), Result::Ok);
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
 }
 
@@ -221,19 +222,19 @@ TEST_F(IaxCallManagerTest, IncomingCallIsAnsweredHeldResumedAndEndedByTheFarEnds
     ASSERT_TRUE(negotiated);
     EXPECT_EQ(negotiated->numbers.at(1), 1);
 
-    EXPECT_EQ(engine_.manager().callRinging(call), 0);
+    EXPECT_EQ(engine_.manager().callRinging(call), Result::Ok);
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventRinging, 2s), nullptr);
-    EXPECT_EQ(engine_.manager().callAccept(call), 0);
+    EXPECT_EQ(engine_.manager().callAccept(call), Result::Ok);
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventAnswer, 2s), nullptr);
     EXPECT_EQ(engine_.audio().Count(2), 1u);
     // An answered call cannot be answered again.
-    EXPECT_EQ(engine_.manager().callAccept(call), -2);
+    EXPECT_EQ(engine_.manager().callAccept(call), Result::NotAvailable);
 
-    EXPECT_EQ(engine_.manager().callHold(call), 0);
+    EXPECT_EQ(engine_.manager().callHold(call), Result::Ok);
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventQuelch, 2s), nullptr);
     EXPECT_EQ(engine_.audio().Count(0) + engine_.audio().Count(2), 0u);
-    EXPECT_EQ(engine_.manager().callSendDtmf(call, 1), -2);
-    EXPECT_EQ(engine_.manager().callUnhold(call), 0);
+    EXPECT_EQ(engine_.manager().callSendDtmf(call, 1), Result::NotAvailable);
+    EXPECT_EQ(engine_.manager().callUnhold(call), Result::Ok);
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventUnquelch, 2s), nullptr);
     EXPECT_EQ(engine_.audio().Count(2), 1u);
 
@@ -243,7 +244,7 @@ TEST_F(IaxCallManagerTest, IncomingCallIsAnsweredHeldResumedAndEndedByTheFarEnds
     EXPECT_EQ(hangup->numbers.at(0), call);
     EXPECT_EQ(hangup->numbers.at(1), 17);
     EXPECT_EQ(engine_.audio().Count(0) + engine_.audio().Count(2), 0u);
-    EXPECT_EQ(engine_.manager().callHangup(call), -2);
+    EXPECT_EQ(engine_.manager().callHangup(call), Result::NotAvailable);
 }
 
 TEST_F(IaxCallManagerTest, CallsTheEngineCannotTakeAreRefusedWithTheirCause) {
@@ -276,12 +277,12 @@ TEST_F(IaxCallManagerTest, RejectingAnIncomingCallSendsBusy) {
     const auto created = engine_.WaitFor("CallCreated", 2s);
     ASSERT_TRUE(created);
     const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-    EXPECT_EQ(engine_.manager().callReject(call), 0);
+    EXPECT_EQ(engine_.manager().callReject(call), Result::Ok);
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventBusy, 2s), nullptr);
     const auto hangup = engine_.PeerWaitFor(Iax::kEventHangup, 2s);
     ASSERT_NE(hangup, nullptr);
     EXPECT_EQ(hangup->ies.Number(Iax::kIeCauseCode), 17u);
-    EXPECT_EQ(engine_.manager().callReject(call), -2);
+    EXPECT_EQ(engine_.manager().callReject(call), Result::NotAvailable);
 }
 
 // An account with a secret takes only callers that prove they know it, and
@@ -308,7 +309,7 @@ TEST_F(IaxCallManagerTest, CallersOfAnAccountWithASecretMustProveIt) {
         ASSERT_TRUE(created);
         EXPECT_TRUE(far->encrypting);
         const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-        ASSERT_EQ(engine_.manager().callAccept(call), 0);
+        ASSERT_EQ(engine_.manager().callAccept(call), Result::Ok);
         ASSERT_NE(engine_.PeerWaitFor(Iax::kEventAnswer, 2s), nullptr);
         std::vector<std::int16_t> heardByPeer;
         std::vector<std::int16_t> playedByEngine;
@@ -318,7 +319,7 @@ TEST_F(IaxCallManagerTest, CallersOfAnAccountWithASecretMustProveIt) {
         ASSERT_GE(heardByPeer.size(), 2000u);
         const std::vector<std::int16_t> heard(heardByPeer.end() - 2000, heardByPeer.end());
         EXPECT_GT(Amplitude(heard, 1000), kToneFound) << "the encrypted voice did not arrive";
-        EXPECT_EQ(engine_.manager().callHangup(call), 0);
+        EXPECT_EQ(engine_.manager().callHangup(call), Result::Ok);
         EXPECT_NE(engine_.PeerWaitFor(Iax::kEventHangup, 2s), nullptr);
     }
     EXPECT_FALSE(engine_.WaitFor("CallCreated", 100ms));
@@ -333,18 +334,20 @@ TEST_F(IaxCallManagerTest, AttendedTransferHandsTheTwoFarEndsToEachOther) {
     ASSERT_TRUE(engine_.WaitFor("CallAccept", 2s));
     IaxTest::LayerEndpoint other(ManagerFixture::kPeerPort + 60);
     engine_.AlsoRun(other);
-    const std::int32_t bob = engine_.manager().addUser(
-        {"alice", "", "127.0.0.1:" + std::to_string(other.Port()), "", "Alice", "100"});
-    ASSERT_EQ(engine_.manager().addUserCodec(bob, 0), 0);
+    const std::int32_t bob =
+        engine_.manager()
+            .addUser({"alice", "", "127.0.0.1:" + std::to_string(other.Port()), "", "Alice", "100"})
+            .value_or(-1);
+    ASSERT_EQ(engine_.manager().addUserCodec(bob, 0), Result::Ok);
     std::int32_t second = -1;
-    ASSERT_EQ(engine_.manager().callCreate(bob, "300", &second), 0);
+    ASSERT_EQ(engine_.manager().callCreate(bob, "300", &second), Result::Ok);
     const auto secondConnect = other.WaitFor(Iax::kEventConnect, 2s, {&engine_.peer()});
     ASSERT_NE(secondConnect, nullptr);
     Iax::Session* secondFar = secondConnect->session;
     other.layer().Accept(secondFar, kUlaw);
     other.layer().SendControl(secondFar, 4 /* answer */);
     ASSERT_TRUE(engine_.WaitFor("CallAccept", 2s));
-    EXPECT_EQ(engine_.manager().callHold(second), 0);
+    EXPECT_EQ(engine_.manager().callHold(second), Result::Ok);
 
     // Text passes on a call like voice does.
     ASSERT_EQ(engine_.peer().layer().SendText(firstFar, "hello"), 0);
@@ -352,8 +355,8 @@ TEST_F(IaxCallManagerTest, AttendedTransferHandsTheTwoFarEndsToEachOther) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->texts.at(0), "hello");
 
-    EXPECT_EQ(engine_.manager().attendedTransfer(first, first), -2);
-    ASSERT_EQ(engine_.manager().attendedTransfer(first, second), 0);
+    EXPECT_EQ(engine_.manager().attendedTransfer(first, first), Result::NotAvailable);
+    ASSERT_EQ(engine_.manager().attendedTransfer(first, second), Result::Ok);
     std::set<std::int64_t> transferred;
     for (int i = 0; i < 2; ++i) {
         const auto succeeded = engine_.WaitFor("CallTransferSucceeded", 3s);
@@ -363,8 +366,8 @@ TEST_F(IaxCallManagerTest, AttendedTransferHandsTheTwoFarEndsToEachOther) {
     EXPECT_EQ(transferred, (std::set<std::int64_t>{first, second}));
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventTransfer, 2s), nullptr);
     EXPECT_NE(other.WaitFor(Iax::kEventTransfer, 2s, {&engine_.peer()}), nullptr);
-    EXPECT_EQ(engine_.manager().callHangup(first), -2);
-    EXPECT_EQ(engine_.manager().callHangup(second), -2);
+    EXPECT_EQ(engine_.manager().callHangup(first), Result::NotAvailable);
+    EXPECT_EQ(engine_.manager().callHangup(second), Result::NotAvailable);
     EXPECT_EQ(engine_.audio().Count(0) + engine_.audio().Count(2), 0u);
     // The far ends' calls go on without the engine.
     ASSERT_EQ(engine_.peer().layer().Hangup(firstFar, "done", 16), 0);
@@ -376,7 +379,7 @@ TEST_F(IaxCallManagerTest, HoldAskedBeforeTheAnswerIsSentOnAnswer) {
     std::int32_t call = -1;
     const auto connect = Dial(call);
     ASSERT_NE(connect, nullptr);
-    EXPECT_EQ(engine_.manager().callHold(call), 0);
+    EXPECT_EQ(engine_.manager().callHold(call), Result::Ok);
     engine_.Idle(100ms);
     EXPECT_EQ(engine_.peer().WaitFor(Iax::kEventQuelch, 0ms), nullptr);
     engine_.peer().layer().Accept(connect->session, kUlaw);
@@ -395,21 +398,23 @@ TEST_F(IaxCallManagerTest, TheFarEndsRejectionEndsAnOutgoingCallWithItsCause) {
     ASSERT_TRUE(reject);
     EXPECT_EQ(reject->numbers.at(0), call);
     EXPECT_EQ(reject->numbers.at(1), 34);
-    EXPECT_EQ(engine_.manager().callHangup(call), -2);
+    EXPECT_EQ(engine_.manager().callHangup(call), Result::NotAvailable);
 }
 
 TEST_F(IaxCallManagerTest, DestinationsAndAccountsThatWouldRewriteTheDialStringAreRefused) {
     const std::int32_t user = engine_.AddUser();
     std::int32_t call = -1;
     for (const char* destination : {"200/evil", "200@other", "2 00", "200\n"}) {
-        EXPECT_EQ(engine_.manager().callCreate(user, destination, &call), -1) << destination;
+        EXPECT_EQ(engine_.manager().callCreate(user, destination, &call), Result::InvalidArgument)
+            << destination;
     }
     for (const UserParameters& account :
          {UserParameters{"ali@ce", "s", "127.0.0.1", "", "", ""},
           UserParameters{"alice", "s/x", "127.0.0.1", "", "", ""},
           UserParameters{"alice", "s", "evil@127.0.0.1", "", "", ""},
           UserParameters{"alice", "s", "", "", "", ""}}) {
-        EXPECT_EQ(engine_.manager().addUser(account), -1) << account.userName << account.host;
+        EXPECT_EQ(engine_.manager().addUser(account), std::nullopt)
+            << account.userName << account.host;
     }
     EXPECT_EQ(engine_.peer().WaitFor(Iax::kEventConnect, 100ms), nullptr);
 }

@@ -31,8 +31,10 @@ std::size_t Rounds(const TestRegistrar& registrar) {
 class IaxRegistrationManagerTest : public ::testing::Test {
   protected:
     std::int32_t AddUser(const TestRegistrar& registrar, const std::string& secret) {
-        return engine_.manager().addUser(
-            {"alice", secret, "127.0.0.1:" + std::to_string(registrar.Port()), "", "Alice", "100"});
+        return engine_.manager()
+            .addUser({"alice", secret, "127.0.0.1:" + std::to_string(registrar.Port()), "", "Alice",
+                      "100"})
+            .value_or(-1);
     }
 
     ManagerFixture engine_;
@@ -58,7 +60,7 @@ TEST_F(IaxRegistrationManagerTest, ChallengesAreAnsweredAndTheirOutcomeReported)
         settings.methods = c.methods;
         TestRegistrar registrar(settings);
         const std::int32_t user = AddUser(registrar, c.secret);
-        ASSERT_EQ(engine_.manager().registerUser(user), 0);
+        ASSERT_EQ(engine_.manager().registerUser(user), Result::Ok);
         const auto outcome = engine_.WaitFor(c.outcome, 3s);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->numbers.at(0), user);
@@ -71,7 +73,7 @@ TEST_F(IaxRegistrationManagerTest, ChallengesAreAnsweredAndTheirOutcomeReported)
                 EXPECT_EQ(message.ies.count(kPassword), 0u);
             }
         }
-        EXPECT_EQ(engine_.manager().removeUser(user), 0);
+        EXPECT_EQ(engine_.manager().removeUser(user), Result::Ok);
         engine_.Idle(50ms);
     }
 }
@@ -81,21 +83,21 @@ TEST_F(IaxRegistrationManagerTest, RefreshFollowsTheGrantAndUnregisterReleases) 
     settings.grantedRefresh = 2;
     TestRegistrar registrar(settings);
     const std::int32_t user = AddUser(registrar, "secret");
-    ASSERT_EQ(engine_.manager().registerUser(user), 0);
+    ASSERT_EQ(engine_.manager().registerUser(user), Result::Ok);
     ASSERT_TRUE(engine_.WaitFor("UserRegistered", 3s));
     engine_.Idle(1200ms);
     EXPECT_EQ(Rounds(registrar), 1u) << "refreshed before the granted interval";
     ASSERT_TRUE(engine_.WaitFor("UserRegistered", 3s)) << "no refresh after the granted interval";
     EXPECT_EQ(Rounds(registrar), 2u);
 
-    ASSERT_EQ(engine_.manager().unregisterUser(user), 0);
+    ASSERT_EQ(engine_.manager().unregisterUser(user), Result::Ok);
     const auto unregistered = engine_.WaitFor("UserUnregistered", 3s);
     ASSERT_TRUE(unregistered);
     EXPECT_EQ(unregistered->numbers.at(0), user);
     const auto messages = registrar.Messages();
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
                             [](const auto& m) { return m.subclass == kRegRel; }));
-    EXPECT_EQ(engine_.manager().unregisterUser(user), -2);
+    EXPECT_EQ(engine_.manager().unregisterUser(user), Result::NotAvailable);
     engine_.Idle(2500ms);
     EXPECT_EQ(Rounds(registrar), 2u) << "an unregistered user was refreshed";
 }
@@ -105,7 +107,7 @@ TEST_F(IaxRegistrationManagerTest, ASilentRegistrarEndsInATimeout) {
     settings.silent = true;
     TestRegistrar registrar(settings);
     const std::int32_t user = AddUser(registrar, "secret");
-    ASSERT_EQ(engine_.manager().registerUser(user), 0);
+    ASSERT_EQ(engine_.manager().registerUser(user), Result::Ok);
     // Four retransmissions at 60, 240, 960 and 3840 ms, then 4 s more.
     const auto failure = engine_.WaitFor("UserRegistrationFailure", 12s);
     ASSERT_TRUE(failure);

@@ -9,7 +9,7 @@ ManagerFixture::ManagerFixture() {
     IaxCallManager::Settings settings;
     settings.audio = &audio_;
     manager_ = std::make_unique<IaxCallManager>(handler_, settings);
-    if (manager_->bindPort(kEnginePort) != 0) throw std::runtime_error("no IAX2 port");
+    if (manager_->bindPort(kEnginePort) != Result::Ok) throw std::runtime_error("no IAX2 port");
 }
 
 ManagerFixture::~ManagerFixture() {
@@ -22,7 +22,7 @@ std::string ManagerFixture::PeerHost() const {
 
 std::int32_t ManagerFixture::AddUser(const std::string& password) {
     const std::int32_t user =
-        manager_->addUser({"alice", password, PeerHost(), "", "Alice", "100"});
+        manager_->addUser({"alice", password, PeerHost(), "", "Alice", "100"}).value_or(-1);
     manager_->addUserCodec(user, 0);
     manager_->addUserCodec(user, 1);
     return user;

@@ -15,22 +15,22 @@ namespace IaxCallsTest {
 // is never used while it is being detached.
 class TestAudioLayer final : public StubAudioLayer {
   public:
-    int Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) override {
+    Result Attach(std::int32_t table, CrvMedia::MediaStreamSource* source) override {
         const std::lock_guard lock(mutex_);
-        if (table < 0 || table > 2) return -2;
+        if (table < 0 || table > 2) return Result::NotAvailable;
         tables_[table].push_back(source);
-        return 0;
+        return Result::Ok;
     }
-    int Detach(std::int32_t table, std::int32_t sourceId) override {
+    Result Detach(std::int32_t table, std::int32_t sourceId) override {
         const std::lock_guard lock(mutex_);
-        if (table < 0 || table > 2) return -2;
+        if (table < 0 || table > 2) return Result::NotAvailable;
         auto& sources = tables_[table];
         for (auto it = sources.begin(); it != sources.end(); ++it) {
             if ((*it)->GetId() != sourceId) continue;
             sources.erase(it);
-            return 0;
+            return Result::Ok;
         }
-        return -2;
+        return Result::NotAvailable;
     }
 
     // Sources in a table now (0 speaker, 2 microphone).

@@ -19,7 +19,7 @@ int16_t MixOf(const std::vector<int16_t>& inputs, int16_t already = 0) {
     MediaSourceTable table;
     for (int16_t input : inputs) {
         sources.push_back(std::make_unique<PatternSource>(std::vector<int16_t>{input}));
-        EXPECT_EQ(table.Attach(sources.back().get(), 8000, RepeatingConverters()), 0);
+        EXPECT_EQ(table.Attach(sources.back().get(), 8000, RepeatingConverters()), Result::Ok);
     }
     std::vector<int16_t> buffer(128, already);
     table.MixInto(buffer.data(), 128);
@@ -60,7 +60,7 @@ TEST(MediaSourceTableTest, SingleSourcePassesUnchanged) {
     for (int i = 0; i < 128; ++i) pattern[i] = static_cast<int16_t>(i * 517 - 32768);
     PatternSource source(pattern);
     MediaSourceTable table;
-    ASSERT_EQ(table.Attach(&source, 8000, RepeatingConverters()), 0);
+    ASSERT_EQ(table.Attach(&source, 8000, RepeatingConverters()), Result::Ok);
     std::vector<int16_t> buffer(128, 0);
     table.MixInto(buffer.data(), 128);
     EXPECT_EQ(buffer, pattern);
@@ -74,19 +74,19 @@ TEST(MediaSourceTableTest, SeventeenthAttachIsRefused) {
             std::make_unique<PatternSource>(std::vector<int16_t>{static_cast<int16_t>(i)}));
     }
     for (int i = 0; i < 16; ++i)
-        ASSERT_EQ(table.Attach(sources[i].get(), 8000, RepeatingConverters()), 0);
-    EXPECT_EQ(table.Attach(sources[16].get(), 8000, RepeatingConverters()), -2);
+        ASSERT_EQ(table.Attach(sources[i].get(), 8000, RepeatingConverters()), Result::Ok);
+    EXPECT_EQ(table.Attach(sources[16].get(), 8000, RepeatingConverters()), Result::NotAvailable);
     EXPECT_EQ(table.Count(), 16);
     EXPECT_FALSE(table.Contains(sources[16]->GetId()));
-    EXPECT_EQ(table.Attach(nullptr, 8000, RepeatingConverters()), -1);
+    EXPECT_EQ(table.Attach(nullptr, 8000, RepeatingConverters()), Result::InvalidArgument);
 }
 
 TEST(MediaSourceTableTest, DetachKeepsTheOthersInOrder) {
     PatternSource a({1}), b({2}), c({3});
     MediaSourceTable table;
     for (PatternSource* s : {&a, &b, &c}) table.Attach(s, 8000, RepeatingConverters());
-    EXPECT_EQ(table.Detach(b.GetId()), 0);
-    EXPECT_EQ(table.Detach(b.GetId()), -2);
+    EXPECT_EQ(table.Detach(b.GetId()), Result::Ok);
+    EXPECT_EQ(table.Detach(b.GetId()), Result::NotAvailable);
     EXPECT_EQ(table.Count(), 2);
     EXPECT_TRUE(table.Contains(a.GetId()));
     EXPECT_TRUE(table.Contains(c.GetId()));

@@ -25,14 +25,14 @@ using namespace std::chrono_literals;
 // the test lets it go (at most 5 s, so that a fault cannot hang the run).
 class GatedAudioLayer final : public StubAudioLayer {
   public:
-    int Attach(std::int32_t, CrvMedia::MediaStreamSource*) override {
+    Result Attach(std::int32_t, CrvMedia::MediaStreamSource*) override {
         std::unique_lock lock(mutex_);
         ++attaching_;
         changed_.notify_all();
         changed_.wait_for(lock, 5s, [this] { return open_; });
-        return 0;
+        return Result::Ok;
     }
-    int Detach(std::int32_t, std::int32_t) override { return 0; }
+    Result Detach(std::int32_t, std::int32_t) override { return Result::Ok; }
 
     bool AwaitAttaching(std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
@@ -85,9 +85,9 @@ TEST(SipCallConcurrencyTest, AnExportOnOneCallDoesNotWaitForAnotherCallsMedia) {
     const bool returned = ringB.wait_for(2s) == std::future_status::ready;
     device.Open();
     EXPECT_TRUE(returned) << "call B's export waited for call A's device";
-    EXPECT_EQ(ringB.get(), 0);
-    EXPECT_EQ(acceptA.get(), 0);
-    EXPECT_EQ(engine.manager().callAccept(calls[1]), 0);
+    EXPECT_EQ(ringB.get(), Result::Ok);
+    EXPECT_EQ(acceptA.get(), Result::Ok);
+    EXPECT_EQ(engine.manager().callAccept(calls[1]), Result::Ok);
     EXPECT_EQ(callers.Wait(15s), 0) << callers.Messages();
 }
 
@@ -131,7 +131,7 @@ TEST(SipCallConcurrencyTest, ExportsFromManyThreadsRaceThePeersReoffersWithoutDe
     workers.push_back(
         worker(0ms, [&](std::int32_t call) { engine.manager().callSendDtmf(call, 5); }));
     workers.push_back(worker(2500ms, [&](std::int32_t call) {
-        if (engine.manager().callHangup(call) == 0) {
+        if (engine.manager().callHangup(call) == Result::Ok) {
             const std::lock_guard lock(liveMutex);
             live.erase(call);
         }
@@ -145,7 +145,7 @@ TEST(SipCallConcurrencyTest, ExportsFromManyThreadsRaceThePeersReoffersWithoutDe
         const auto created = engine.WaitFor("CallCreated", 100ms);
         if (!created) continue;
         const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-        if (engine.manager().callAccept(call) == 0) {
+        if (engine.manager().callAccept(call) == Result::Ok) {
             const std::lock_guard lock(liveMutex);
             live[call] = std::chrono::steady_clock::now();
         }

@@ -61,21 +61,21 @@ class SipCallMediaTest : public ::testing::Test {
         const auto created = engine.WaitFor("CallCreated", 5s);
         if (!created) return -1;
         const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-        return engine.manager().callAccept(call) == 0 ? call : -1;
+        return engine.manager().callAccept(call) == Result::Ok ? call : -1;
     }
 
     // A call from a new user to the sipp callee; -1 when it was refused.
     std::int32_t Dial(ManagerHarness& engine, const SippPeer& callee) {
         const auto user = AddUser(engine, callee.port());
         std::int32_t call = -1;
-        EXPECT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        EXPECT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
         return call;
     }
 
     // Sends digit on the call and expects its telephone event on the probe,
     // sent from the call's RTP port.
     void ExpectDigitOnTheWire(ManagerHarness& engine, std::int32_t call, std::uint8_t digit) {
-        ASSERT_EQ(engine.manager().callSendDtmf(call, digit), 0);
+        ASSERT_EQ(engine.manager().callSendDtmf(call, digit), Result::Ok);
         const auto packet = probe_.AwaitPayload(kEventPayloadType, digit, 3s);
         ASSERT_TRUE(packet) << "no telephone event " << int(digit);
         // Every test runs its own engine, so its first call has the pool's first port.
@@ -84,7 +84,7 @@ class SipCallMediaTest : public ::testing::Test {
 
     // Polls until callSendDtmf answers `wanted`: the call's state as the
     // peer's re-INVITEs change it.
-    static bool DtmfAnswerBecomes(ManagerHarness& engine, std::int32_t call, int wanted) {
+    static bool DtmfAnswerBecomes(ManagerHarness& engine, std::int32_t call, Result wanted) {
         for (int i = 0; i < 500; ++i) {
             if (engine.manager().callSendDtmf(call, 1) == wanted) return true;
             std::this_thread::sleep_for(10ms);
@@ -108,20 +108,21 @@ TEST_F(SipCallMediaTest, EarlyMediaThenAnswerRunsTheMediaBothWays) {
     const auto early = engine.WaitFor("EarlyMedia", 1s);
     ASSERT_TRUE(early);
     EXPECT_EQ(early->numbers, (std::vector<std::int64_t>{call, 0}));
-    EXPECT_EQ(engine.manager().callSendDtmf(call, 4), 0) << "digits are taken in early media";
+    EXPECT_EQ(engine.manager().callSendDtmf(call, 4), Result::Ok)
+        << "digits are taken in early media";
 
     const auto accepted = engine.WaitFor("CallAccept", 5s);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->numbers.at(1), 1) << "the far end answered";
     ExpectDigitOnTheWire(engine, call, 7);
-    EXPECT_EQ(engine.manager().callSendDtmf(call, 16), -1) << "no such digit";
+    EXPECT_EQ(engine.manager().callSendDtmf(call, 16), Result::InvalidArgument) << "no such digit";
 
     probe_.SendTelephoneEvent(engine.rtpBase(), kEventPayloadType, 3);
     const auto received = engine.WaitFor("CallRecvDTMF", 2s);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->numbers, (std::vector<std::int64_t>{call, 3}));
 
-    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(engine.manager().callHangup(call), Result::Ok);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
 }
 
@@ -132,8 +133,8 @@ TEST_F(SipCallMediaTest, RecordingHoldsWhatThePeerSends) {
     const std::int32_t call = Dial(engine, callee);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
     const std::string path = TestDirectory(Name()) + "/call.wav";
-    ASSERT_EQ(engine.manager().callOpenFile(call, path.c_str(), 1), 0);
-    ASSERT_EQ(engine.manager().callStartRecord(call), 0);
+    ASSERT_EQ(engine.manager().callOpenFile(call, path.c_str(), 1), Result::Ok);
+    ASSERT_EQ(engine.manager().callStartRecord(call), Result::Ok);
 
     // A second of the tone as PCMU packets, paced like a phone sends them.
     const auto encoder = CrvMedia::CreateAudioCodec(CrvMedia::CodecId::Ulaw);
@@ -151,9 +152,9 @@ TEST_F(SipCallMediaTest, RecordingHoldsWhatThePeerSends) {
         std::this_thread::sleep_for(20ms);
     }
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(engine.manager().callStopRecord(call), 0);
-    EXPECT_EQ(engine.manager().callCloseFile(call), 0);
-    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(engine.manager().callStopRecord(call), Result::Ok);
+    EXPECT_EQ(engine.manager().callCloseFile(call), Result::Ok);
+    EXPECT_EQ(engine.manager().callHangup(call), Result::Ok);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
 
     const auto wave = RingovaTest::WaveFile::Load(path);
@@ -173,16 +174,17 @@ TEST_F(SipCallMediaTest, HoldAndResumeSendTheirOffersAndStopTheMedia) {
     ASSERT_GE(call, 0);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
 
-    EXPECT_EQ(engine.manager().callHold(call), 0);
-    EXPECT_EQ(engine.manager().callHold(call), -2) << "already held";
-    EXPECT_EQ(engine.manager().callSendDtmf(call, 2), -2) << "no digits on a held call";
+    EXPECT_EQ(engine.manager().callHold(call), Result::Ok);
+    EXPECT_EQ(engine.manager().callHold(call), Result::NotAvailable) << "already held";
+    EXPECT_EQ(engine.manager().callSendDtmf(call, 2), Result::NotAvailable)
+        << "no digits on a held call";
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(engine.manager().callUnhold(call), 0);
-    EXPECT_EQ(engine.manager().callUnhold(call), -2) << "not held any more";
+    EXPECT_EQ(engine.manager().callUnhold(call), Result::Ok);
+    EXPECT_EQ(engine.manager().callUnhold(call), Result::NotAvailable) << "not held any more";
     ExpectDigitOnTheWire(engine, call, 9);
     EXPECT_FALSE(engine.WaitFor("CallCodecChanged", 300ms)) << "the codec stayed";
 
-    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(engine.manager().callHangup(call), Result::Ok);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
 }
 
@@ -195,11 +197,11 @@ TEST_F(SipCallMediaTest, ThirdPartyDissectsTheSignallingAsWellFormed) {
     const std::int32_t call = Dial(engine, callee);
     ASSERT_GE(call, 0);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
-    ASSERT_EQ(engine.manager().callHold(call), 0);
+    ASSERT_EQ(engine.manager().callHold(call), Result::Ok);
     std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(engine.manager().callUnhold(call), 0);
+    ASSERT_EQ(engine.manager().callUnhold(call), Result::Ok);
     std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(engine.manager().callHangup(call), 0);
+    ASSERT_EQ(engine.manager().callHangup(call), Result::Ok);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
     capture.Stop();
 
@@ -221,8 +223,9 @@ TEST_F(SipCallMediaTest, PeerHoldsAndResumesAnIncomingCall) {
     const std::int32_t call = AcceptIncoming(engine);
     ASSERT_GE(call, 0);
 
-    EXPECT_TRUE(DtmfAnswerBecomes(engine, call, -2)) << "the peer's hold stops the media";
-    EXPECT_TRUE(DtmfAnswerBecomes(engine, call, 0)) << "its resume starts it again";
+    EXPECT_TRUE(DtmfAnswerBecomes(engine, call, Result::NotAvailable))
+        << "the peer's hold stops the media";
+    EXPECT_TRUE(DtmfAnswerBecomes(engine, call, Result::Ok)) << "its resume starts it again";
     ExpectDigitOnTheWire(engine, call, 8);
 
     const auto hangup = engine.WaitFor("CallHangup", 10s);
@@ -242,7 +245,7 @@ TEST_F(SipCallMediaTest, ReofferWithoutACommonCodecEndsTheCall) {
     ASSERT_TRUE(hangup);
     EXPECT_EQ(hangup->numbers, (std::vector<std::int64_t>{call, 16}));
     EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
-    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+    EXPECT_EQ(engine.manager().callHangup(call), Result::NotAvailable) << "the call is gone";
 }
 
 TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
@@ -258,14 +261,16 @@ TEST_F(SipCallMediaTest, RejectedCallsGiveTheirPortsBack) {
             const auto created = engine.WaitFor("CallCreated", 5s);
             ASSERT_TRUE(created) << "call " << i;
             ASSERT_EQ(
-                engine.manager().callReject(static_cast<std::int32_t>(created->numbers.at(1))), 0);
+                engine.manager().callReject(static_cast<std::int32_t>(created->numbers.at(1))),
+                Result::Ok);
         }
         EXPECT_EQ(caller.Wait(30s), 0) << caller.Messages();
     }
     SippPeer caller(Name() + "-answered", "uac-call.xml", sipPort, "alice");
     const auto created = engine.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(created);
-    ASSERT_EQ(engine.manager().callAccept(static_cast<std::int32_t>(created->numbers.at(1))), 0);
+    ASSERT_EQ(engine.manager().callAccept(static_cast<std::int32_t>(created->numbers.at(1))),
+              Result::Ok);
     EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
     EXPECT_NE(caller.Messages().find("m=audio " + std::to_string(engine.rtpBase()) + " RTP/AVP"),
               std::string::npos)
@@ -284,7 +289,7 @@ TEST_F(SipCallMediaTest, AnAnswerNeverAcknowledgedEndsTheCallWhenTheStackGivesUp
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102})) << "a timeout";
     EXPECT_FALSE(UdpPortInUse(engine.rtpBase())) << "the media stopped with the call";
-    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+    EXPECT_EQ(engine.manager().callHangup(call), Result::NotAvailable) << "the call is gone";
     EXPECT_EQ(caller.Wait(15s), 0) << caller.Messages();
     EXPECT_FALSE(engine.WaitFor("CallHangup", 100ms)) << "reported once";
 }
@@ -300,7 +305,7 @@ TEST_F(SipCallMediaTest, HangingUpBeforeTheAnswerCancelsTheInvite) {
         if (waitForRinging) {
             ASSERT_TRUE(engine.WaitFor("CallRinging", 5s));
         }
-        EXPECT_EQ(engine.manager().callHangup(call), 0);
+        EXPECT_EQ(engine.manager().callHangup(call), Result::Ok);
         EXPECT_EQ(callee.Wait(10s), 0) << "the callee stops ringing\n" << callee.Messages();
     }
 }

@@ -33,20 +33,20 @@ class ToneAudioLayer final : public StubAudioLayer {
 
     // The microphone and the speaker tables attach the same source; one
     // device serves both.
-    int Attach(std::int32_t, CrvMedia::MediaStreamSource* source) override {
+    Result Attach(std::int32_t, CrvMedia::MediaStreamSource* source) override {
         const std::lock_guard lock(mutex_);
         if (!device_)
             device_ = std::make_unique<RingovaTest::PacedDevice>(*source, frequency_, kAmplitude);
-        return 0;
+        return Result::Ok;
     }
-    int Detach(std::int32_t, std::int32_t) override {
+    Result Detach(std::int32_t, std::int32_t) override {
         const std::lock_guard lock(mutex_);
         if (device_) {
             device_->Stop();
             played_ = device_->Played();
             device_.reset();
         }
-        return 0;
+        return Result::Ok;
     }
 
     std::vector<std::int16_t> Played() {
@@ -99,11 +99,11 @@ TEST_P(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
         alice, "alice", "127.0.0.1:" + std::to_string(bob.manager().sipPort()), {codec, 29});
     AddLoopbackUser(bob, "bob", "127.0.0.1:9", {codec, 29});
     std::int32_t aliceCall = -1;
-    ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), 0);
+    ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), Result::Ok);
     const auto offered = bob.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(offered);
     const auto bobCall = static_cast<std::int32_t>(offered->numbers.at(1));
-    ASSERT_EQ(bob.manager().callAccept(bobCall), 0);
+    ASSERT_EQ(bob.manager().callAccept(bobCall), Result::Ok);
     // Each side reports the codec before its call counts as answered.
     for (ManagerHarness* side : {&bob, &alice}) {
         const auto negotiated = side->WaitFor("CallCodecNegotiated", 5s);
@@ -114,7 +114,7 @@ TEST_P(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
     std::this_thread::sleep_for(3s);
     const auto aliceHeard = aliceDevice.Played();
     const auto bobHeard = bobDevice.Played();
-    EXPECT_EQ(alice.manager().callHangup(aliceCall), 0);
+    EXPECT_EQ(alice.manager().callHangup(aliceCall), Result::Ok);
     EXPECT_TRUE(bob.WaitFor("CallHangup", 5s));
     capture.Stop();
 

@@ -42,12 +42,12 @@ TEST_F(SipIncomingCallTest, RingAcceptAndThePeersBye) {
     ASSERT_TRUE(negotiated);
     EXPECT_EQ(negotiated->numbers, (std::vector<std::int64_t>{call, 6})) << "the offer's order";
 
-    EXPECT_EQ(engine.manager().callRinging(call), 0);
-    EXPECT_EQ(engine.manager().callAccept(call), 0);
+    EXPECT_EQ(engine.manager().callRinging(call), Result::Ok);
+    EXPECT_EQ(engine.manager().callAccept(call), Result::Ok);
     const auto accepted = engine.WaitFor("CallAccept", 1s);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->numbers, (std::vector<std::int64_t>{call, 0, 0})) << "we answered";
-    EXPECT_EQ(engine.manager().callAccept(call), -2) << "already connected";
+    EXPECT_EQ(engine.manager().callAccept(call), Result::NotAvailable) << "already connected";
 
     const auto hangup = engine.WaitFor("CallHangup", 5s);
     ASSERT_TRUE(hangup);
@@ -69,8 +69,8 @@ TEST_F(SipIncomingCallTest, RejectAnswersBusy) {
     const auto created = engine.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(created);
     const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-    EXPECT_EQ(engine.manager().callReject(call), 0);
-    EXPECT_EQ(engine.manager().callReject(call), -2) << "the call is gone";
+    EXPECT_EQ(engine.manager().callReject(call), Result::Ok);
+    EXPECT_EQ(engine.manager().callReject(call), Result::NotAvailable) << "the call is gone";
     EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
 }
 
@@ -98,7 +98,7 @@ TEST_F(SipIncomingCallTest, OfferWithAnUnusableAddressIsRefused488) {
     const auto rejected = engine.WaitFor("CallReject", 1s);
     ASSERT_TRUE(rejected);
     EXPECT_EQ(rejected->numbers, (std::vector<std::int64_t>{call, 127}));
-    EXPECT_EQ(engine.manager().callAccept(call), -2) << "nothing left to accept";
+    EXPECT_EQ(engine.manager().callAccept(call), Result::NotAvailable) << "nothing left to accept";
     EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
     EXPECT_FALSE(engine.WaitFor("CallAccept", 100ms));
 }

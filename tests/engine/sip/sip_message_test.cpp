@@ -18,7 +18,7 @@ TEST(SipMessageTest, PlainTextInACallReachesTheClientAndHtmlDoesNot) {
     const auto created = engine.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(created);
     const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-    ASSERT_EQ(engine.manager().callAccept(call), 0);
+    ASSERT_EQ(engine.manager().callAccept(call), Result::Ok);
 
     const auto text = engine.WaitFor("CallRecvText", 5s);
     ASSERT_TRUE(text);

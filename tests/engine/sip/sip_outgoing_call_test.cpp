@@ -37,7 +37,7 @@ TEST_F(SipOutgoingCallTest, RingingAnswerAndHangup) {
     ManagerHarness engine;
     const auto user = Caller(engine, callee);
     std::int32_t call = -1;
-    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
     ASSERT_GE(call, 0);
 
     const auto created = engine.WaitFor("CallCreate", 1s);
@@ -52,11 +52,11 @@ TEST_F(SipOutgoingCallTest, RingingAnswerAndHangup) {
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->numbers, (std::vector<std::int64_t>{call, 1, 1})) << "the far end answered";
 
-    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(engine.manager().callHangup(call), Result::Ok);
     const auto hangup = engine.WaitFor("CallHangup", 1s);
     ASSERT_TRUE(hangup);
     EXPECT_EQ(hangup->numbers, (std::vector<std::int64_t>{call, 16}));
-    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+    EXPECT_EQ(engine.manager().callHangup(call), Result::NotAvailable) << "the call is gone";
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
 
     // The INVITE carried our offer: the user's codecs in order.
@@ -98,13 +98,14 @@ TEST_F(SipOutgoingCallTest, EndingsAndTheirEvents) {
         ManagerHarness engine;
         const auto user = Caller(engine, callee);
         std::int32_t call = -1;
-        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
         const auto ended = engine.WaitFor(c.operation, 10s);
         ASSERT_TRUE(ended);
         EXPECT_EQ(ended->numbers, (std::vector<std::int64_t>{call, c.cause}));
         EXPECT_FALSE(engine.WaitFor("CallAccept", 100ms));
-        EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
-        EXPECT_EQ(engine.manager().removeUser(user), 0) << "no call holds the user any more";
+        EXPECT_EQ(engine.manager().callHangup(call), Result::NotAvailable) << "the call is gone";
+        EXPECT_EQ(engine.manager().removeUser(user), Result::Ok)
+            << "no call holds the user any more";
         EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
     }
 }
@@ -114,11 +115,11 @@ TEST_F(SipOutgoingCallTest, RemoveUserRefusedWhileItHasACall) {
     ManagerHarness engine;
     const auto user = Caller(engine, callee);
     std::int32_t call = -1;
-    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
-    EXPECT_EQ(engine.manager().removeUser(user), -2);
-    EXPECT_EQ(engine.manager().callHangup(call), 0);
-    EXPECT_EQ(engine.manager().removeUser(user), 0);
+    EXPECT_EQ(engine.manager().removeUser(user), Result::NotAvailable);
+    EXPECT_EQ(engine.manager().callHangup(call), Result::Ok);
+    EXPECT_EQ(engine.manager().removeUser(user), Result::Ok);
     EXPECT_EQ(callee.Wait(10s), 0) << callee.Messages();
 }
 
@@ -136,14 +137,14 @@ TEST_F(SipOutgoingCallTest, CalleeThatNeverAnswersGivesCallFailure102) {
     const auto user =
         engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
     std::int32_t call = -1;
-    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+    ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
     // With T1 at 50 ms the INVITE transaction times out after 64 * T1 = 3.2 s.
     const auto failure = engine.WaitFor("CallFailure", 15s);
     ::close(silent);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 102}));
     EXPECT_FALSE(engine.WaitFor("CallHangup", 100ms));
-    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the call is gone";
+    EXPECT_EQ(engine.manager().callHangup(call), Result::NotAvailable) << "the call is gone";
 }
 
 TEST_F(SipOutgoingCallTest, CallCreateComesBeforeTheCallsFailure) {
@@ -154,7 +155,7 @@ TEST_F(SipOutgoingCallTest, CallCreateComesBeforeTheCallsFailure) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         SCOPED_TRACE(attempt);
         std::int32_t call = -1;
-        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
         const auto created = engine.WaitFor("CallCreate", 2s);
         ASSERT_TRUE(created);
         EXPECT_EQ(created->numbers.at(1), call);
@@ -169,10 +170,12 @@ TEST_F(SipOutgoingCallTest, CallCreateRefusals) {
     ManagerHarness engine;
     const auto user = engine.AddUser("alice", "pw", "127.0.0.1:9");
     std::int32_t call = -1;
-    EXPECT_EQ(engine.manager().callCreate(user + 1000, "bob", &call), -2) << "unknown user";
-    EXPECT_EQ(engine.manager().callCreate(user, "", &call), -2) << "no destination";
-    EXPECT_EQ(engine.manager().callCreate(user, nullptr, &call), -2);
-    EXPECT_EQ(engine.manager().callHangup(12345), -2);
+    EXPECT_EQ(engine.manager().callCreate(user + 1000, "bob", &call), Result::NotAvailable)
+        << "unknown user";
+    EXPECT_EQ(engine.manager().callCreate(user, "", &call), Result::NotAvailable)
+        << "no destination";
+    EXPECT_EQ(engine.manager().callCreate(user, nullptr, &call), Result::NotAvailable);
+    EXPECT_EQ(engine.manager().callHangup(12345), Result::NotAvailable);
     EXPECT_EQ(call, -1);
 }
 

@@ -30,22 +30,23 @@ TEST_F(SipRegistrationTest, DigestRegistrationThenUnregistration) {
     const auto alice = engine.AddUser("alice", "alice-secret", Proxy(registrar.port()));
     ASSERT_GE(alice, 0);
 
-    ASSERT_EQ(engine.manager().registerUser(alice), 0);
+    ASSERT_EQ(engine.manager().registerUser(alice), Result::Ok);
     const auto registered = engine.WaitFor("UserRegistered", 10s);
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->numbers, (std::vector<std::int64_t>{alice, -1, -1}));
     EXPECT_EQ(registered->texts.at(0), "alice@ringova.test");
     EXPECT_FALSE(engine.WaitFor("UserRegistrationFailure", 100ms));
-    EXPECT_EQ(engine.manager().registerUser(alice), -2) << "already registered";
+    EXPECT_EQ(engine.manager().registerUser(alice), Result::NotAvailable) << "already registered";
 
-    ASSERT_EQ(engine.manager().unregisterUser(alice), 0);
+    ASSERT_EQ(engine.manager().unregisterUser(alice), Result::Ok);
     const auto unregistered = engine.WaitFor("UserUnregistered", 10s);
     ASSERT_TRUE(unregistered);
     EXPECT_EQ(unregistered->numbers.at(0), alice);
-    EXPECT_EQ(engine.manager().unregisterUser(alice), -2) << "no longer registered";
+    EXPECT_EQ(engine.manager().unregisterUser(alice), Result::NotAvailable)
+        << "no longer registered";
 
     // From "not registered" a new registration starts.
-    ASSERT_EQ(engine.manager().registerUser(alice), 0);
+    ASSERT_EQ(engine.manager().registerUser(alice), Result::Ok);
     EXPECT_TRUE(engine.WaitFor("UserRegistered", 10s));
 }
 
@@ -66,12 +67,12 @@ TEST_F(SipRegistrationTest, RefusalsReportTheirCause) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto user = engine.AddUser(c.user, c.password, Proxy(registrar.port()));
-        ASSERT_EQ(engine.manager().registerUser(user), 0);
+        ASSERT_EQ(engine.manager().registerUser(user), Result::Ok);
         const auto failure = engine.WaitFor("UserRegistrationFailure", 10s);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{user, 0, c.cause}));
         // A failed user may try again.
-        EXPECT_EQ(engine.manager().registerUser(user), 0);
+        EXPECT_EQ(engine.manager().registerUser(user), Result::Ok);
         EXPECT_TRUE(engine.WaitFor("UserRegistrationFailure", 10s));
     }
     EXPECT_FALSE(engine.WaitFor("UserRegistered", 100ms));
@@ -83,7 +84,7 @@ TEST_F(SipRegistrationTest, RefreshReportsRegisteredAgain) {
     KamailioPeer registrar(Name(), 4);
     ManagerHarness engine;
     const auto carol = engine.AddUser("carol", "carol-secret", Proxy(registrar.port()));
-    ASSERT_EQ(engine.manager().registerUser(carol), 0);
+    ASSERT_EQ(engine.manager().registerUser(carol), Result::Ok);
     const auto first = engine.WaitFor("UserRegistered", 10s);
     ASSERT_TRUE(first);
     const auto refreshed = engine.WaitFor("UserRegistered", 15s);
@@ -97,7 +98,7 @@ TEST_F(SipRegistrationTest, RegistrarThatNeverAnswersGivesCause102) {
     SilentPeer registrar;
     ManagerHarness engine(FreeUdpPort(), "127.0.0.1", {nullptr, 50});
     const auto alice = engine.AddUser("alice", "alice-secret", Proxy(registrar.port()));
-    ASSERT_EQ(engine.manager().registerUser(alice), 0);
+    ASSERT_EQ(engine.manager().registerUser(alice), Result::Ok);
     // With T1 at 50 ms the transaction times out after 64 * T1 = 3.2 s.
     const auto failure = engine.WaitFor("UserRegistrationFailure", 15s);
     ASSERT_TRUE(failure);
@@ -109,9 +110,9 @@ TEST_F(SipRegistrationTest, RegisterOnTheWire) {
     ManagerHarness engine;
     const auto user = engine.AddUser("alice", "alice-secret", Proxy(registrar.port()),
                                      "ringova.test", "Alice \"Al\" Smith");
-    ASSERT_EQ(engine.manager().registerUser(user), 0);
+    ASSERT_EQ(engine.manager().registerUser(user), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("UserRegistered", 10s));
-    ASSERT_EQ(engine.manager().unregisterUser(user), 0);
+    ASSERT_EQ(engine.manager().unregisterUser(user), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("UserUnregistered", 10s));
     EXPECT_EQ(registrar.Wait(10s), 0) << registrar.Messages();
 
@@ -143,11 +144,11 @@ TEST_F(SipRegistrationTest, RemoveUserTakesBackItsBinding) {
     SippPeer registrar(Name(), "registrar-uas.xml");
     ManagerHarness engine;
     const auto user = engine.AddUser("alice", "alice-secret", Proxy(registrar.port()));
-    ASSERT_EQ(engine.manager().registerUser(user), 0);
+    ASSERT_EQ(engine.manager().registerUser(user), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("UserRegistered", 10s));
-    EXPECT_EQ(engine.manager().removeUser(user), 0);
-    EXPECT_EQ(engine.manager().removeUser(user), -2);
-    EXPECT_EQ(engine.manager().registerUser(user), -2);
+    EXPECT_EQ(engine.manager().removeUser(user), Result::Ok);
+    EXPECT_EQ(engine.manager().removeUser(user), Result::NotAvailable);
+    EXPECT_EQ(engine.manager().registerUser(user), Result::NotAvailable);
     // The scenario only passes once the un-REGISTER reached it.
     EXPECT_EQ(registrar.Wait(10s), 0) << registrar.Messages();
     EXPECT_FALSE(engine.WaitFor("UserUnregistered", 200ms)) << "the user is gone";
@@ -170,7 +171,7 @@ TEST_F(SipRegistrationTest, UnusableAccountTextsAreRefused) {
         SCOPED_TRACE(c.name);
         const auto user = engine.AddUser("alice", "pw", c.proxy, c.domain);
         ASSERT_GE(user, 0);
-        EXPECT_EQ(engine.manager().registerUser(user), -1);
+        EXPECT_EQ(engine.manager().registerUser(user), Result::InvalidArgument);
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(SipRegistrationTest, EngineLogHoldsTheStackButNotThePassword) {
     {
         ManagerHarness engine;
         const auto alice = engine.AddUser("alice", "alice-secret", Proxy(registrar.port()));
-        ASSERT_EQ(engine.manager().registerUser(alice), 0);
+        ASSERT_EQ(engine.manager().registerUser(alice), Result::Ok);
         ASSERT_TRUE(engine.WaitFor("UserRegistered", 10s));
     }
     EngineLog::Close();

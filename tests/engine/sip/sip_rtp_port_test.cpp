@@ -23,7 +23,7 @@ std::int32_t AddUser(ManagerHarness& engine, const std::string& name, const std:
 // Sends a digit from one side and expects the other to report it.
 void ExpectDigitArrives(ManagerHarness& from, std::int32_t fromCall, ManagerHarness& to,
                         std::int32_t toCall, std::int32_t digit) {
-    ASSERT_EQ(from.manager().callSendDtmf(fromCall, digit), 0);
+    ASSERT_EQ(from.manager().callSendDtmf(fromCall, digit), Result::Ok);
     const auto received = to.WaitFor("CallRecvDTMF", 3s);
     ASSERT_TRUE(received) << "digit " << digit;
     EXPECT_EQ(received->numbers, (std::vector<std::int64_t>{toCall, digit}));
@@ -38,16 +38,16 @@ void CallWithMediaBothWays(ManagerHarness& alice, ManagerHarness& bob, Check whi
         AddUser(alice, "alice", "127.0.0.1:" + std::to_string(bob.manager().sipPort()));
     AddUser(bob, "bob", "127.0.0.1:9");
     std::int32_t aliceCall = -1;
-    ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), 0);
+    ASSERT_EQ(alice.manager().callCreate(aliceUser, "bob", &aliceCall), Result::Ok);
     const auto offered = bob.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(offered);
     const auto bobCall = static_cast<std::int32_t>(offered->numbers.at(1));
-    ASSERT_EQ(bob.manager().callAccept(bobCall), 0);
+    ASSERT_EQ(bob.manager().callAccept(bobCall), Result::Ok);
     ASSERT_TRUE(alice.WaitFor("CallAccept", 5s));
     whileConnected();
     ExpectDigitArrives(alice, aliceCall, bob, bobCall, 3);
     ExpectDigitArrives(bob, bobCall, alice, aliceCall, 7);
-    EXPECT_EQ(alice.manager().callHangup(aliceCall), 0);
+    EXPECT_EQ(alice.manager().callHangup(aliceCall), Result::Ok);
     EXPECT_TRUE(bob.WaitFor("CallHangup", 5s));
 }
 
@@ -73,7 +73,7 @@ TEST(SipRtpPortTest, ACallWithNoBindablePortFailsInsteadOfConnectingSilent) {
                     static_cast<std::uint16_t>(engine.manager().sipPort()), "alice");
     if (const auto created = engine.WaitFor("CallCreated", 2s)) {
         const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-        EXPECT_EQ(engine.manager().callAccept(call), -2);
+        EXPECT_EQ(engine.manager().callAccept(call), Result::NotAvailable);
         const auto failure = engine.WaitFor("CallFailure", 1s);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->numbers, (std::vector<std::int64_t>{call, 47}));

@@ -90,9 +90,9 @@ TEST(SipStackTest, FailedSetUpPostsOneFailureAndRefusesEverything) {
         EXPECT_FALSE(harness.WaitFor("GeneralFailure", 100ms));
 
         EXPECT_EQ(harness.AddUser("alice", "pw", "127.0.0.1"), -1);
-        EXPECT_EQ(harness.manager().registerUser(0), -2);
-        EXPECT_EQ(harness.manager().unregisterUser(0), -2);
-        EXPECT_EQ(harness.manager().removeUser(0), -2);
+        EXPECT_EQ(harness.manager().registerUser(0), Result::NotAvailable);
+        EXPECT_EQ(harness.manager().unregisterUser(0), Result::NotAvailable);
+        EXPECT_EQ(harness.manager().removeUser(0), Result::NotAvailable);
     }
 }
 

@@ -63,13 +63,13 @@ TEST_P(SipStunNatTest, PublicPairInContactAndSdpWhereTheNatAllows) {
     engine.manager().addUserCodec(bob, 0);
     StunServerList& servers = *engine.manager().stunServers();
     std::int32_t server = -1;
-    ASSERT_EQ(servers.add(&server), 0);
-    ASSERT_EQ(servers.setHost(server, "203.0.113.1"), 0);
-    ASSERT_EQ(servers.setPort(server, NatLab::kServerPort), 0);
-    ASSERT_EQ(servers.assign(server, alice), 0);
-    ASSERT_EQ(servers.assign(server, bob), 0);
-    EXPECT_EQ(servers.assign(server, bob + 1000), -2) << "no such user";
-    ASSERT_EQ(servers.start(server), 0);
+    ASSERT_EQ(servers.add(&server), Result::Ok);
+    ASSERT_EQ(servers.setHost(server, "203.0.113.1"), Result::Ok);
+    ASSERT_EQ(servers.setPort(server, NatLab::kServerPort), Result::Ok);
+    ASSERT_EQ(servers.assign(server, alice), Result::Ok);
+    ASSERT_EQ(servers.assign(server, bob), Result::Ok);
+    EXPECT_EQ(servers.assign(server, bob + 1000), Result::NotAvailable) << "no such user";
+    ASSERT_EQ(servers.start(server), Result::Ok);
 
     // Polled by the SIP thread alone.
     const auto discovered = engine.WaitFor("StunNetworkDiscovered", 40s);
@@ -77,7 +77,7 @@ TEST_P(SipStunNatTest, PublicPairInContactAndSdpWhereTheNatAllows) {
     EXPECT_EQ(discovered->numbers, (std::vector<std::int64_t>{server, behaviour.type}));
     const std::string router = "203.0.113.254";
 
-    ASSERT_EQ(engine.manager().registerUser(alice), 0);
+    ASSERT_EQ(engine.manager().registerUser(alice), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("UserRegistered", 10s));
     const std::string registered = ReadFile(registrarLog);
     const bool publicContact =
@@ -85,18 +85,19 @@ TEST_P(SipStunNatTest, PublicPairInContactAndSdpWhereTheNatAllows) {
     EXPECT_EQ(publicContact, behaviour.usable) << registered;
 
     int context = 0;
-    EXPECT_EQ(servers.preparePort(bob, &context), behaviour.usable ? 0 : -2);
+    EXPECT_EQ(servers.preparePort(bob, &context),
+              behaviour.usable ? Result::Ok : Result::NotAvailable);
     if (behaviour.usable) {
         ASSERT_TRUE(engine.WaitFor("StunPortReady", 15s));
     }
     std::int32_t call = -1;
-    ASSERT_EQ(engine.manager().callCreate(bob, "carol", &call), 0);
+    ASSERT_EQ(engine.manager().callCreate(bob, "carol", &call), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 10s));
     const std::string invited = ReadFile(calleeLog);
     EXPECT_EQ(invited.find("c=IN IP4 " + router) != std::string::npos, behaviour.usable) << invited;
     EXPECT_EQ(invited.find("Contact: <sip:bob@" + router) != std::string::npos, behaviour.usable)
         << invited;
-    EXPECT_EQ(engine.manager().callHangup(call), 0);
+    EXPECT_EQ(engine.manager().callHangup(call), Result::Ok);
     EXPECT_EQ(callee->Wait(10s), 0) << ReadFile(calleeLog);
 }
 

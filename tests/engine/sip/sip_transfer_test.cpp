@@ -67,13 +67,16 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
         const auto user = engine.AddUser("alice", "pw", host);
         engine.manager().addUserCodec(user, 0);
         std::int32_t call = -1;
-        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), 0);
+        ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
         ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
 
-        EXPECT_EQ(engine.manager().unattendedTransfer(call + 1000, "200"), -2) << "no such call";
-        EXPECT_EQ(engine.manager().unattendedTransfer(call, ""), -2) << "no target";
-        ASSERT_EQ(engine.manager().unattendedTransfer(call, "200"), 0);
-        EXPECT_EQ(engine.manager().unattendedTransfer(call, "201"), -2) << "already transferring";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call + 1000, "200"), Result::NotAvailable)
+            << "no such call";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, ""), Result::NotAvailable)
+            << "no target";
+        ASSERT_EQ(engine.manager().unattendedTransfer(call, "200"), Result::Ok);
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, "201"), Result::NotAvailable)
+            << "already transferring";
         const auto outcome = engine.WaitFor(c.outcome, 5s);
         ASSERT_TRUE(outcome);
         std::vector<std::int64_t> expected{call};
@@ -82,7 +85,8 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
         const auto hangup = engine.WaitFor("CallHangup", c.endsTheCall ? 2s : 300ms);
         EXPECT_EQ(hangup.has_value(), c.endsTheCall);
         if (!c.endsTheCall) {
-            EXPECT_EQ(engine.manager().callHangup(call), 0) << "the call waits for the client";
+            EXPECT_EQ(engine.manager().callHangup(call), Result::Ok)
+                << "the call waits for the client";
         }
         EXPECT_EQ(transferee.Wait(10s), 0) << transferee.Messages();
         const std::string messages = transferee.Messages();
@@ -102,7 +106,7 @@ TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
     const auto created = engine.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(created);
     const auto call = static_cast<std::int32_t>(created->numbers.at(1));
-    ASSERT_EQ(engine.manager().callAccept(call), 0);
+    ASSERT_EQ(engine.manager().callAccept(call), Result::Ok);
 
     const auto hangup = engine.WaitFor("CallHangup", 5s);
     ASSERT_TRUE(hangup);
@@ -124,8 +128,8 @@ TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
     EXPECT_NE(newCall, call);
     EXPECT_EQ(accepted->numbers.at(1), 1) << "the target answered";
     EXPECT_FALSE(engine.WaitFor("CallCreate", 0ms)) << "the new call is not announced";
-    EXPECT_EQ(engine.manager().callHangup(call), -2) << "the old call is gone";
-    EXPECT_EQ(engine.manager().callHangup(newCall), 0);
+    EXPECT_EQ(engine.manager().callHangup(call), Result::NotAvailable) << "the old call is gone";
+    EXPECT_EQ(engine.manager().callHangup(newCall), Result::Ok);
     EXPECT_EQ(target.Wait(10s), 0) << target.Messages();
     EXPECT_NE(target.Messages().find("INVITE sip:900@" + targetHost), std::string::npos)
         << target.Messages();
@@ -142,18 +146,18 @@ TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerToTheConsultationDialog) 
     for (const auto user : {first, second}) engine.manager().addUserCodec(user, 0);
     std::int32_t heldCall = -1;
     std::int32_t consultation = -1;
-    ASSERT_EQ(engine.manager().callCreate(first, "bob", &heldCall), 0);
+    ASSERT_EQ(engine.manager().callCreate(first, "bob", &heldCall), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
-    ASSERT_EQ(engine.manager().callCreate(second, "carol", &consultation), 0);
+    ASSERT_EQ(engine.manager().callCreate(second, "carol", &consultation), Result::Ok);
     ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
 
-    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, consultation), -2)
+    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, consultation), Result::NotAvailable)
         << "the call to hand over must be held first";
-    ASSERT_EQ(engine.manager().callHold(heldCall), 0);
+    ASSERT_EQ(engine.manager().callHold(heldCall), Result::Ok);
     // sipp wants the hold acknowledged before anything else comes.
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, heldCall), -2);
-    ASSERT_EQ(engine.manager().attendedTransfer(heldCall, consultation), 0);
+    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, heldCall), Result::NotAvailable);
+    ASSERT_EQ(engine.manager().attendedTransfer(heldCall, consultation), Result::Ok);
     const auto succeeded = engine.WaitFor("CallTransferSucceeded", 5s);
     ASSERT_TRUE(succeeded);
     EXPECT_EQ(succeeded->numbers.at(0), heldCall);
@@ -172,7 +176,7 @@ TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerToTheConsultationDialog) 
         << referTo << " does not name " << callId;
     EXPECT_NE(consultedMessages.find("c=IN IP4 0.0.0.0"), std::string::npos)
         << "the consultation call was not held";
-    EXPECT_EQ(engine.manager().callHangup(consultation), 0);
+    EXPECT_EQ(engine.manager().callHangup(consultation), Result::Ok);
     EXPECT_EQ(consulted.Wait(10s), 0) << consultedMessages;
 }
 

@@ -123,8 +123,8 @@ class AudioDeviceDriverTest : public ::testing::Test {
     void StartServer(int rate) {
         const std::string name = "rgd" + std::to_string(getpid()) + "-" + std::to_string(rate);
         ASSERT_TRUE(server_.Start(name, rate, 128)) << "see /tmp/jack-dummy-" << name << ".log";
-        ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver_.start(8000); }), 0);
-        ASSERT_EQ(driver_.openStreams(), 0);
+        ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver_.start(8000); }), Result::Ok);
+        ASSERT_EQ(driver_.openStreams(), Result::Ok);
         EXPECT_EQ(driver_.StreamRate(), static_cast<uint32_t>(rate));
     }
     void TearDown() override {
@@ -152,9 +152,9 @@ TEST_F(AudioDeviceDriverTest, DevicesOfTheDefaultHostAndTheFirstConfiguration) {
     EXPECT_EQ(driver_.DeviceInfo(2), nullptr);
     EXPECT_EQ(driver_.InputChannels(), 1) << "full duplex mono opens first";
     EXPECT_EQ(driver_.OutputChannels(), 1);
-    EXPECT_EQ(driver_.SetRingDevice(2), -2) << "index equal to the device count";
-    EXPECT_EQ(driver_.SetInputDevice(-1), -2);
-    EXPECT_EQ(driver_.SetOutputDevice(0), 0) << "reselecting reopens";
+    EXPECT_EQ(driver_.SetRingDevice(2), Result::NotAvailable) << "index equal to the device count";
+    EXPECT_EQ(driver_.SetInputDevice(-1), Result::NotAvailable);
+    EXPECT_EQ(driver_.SetOutputDevice(0), Result::Ok) << "reselecting reopens";
     EXPECT_TRUE(driver_.StreamsOpen());
 }
 
@@ -176,10 +176,10 @@ TEST_F(AudioDeviceDriverTest, AOneShotSoundPlaysAtTheDevicePaceAndEndsByItself) 
     StartServer(8000);
     const std::vector<int16_t> tone = Constant(4000, 9000);  // 500 ms
     SoundList& sounds = driver_.Sounds();
-    const int32_t id = sounds.Add(tone.data(), 8000, 2, 8000, false, 0);
+    const int32_t id = sounds.Add(tone.data(), 8000, 2, 8000, false, 0).value();
     ASSERT_GE(id, 0);
     const auto started = Clock::now();
-    ASSERT_EQ(sounds.Start(id, 0), 0);
+    ASSERT_EQ(sounds.Start(id, 0), Result::Ok);
     EXPECT_TRUE(driver_.Running());
     SoundMediaStreamSource* sound = sounds.Find(id);
     std::this_thread::sleep_for(250ms);
@@ -192,10 +192,10 @@ TEST_F(AudioDeviceDriverTest, AOneShotSoundPlaysAtTheDevicePaceAndEndsByItself) 
     EXPECT_EQ(sound->GetPlayState(), SoundMediaStreamSource::kIdle);
     EXPECT_TRUE(WaitFor([&] { return !driver_.Running(); }, 500ms))
         << "the streams stop once every table is empty";
-    EXPECT_EQ(sounds.Stop(id, 0), -2) << "no longer in the table";
-    EXPECT_EQ(sounds.Start(id, 0), 0) << "and it plays again";
-    EXPECT_EQ(sounds.Remove(id), 0);
-    EXPECT_EQ(sounds.Remove(id), -2);
+    EXPECT_EQ(sounds.Stop(id, 0), Result::NotAvailable) << "no longer in the table";
+    EXPECT_EQ(sounds.Start(id, 0), Result::Ok) << "and it plays again";
+    EXPECT_EQ(sounds.Remove(id), Result::Ok);
+    EXPECT_EQ(sounds.Remove(id), Result::NotAvailable);
     EXPECT_FALSE(driver_.InTable(0, id));
 }
 
@@ -203,34 +203,34 @@ TEST_F(AudioDeviceDriverTest, ALoopingSoundRepeatsWithItsGapUntilStoppedAndThenP
     StartServer(8000);
     const std::vector<int16_t> tone = Constant(800, 5000);  // 100 ms, then 60 ms of gap
     SoundList& sounds = driver_.Sounds();
-    const int32_t id = sounds.Add(tone.data(), 1600, 2, 8000, true, 60);
-    ASSERT_EQ(sounds.Start(id, 1), 0) << "the ring table of the same device";
+    const int32_t id = sounds.Add(tone.data(), 1600, 2, 8000, true, 60).value();
+    ASSERT_EQ(sounds.Start(id, 1), Result::Ok) << "the ring table of the same device";
     std::this_thread::sleep_for(600ms);
     SoundMediaStreamSource* sound = sounds.Find(id);
     EXPECT_GT(sound->PositionMs(), 400U) << "still playing past several runs";
     EXPECT_TRUE(driver_.InTable(1, id));
-    ASSERT_EQ(sounds.Stop(id, 1), 0);
+    ASSERT_EQ(sounds.Stop(id, 1), Result::Ok);
     EXPECT_FALSE(sound->Loops());
     EXPECT_FALSE(driver_.InTable(1, id));
-    ASSERT_EQ(sounds.Start(id, 1), 0);
+    ASSERT_EQ(sounds.Start(id, 1), Result::Ok);
     ASSERT_TRUE(WaitFor([&] { return !driver_.InTable(1, id); }, 1000ms))
         << "once stopped, the next start plays one run";
-    EXPECT_EQ(sounds.Start(id, 2), -2) << "selector";
-    EXPECT_EQ(sounds.Start(id + 1000, 0), -1) << "unknown id";
+    EXPECT_EQ(sounds.Start(id, 2), Result::NotAvailable) << "selector";
+    EXPECT_EQ(sounds.Start(id + 1000, 0), Result::InvalidArgument) << "unknown id";
 }
 
 TEST_F(AudioDeviceDriverTest, TwoSoundsAreMixedPowerWeightedIntoWhatTheDevicePlays) {
     StartServer(8000);
     RecordingSource heard;
-    ASSERT_EQ(driver_.Attach(2, &heard), 0);
+    ASSERT_EQ(driver_.Attach(2, &heard), Result::Ok);
     ASSERT_TRUE(LoopOutputIntoInput());
     const std::vector<int16_t> low = Constant(800, 1000);
     const std::vector<int16_t> high = Constant(800, 3000);
     SoundList& sounds = driver_.Sounds();
-    const int32_t a = sounds.Add(low.data(), 1600, 2, 8000, true, 0);
-    const int32_t b = sounds.Add(high.data(), 1600, 2, 8000, true, 0);
-    ASSERT_EQ(sounds.Start(a, 0), 0);
-    ASSERT_EQ(sounds.Start(b, 0), 0);
+    const int32_t a = sounds.Add(low.data(), 1600, 2, 8000, true, 0).value();
+    const int32_t b = sounds.Add(high.data(), 1600, 2, 8000, true, 0).value();
+    ASSERT_EQ(sounds.Start(a, 0), Result::Ok);
+    ASSERT_EQ(sounds.Start(b, 0), Result::Ok);
     std::this_thread::sleep_for(500ms);
     // (1000^2 + 3000^2) / (1000 + 3000) = 2500; JACK carries floats, and
     // the way back to 16 bits truncates 2500 to 2499.
@@ -241,7 +241,7 @@ TEST_F(AudioDeviceDriverTest, TwoSoundsAreMixedPowerWeightedIntoWhatTheDevicePla
 TEST_F(AudioDeviceDriverTest, MicrophoneTableReceivesTheDeviceClockAndMuteStopsIt) {
     StartServer(8000);
     CaptureSource capture;
-    ASSERT_EQ(driver_.Attach(2, &capture), 0);
+    ASSERT_EQ(driver_.Attach(2, &capture), Result::Ok);
     std::this_thread::sleep_for(500ms);
     const int64_t heard = capture.samples.load();
     EXPECT_GT(heard, 2400) << "about 4000 samples in half a second";
@@ -255,18 +255,18 @@ TEST_F(AudioDeviceDriverTest, MicrophoneTableReceivesTheDeviceClockAndMuteStopsI
     driver_.SetEchoCancellation(true);
     std::this_thread::sleep_for(200ms);
     EXPECT_GT(capture.samples.load(), muted) << "the canceller sits in the path";
-    ASSERT_EQ(driver_.Detach(2, capture.GetId()), 0);
+    ASSERT_EQ(driver_.Detach(2, capture.GetId()), Result::Ok);
     EXPECT_FALSE(driver_.Running());
-    EXPECT_EQ(driver_.Detach(2, capture.GetId()), -2);
+    EXPECT_EQ(driver_.Detach(2, capture.GetId()), Result::NotAvailable);
 }
 
 TEST_F(AudioDeviceDriverTest, AWideSourceRaisesTheRateWhereTheHostRunsAtIt) {
     StartServer(16000);
     CaptureSource narrow(8000);
-    ASSERT_EQ(driver_.Attach(2, &narrow), 0) << "the 16 kHz server is converted to 8 kHz";
+    ASSERT_EQ(driver_.Attach(2, &narrow), Result::Ok) << "the 16 kHz server is converted to 8 kHz";
     EXPECT_EQ(driver_.DeviceRate(), 8000U);
     CaptureSource wide(16000);
-    ASSERT_EQ(driver_.Attach(2, &wide), 0);
+    ASSERT_EQ(driver_.Attach(2, &wide), Result::Ok);
     EXPECT_EQ(driver_.DeviceRate(), 16000U);
     EXPECT_EQ(driver_.StreamRate(), 16000U) << "reopened at the server's own rate";
     EXPECT_TRUE(driver_.Running());
@@ -283,7 +283,7 @@ TEST_P(AudioDeviceDriverOwnRateTest, AToneKeepsItsFrequencyAndLevelThroughADevic
     StartServer(GetParam());
     EXPECT_EQ(driver_.DeviceRate(), 8000U) << "the tables keep the rate asked for";
     RecordingSource heard;
-    ASSERT_EQ(driver_.Attach(2, &heard), 0);
+    ASSERT_EQ(driver_.Attach(2, &heard), Result::Ok);
     ASSERT_TRUE(LoopOutputIntoInput());
     // 200 ms of a 1 kHz sine at half scale: a whole number of cycles, so
     // its loop is seamless.
@@ -292,8 +292,8 @@ TEST_P(AudioDeviceDriverOwnRateTest, AToneKeepsItsFrequencyAndLevelThroughADevic
         tone[i] = static_cast<int16_t>(std::lround(16384 * std::sin(2 * M_PI * 1000.0 * i / 8000)));
     }
     SoundList& sounds = driver_.Sounds();
-    const int32_t id = sounds.Add(tone.data(), 3200, 2, 8000, true, 0);
-    ASSERT_EQ(sounds.Start(id, 0), 0);
+    const int32_t id = sounds.Add(tone.data(), 3200, 2, 8000, true, 0).value();
+    ASSERT_EQ(sounds.Start(id, 0), Result::Ok);
     std::this_thread::sleep_for(1500ms);
     const std::vector<int16_t> samples = heard.Samples();
     ASSERT_GE(samples.size(), 8000U) << "about a second and a half at 8 kHz";
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, AudioDeviceDriverOwnRateTest, ::testing::Value
 TEST_F(AudioDeviceDriverTest, AHostThatRefusesTheWideRateResamplesInstead) {
     StartServer(8000);
     CaptureSource wide(16000);
-    ASSERT_EQ(driver_.Attach(2, &wide), 0);
+    ASSERT_EQ(driver_.Attach(2, &wide), Result::Ok);
     EXPECT_EQ(driver_.DeviceRate(), 8000U) << "JACK runs at its server's rate only";
     std::this_thread::sleep_for(500ms);
     EXPECT_GT(wide.samples.load(), 4800) << "upsampled to 16 kHz for the source";
@@ -325,9 +325,9 @@ TEST_F(AudioDeviceDriverTest, WithoutAMixerGettersAnswerMinusOneAndSettersMinusT
     EXPECT_EQ(mixer.InputVolume(), -1.0);
     EXPECT_EQ(mixer.OutputVolume(), -1.0);
     EXPECT_EQ(mixer.MicBoost(), -1);
-    EXPECT_EQ(mixer.SetInputVolume(0.5), -2);
-    EXPECT_EQ(mixer.SetOutputVolume(0.5), -2);
-    EXPECT_EQ(mixer.SetMicBoost(true), -2);
+    EXPECT_EQ(mixer.SetInputVolume(0.5), Result::NotAvailable);
+    EXPECT_EQ(mixer.SetOutputVolume(0.5), Result::NotAvailable);
+    EXPECT_EQ(mixer.SetMicBoost(true), Result::NotAvailable);
     EXPECT_FALSE(mixer.SelectMicrophoneSource());
     EXPECT_FALSE(mixer.Open("hw:7"));
 }
@@ -335,14 +335,14 @@ TEST_F(AudioDeviceDriverTest, WithoutAMixerGettersAnswerMinusOneAndSettersMinusT
 TEST(AudioDeviceDriverNoDevice, WithoutAnySoundCardTheNullDeviceIsTheDefault) {
     RingovaTest::JackDummyServer::UseNoServer();
     AudioDeviceDriver driver;
-    ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver.start(8000); }), 0);
+    ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver.start(8000); }), Result::Ok);
     EXPECT_EQ(driver.DeviceCount(), 1);
     EXPECT_STREQ(driver.DeviceInfo(0)->name, NullSoundDevice::kName);
     EXPECT_EQ(driver.defaultInputDevice(), 0);
     EXPECT_EQ(driver.defaultOutputDevice(), 0);
-    EXPECT_EQ(driver.openStreams(), 0);
+    EXPECT_EQ(driver.openStreams(), Result::Ok);
     CaptureSource capture;
-    EXPECT_EQ(driver.Attach(2, &capture), 0);
+    EXPECT_EQ(driver.Attach(2, &capture), Result::Ok);
     driver.terminate();
     EXPECT_EQ(driver.DeviceCount(), AudioDeviceDriver::kNotInitialised);
 }

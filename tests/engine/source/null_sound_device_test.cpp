@@ -195,11 +195,11 @@ class NullSoundDeviceTest : public ::testing::Test {
     }
     // Starts the driver on the null device, whatever else this host has.
     void StartOnNullDevice() {
-        ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver_.start(8000); }), 0);
+        ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] { return driver_.start(8000); }), Result::Ok);
         const std::int32_t null = driver_.DeviceCount() - 1;
         ASSERT_STREQ(driver_.DeviceInfo(null)->name, NullSoundDevice::kName);
-        ASSERT_EQ(driver_.SetInputDevice(null), 0);
-        ASSERT_EQ(driver_.SetOutputDevice(null), 0);
+        ASSERT_EQ(driver_.SetInputDevice(null), Result::Ok);
+        ASSERT_EQ(driver_.SetOutputDevice(null), Result::Ok);
     }
 
     AudioDeviceDriver driver_;
@@ -226,15 +226,15 @@ TEST_F(NullSoundDeviceTest, CapturesTheFileAndPlaysIntoTheOtherAtRealTime) {
     speaker.Start();
     Microphone microphone;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(driver_.Attach(2, &microphone), 0);
-    ASSERT_EQ(driver_.Attach(0, &speaker), 0);
+    ASSERT_EQ(driver_.Attach(2, &microphone), Result::Ok);
+    ASSERT_EQ(driver_.Attach(0, &speaker), Result::Ok);
     EXPECT_EQ(driver_.StreamRate(), 16000u);
     std::this_thread::sleep_for(2s);
     const auto heard = microphone.Heard();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(driver_.Detach(2, microphone.GetId()), 0);
-    ASSERT_EQ(driver_.Detach(0, speaker.GetId()), 0);
+    ASSERT_EQ(driver_.Detach(2, microphone.GetId()), Result::Ok);
+    ASSERT_EQ(driver_.Detach(0, speaker.GetId()), Result::Ok);
 
     // A clock of its own, neither racing nor starving.
     EXPECT_NEAR(static_cast<double>(heard.size()) / 8000.0, seconds, 0.25);
@@ -264,9 +264,9 @@ TEST_F(NullSoundDeviceTest, CapturesTheFileAndPlaysIntoTheOtherAtRealTime) {
 TEST_F(NullSoundDeviceTest, WithoutFilesCaptureIsSilence) {
     StartOnNullDevice();
     Microphone microphone;
-    ASSERT_EQ(driver_.Attach(2, &microphone), 0);
+    ASSERT_EQ(driver_.Attach(2, &microphone), Result::Ok);
     std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(driver_.Detach(2, microphone.GetId()), 0);
+    ASSERT_EQ(driver_.Detach(2, microphone.GetId()), Result::Ok);
     const auto heard = microphone.Heard();
     EXPECT_GT(heard.size(), 1000u);
     EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](std::int16_t s) { return s == 0; }));
@@ -274,16 +274,16 @@ TEST_F(NullSoundDeviceTest, WithoutFilesCaptureIsSilence) {
 
 TEST_F(NullSoundDeviceTest, AskedForAloneItIsTheOnlyDeviceAndNeedsNoSoundLibrary) {
     setenv(NullSoundDevice::kOnlyVariable, "1", 1);
-    ASSERT_EQ(driver_.start(8000), 0);
+    ASSERT_EQ(driver_.start(8000), Result::Ok);
     EXPECT_EQ(driver_.DeviceCount(), 1);
     EXPECT_STREQ(driver_.DeviceInfo(0)->name, NullSoundDevice::kName);
     EXPECT_EQ(driver_.defaultInputDevice(), 0);
     EXPECT_EQ(driver_.Mixer().InputVolume(), -1.0) << "no mixer opened";
     Microphone microphone;
-    ASSERT_EQ(driver_.Attach(2, &microphone), 0);
+    ASSERT_EQ(driver_.Attach(2, &microphone), Result::Ok);
     std::this_thread::sleep_for(100ms);
     EXPECT_GT(microphone.Heard().size(), 0u);
-    EXPECT_EQ(driver_.Detach(2, microphone.GetId()), 0);
+    EXPECT_EQ(driver_.Detach(2, microphone.GetId()), Result::Ok);
 }
 
 TEST_F(NullSoundDeviceTest, ACaptureFileItCannotReadKeepsTheDeviceClosed) {
@@ -292,7 +292,7 @@ TEST_F(NullSoundDeviceTest, ACaptureFileItCannotReadKeepsTheDeviceClosed) {
            1);
     StartOnNullDevice();
     Microphone microphone;
-    EXPECT_EQ(driver_.Attach(2, &microphone), -2);
+    EXPECT_EQ(driver_.Attach(2, &microphone), Result::NotAvailable);
     EXPECT_FALSE(driver_.InTable(2, microphone.GetId()));
     EXPECT_FALSE(driver_.StreamsOpen());
 }

@@ -35,7 +35,7 @@ TEST(DtmfSender, OneDigitIsFourPacketsFortyMillisecondsApartEndingWithTheEndBit)
     };
     for (const Case c : {Case{8000, 20, 100, 200}, Case{8000, 10, 250, 500}, Case{16000, 20, 100, 400}}) {
         DtmfSender sender(c.clockRate);
-        ASSERT_EQ(sender.Enqueue(11, c.durationMs), 0);
+        ASSERT_EQ(sender.Enqueue(11, c.durationMs), Result::Ok);
         const std::vector<Sent> sent = Drive(sender, c.stepMs, 400);
         ASSERT_EQ(sent.size(), 4u) << c.clockRate << "/" << c.stepMs;
         for (std::size_t i = 0; i < 4; ++i) {
@@ -53,17 +53,17 @@ TEST(DtmfSender, OneDigitIsFourPacketsFortyMillisecondsApartEndingWithTheEndBit)
 
 TEST(DtmfSender, QueuedDigitsFollowOneAnotherAndBadRequestsAreRefused) {
     DtmfSender sender(8000);
-    EXPECT_EQ(sender.Enqueue(16, 100), -1);
-    EXPECT_EQ(sender.Enqueue(1, 0), -1);
-    ASSERT_EQ(sender.Enqueue(1, 100), 0);
-    ASSERT_EQ(sender.Enqueue(2, 100), 0);
+    EXPECT_EQ(sender.Enqueue(16, 100), Result::InvalidArgument);
+    EXPECT_EQ(sender.Enqueue(1, 0), Result::InvalidArgument);
+    ASSERT_EQ(sender.Enqueue(1, 100), Result::Ok);
+    ASSERT_EQ(sender.Enqueue(2, 100), Result::Ok);
     const std::vector<Sent> sent = Drive(sender, 20, 1000);
     ASSERT_EQ(sent.size(), 8u);
     EXPECT_EQ(sent[3].packet.payload[0], 1);
     EXPECT_EQ(sent[4].packet.payload[0], 2);
     EXPECT_TRUE(sent[4].packet.start);
 
-    ASSERT_EQ(sender.Enqueue(3, 100), 0);
+    ASSERT_EQ(sender.Enqueue(3, 100), Result::Ok);
     sender.Clear();
     EXPECT_TRUE(Drive(sender, 20, 200).empty());
 }

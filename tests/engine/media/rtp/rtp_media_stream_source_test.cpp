@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCodec, RtpCodecs,
 TEST(RtpMediaStreamSource, SendsADigitAsFourTelephoneEvents) {
     UdpPeer peer(kDtmfPorts + 2);
     OpenSource a(Loopback(CodecId::Ulaw, 0, kDtmfPorts, kDtmfPorts + 2));
-    ASSERT_EQ(a.source.SendDtmf(16, 100), -1);
-    ASSERT_EQ(a.source.SendDtmf(5, 100), 0);
+    ASSERT_EQ(a.source.SendDtmf(16, 100), Result::InvalidArgument);
+    ASSERT_EQ(a.source.SendDtmf(5, 100), Result::Ok);
     std::vector<std::pair<RtpFields, int64_t>> events;
     while (events.size() < 4) {
         auto datagram = peer.Receive(1000);

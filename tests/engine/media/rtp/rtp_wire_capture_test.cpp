@@ -54,7 +54,7 @@ TEST(RtpWireCapture, TsharkSeesWellFormedRtpRtcpAndTelephoneEvents) {
         RingovaTest::PacedDevice deviceA(a, 1000, 8000);
         RingovaTest::PacedDevice deviceB(b, 600, 8000);
         std::this_thread::sleep_for(1s);
-        ASSERT_EQ(a.SendDtmf(1, 100), 0);
+        ASSERT_EQ(a.SendDtmf(1, 100), Result::Ok);
         // oRTP's first reports leave a few seconds in.
         std::this_thread::sleep_for(7s);
     }

@@ -37,7 +37,7 @@ std::size_t ManagerHarness::CountOver(const std::string& operation,
 std::int32_t ManagerHarness::AddUser(const std::string& userName, const std::string& password,
                                      const std::string& proxy, const std::string& domain,
                                      const std::string& callerId) {
-    return manager_->addUser({userName, password, proxy, domain, callerId, ""});
+    return manager_->addUser({userName, password, proxy, domain, callerId, ""}).value_or(-1);
 }
 
 std::int32_t AddLoopbackUser(ManagerHarness& engine, const std::string& name,

@@ -9,8 +9,8 @@
 // calls attach: everything but Attach and Detach succeeds doing nothing.
 class StubAudioLayer : public AudioLayer {
   public:
-    int start(std::int32_t) override { return 0; }
-    int openStreams() override { return 0; }
+    Result start(std::int32_t) override { return Result::Ok; }
+    Result openStreams() override { return Result::Ok; }
     std::int32_t defaultInputDevice() const override { return -1; }
     std::int32_t defaultOutputDevice() const override { return -1; }
     void stopStreams() override {}

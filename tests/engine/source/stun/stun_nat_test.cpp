@@ -84,12 +84,12 @@ TEST_P(StunNatTest, DiscoveryNamesTheBehaviourAndUsableMappingsCarryThePublicPai
         StunServerList servers(std::move(environment));
 
         std::int32_t server = -1;
-        ASSERT_EQ(servers.add(&server), 0);
-        ASSERT_EQ(servers.setHost(server, "203.0.113.1"), 0);
-        ASSERT_EQ(servers.setPort(server, NatLab::kServerPort), 0);
+        ASSERT_EQ(servers.add(&server), Result::Ok);
+        ASSERT_EQ(servers.setHost(server, "203.0.113.1"), Result::Ok);
+        ASSERT_EQ(servers.setPort(server, NatLab::kServerPort), Result::Ok);
         const std::int32_t user = 1'000'000;
-        ASSERT_EQ(servers.assign(server, user), 0);
-        ASSERT_EQ(servers.start(server), 0);
+        ASSERT_EQ(servers.assign(server, user), Result::Ok);
+        ASSERT_EQ(servers.start(server), Result::Ok);
 
         const auto* discovered = PollFor(servers, *queue, "StunNetworkDiscovered", 40s);
         ASSERT_NE(discovered, nullptr) << "discovery never concluded";
@@ -117,10 +117,10 @@ TEST_P(StunNatTest, DiscoveryNamesTheBehaviourAndUsableMappingsCarryThePublicPai
         int context = 0;
         if (!usable) {
             EXPECT_FALSE(servers.userMapping(user).has_value());
-            EXPECT_EQ(servers.preparePort(user, &context), -2);
+            EXPECT_EQ(servers.preparePort(user, &context), Result::NotAvailable);
         } else {
             EXPECT_EQ(servers.userMapping(user), mapped);
-            ASSERT_EQ(servers.preparePort(user, &context), 0);
+            ASSERT_EQ(servers.preparePort(user, &context), Result::Ok);
             const auto* ready = PollFor(servers, *queue, "StunPortReady", 15s);
             ASSERT_NE(ready, nullptr) << "the prepared port never resolved";
             EXPECT_EQ(ready->numbers, (std::vector<std::int64_t>{

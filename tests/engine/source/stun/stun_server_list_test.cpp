@@ -98,9 +98,9 @@ class StunServerListTest : public ::testing::Test {
         environment.returnPort = [this](std::uint16_t port) { ports_.Release(port); };
         environment.clockMs = [this] { return clock_; };
         servers_ = std::make_unique<StunServerList>(std::move(environment));
-        ASSERT_EQ(servers_->add(&server_), 0);
-        ASSERT_EQ(servers_->setHost(server_, "203.0.113.1"), 0);
-        ASSERT_EQ(servers_->setPort(server_, kServer.port), 0);
+        ASSERT_EQ(servers_->add(&server_), Result::Ok);
+        ASSERT_EQ(servers_->setHost(server_, "203.0.113.1"), Result::Ok);
+        ASSERT_EQ(servers_->setPort(server_, kServer.port), Result::Ok);
     }
 
     void PollAt(std::int64_t ms) {
@@ -128,7 +128,7 @@ class StunServerListTest : public ::testing::Test {
     }
     // Discovery to full cone: step 1 and step 3 answered.
     void DiscoverFullCone(const StunEndpoint& server = kServer) {
-        ASSERT_EQ(servers_->start(server_), 0);
+        ASSERT_EQ(servers_->start(server_), Result::Ok);
         Reply(0, kPublic, server);
         PollAt(clock_ + 50);
         Reply(1, kPublic, kChanged);
@@ -147,7 +147,7 @@ class StunServerListTest : public ::testing::Test {
 };
 
 TEST_F(StunServerListTest, UnansweredRequestIsResentOnScheduleThenBlocked) {
-    ASSERT_EQ(servers_->start(server_), 0);
+    ASSERT_EQ(servers_->start(server_), Result::Ok);
     RunUntil(9500);
     EXPECT_TRUE(Events("StunNetworkDiscovered").empty());
     PollAt(9600);
@@ -173,7 +173,7 @@ TEST_F(StunServerListTest, UnansweredRequestIsResentOnScheduleThenBlocked) {
 }
 
 TEST_F(StunServerListTest, ChangeRequestIsAnsweredOnlyFromTheOtherAddress) {
-    ASSERT_EQ(servers_->start(server_), 0);
+    ASSERT_EQ(servers_->start(server_), Result::Ok);
     Reply(0, kPublic, kServer);
     PollAt(50);
     ASSERT_EQ(channel_->sent.size(), 2u);
@@ -193,7 +193,7 @@ TEST_F(StunServerListTest, ChangeRequestIsAnsweredOnlyFromTheOtherAddress) {
 }
 
 TEST_F(StunServerListTest, ForeignOrBrokenAnswersAreDropped) {
-    ASSERT_EQ(servers_->start(server_), 0);
+    ASSERT_EQ(servers_->start(server_), Result::Ok);
     const Bytes genuine = Answer(channel_->sent[0].datagram, kPublic);
     Bytes otherId = genuine;
     otherId[10] ^= 0xFF;
@@ -227,32 +227,32 @@ TEST_F(StunServerListTest, ForeignOrBrokenAnswersAreDropped) {
 }
 
 TEST_F(StunServerListTest, NewHostTakesOverAtTheNextStart) {
-    ASSERT_EQ(servers_->start(server_), 0);
-    ASSERT_EQ(servers_->setHost(server_, "198.51.100.7"), 0);
+    ASSERT_EQ(servers_->start(server_), Result::Ok);
+    ASSERT_EQ(servers_->setHost(server_, "198.51.100.7"), Result::Ok);
     RunUntil(300);
     EXPECT_EQ(channel_->sent.back().to, kServer) << "the running discovery keeps its server";
     Reply(0, kPublic, kServer);
     PollAt(clock_ + 10);
     EXPECT_EQ(channel_->sent.back().datagram.size(), 28u) << "its answer still counts";
-    ASSERT_EQ(servers_->stop(server_), 0);
-    ASSERT_EQ(servers_->start(server_), 0);
+    ASSERT_EQ(servers_->stop(server_), Result::Ok);
+    ASSERT_EQ(servers_->start(server_), Result::Ok);
     EXPECT_EQ(channel_->sent.back().to, (StunEndpoint{0xC6336407, kServer.port}));
 }
 
 TEST_F(StunServerListTest, RemovingAServerTakesItFromTheDefaultAndItsUsers) {
     DiscoverFullCone();
-    ASSERT_EQ(servers_->assign(server_, 7), 0);
-    ASSERT_EQ(servers_->setDefault(server_), 0);
+    ASSERT_EQ(servers_->assign(server_, 7), Result::Ok);
+    ASSERT_EQ(servers_->setDefault(server_), Result::Ok);
     EXPECT_EQ(servers_->defaultServer(), server_);
     EXPECT_EQ(servers_->userMapping(7), kPublic);
-    EXPECT_EQ(servers_->remove(server_), 0);
+    EXPECT_EQ(servers_->remove(server_), Result::Ok);
     EXPECT_EQ(servers_->defaultServer(), -1);
     EXPECT_FALSE(servers_->userMapping(7).has_value());
-    EXPECT_EQ(servers_->remove(server_), -2);
+    EXPECT_EQ(servers_->remove(server_), Result::NotAvailable);
 }
 
 TEST_F(StunServerListTest, RefreshesFollowTheSetPeriod) {
-    ASSERT_EQ(servers_->setRefreshPeriod(server_, 60), 0);
+    ASSERT_EQ(servers_->setRefreshPeriod(server_, 60), Result::Ok);
     DiscoverFullCone();
     const std::int64_t discoveredAt = clock_;
     const std::size_t requests = channel_->sent.size();
@@ -272,16 +272,17 @@ TEST_F(StunServerListTest, RefreshesFollowTheSetPeriod) {
 TEST_F(StunServerListTest, EveryAcceptedPortPreparationIsReportedOnce) {
     // The mapping requests go to a loopback port nobody answers on.
     const StunEndpoint silent{0x7F000001, FreeUdpPort()};
-    ASSERT_EQ(servers_->setHost(server_, "127.0.0.1"), 0);
-    ASSERT_EQ(servers_->setPort(server_, silent.port), 0);
+    ASSERT_EQ(servers_->setHost(server_, "127.0.0.1"), Result::Ok);
+    ASSERT_EQ(servers_->setPort(server_, silent.port), Result::Ok);
     const std::int32_t user = 500;
-    ASSERT_EQ(servers_->assign(server_, user), 0);
+    ASSERT_EQ(servers_->assign(server_, user), Result::Ok);
     int first = 1;
     int second = 2;
-    EXPECT_EQ(servers_->preparePort(user, &first), -2) << "not usable before discovery";
+    EXPECT_EQ(servers_->preparePort(user, &first), Result::NotAvailable)
+        << "not usable before discovery";
     DiscoverFullCone(silent);
 
-    ASSERT_EQ(servers_->preparePort(user, &first), 0);
+    ASSERT_EQ(servers_->preparePort(user, &first), Result::Ok);
     const std::int64_t askedAt = clock_;
     RunUntil(askedAt + 9500);
     EXPECT_TRUE(Events("StunPortReady").empty());
@@ -290,8 +291,9 @@ TEST_F(StunServerListTest, EveryAcceptedPortPreparationIsReportedOnce) {
     EXPECT_EQ(Events("StunPortReady"),
               (std::vector<std::vector<std::int64_t>>{{user, -1, context(first), -1}}));
 
-    ASSERT_EQ(servers_->preparePort(user, &second), 0) << "the failed mapping's port is free";
-    ASSERT_EQ(servers_->stop(server_), 0);
+    ASSERT_EQ(servers_->preparePort(user, &second), Result::Ok)
+        << "the failed mapping's port is free";
+    ASSERT_EQ(servers_->stop(server_), Result::Ok);
     queue_->dispatch();
     EXPECT_EQ(Events("StunPortReady").back(),
               (std::vector<std::int64_t>{user, -1, context(second), -1}));
