@@ -28,13 +28,12 @@ SipCall::MediaSettings MediaOf(const SipCallManager::Settings& settings, ApplEve
 SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settings)
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       factory_(MediaOf(settings, *eventQueue_)),
-      sipPort_(settings.requestedPort),
-      stack_(*this) {
+      sipPort_(settings.requestedPort) {
     SofiaLogRedirect::Attach();
     const SipStack::StartResult started = stack_.Start(settings);
     if (started.started) {
         sipPort_ = started.port;
-        stunChannel_->Attach(StunSocket::Adopt(stack_.DuplicateSocket()));
+        nat_.Attach(stack_.DuplicateSocket());
         running_ = true;
         return;
     }
@@ -48,7 +47,8 @@ SipCallManager::~SipCallManager() {
         for (std::int32_t id : calls_.ids()) callHangup(id);
         for (std::int32_t id : users_.ids()) {
             auto user = users_.extract(id);
-            if (user) ReleaseRegistration(id, user->registrationState() == User::Registered, true);
+            if (user)
+                registration_.Release(id, user->registrationState() == User::Registered, true);
         }
     }
     // Stopping lets queued commands run and the stack end its transactions
@@ -56,26 +56,6 @@ SipCallManager::~SipCallManager() {
     stack_.Stop();
     SofiaLogRedirect::Detach();
     sessions_.Clear();
-}
-
-std::unique_ptr<StunServerList> SipCallManager::MakeStunServers() {
-    auto channel = std::make_unique<SipStunChannel>();
-    stunChannel_ = channel.get();
-    StunServerList::Environment environment;
-    environment.events = eventQueue_;
-    environment.channel = std::move(channel);
-    environment.takePort = [this] { return factory_.TakePort(); };
-    environment.returnPort = [this](std::uint16_t port) { factory_.ReturnPort(port); };
-    environment.userKnown = [this](std::int32_t userId) {
-        return users_.with(userId, [](SipUser&) { return 0; }) == 0;
-    };
-    return std::make_unique<StunServerList>(std::move(environment));
-}
-
-void SipCallManager::AddPublicContact(std::int32_t userId, SipUser::Profile& profile) const {
-    if (const auto mapped = stun_->userMapping(userId)) {
-        profile.contact = "<sip:" + profile.contactUser + "@" + mapped->text() + ">";
-    }
 }
 
 std::int32_t SipCallManager::addUser(const UserParameters& parameters) {
@@ -98,104 +78,46 @@ int SipCallManager::removeUser(std::int32_t userId) {
     }
     auto user = users_.extract(userId);
     if (!user) return kNotAvailable;
-    ReleaseRegistration(userId, user->registrationState() == User::Registered, true);
+    registration_.Release(userId, user->registrationState() == User::Registered, true);
     return 0;
 }
 
 int SipCallManager::registerUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
-    std::optional<SipUser::Profile> profile;
-    const int answer = users_.with(userId, [&profile](SipUser& user) {
-        if (user.registrationState() == User::Registered) return kNotAvailable;
-        profile = user.BuildProfile();
-        return profile ? 0 : kInvalidArgument;
-    });
-    if (answer != 0) return answer;
-    AddPublicContact(userId, *profile);
-    stack_.Post([this, userId, profile = *profile](nua_t* nua) {
-        registration_.Start(nua, userId, profile);
-    });
-    return 0;
+    return running_ ? registration_.Register(userId) : kNotAvailable;
 }
 
 int SipCallManager::unregisterUser(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
-    const int answer = users_.with(userId, [](SipUser& user) {
-        return user.registrationState() == User::Registered ? 0 : kNotAvailable;
-    });
-    if (answer != 0) return answer;
-    ReleaseRegistration(userId, true, false);
-    return 0;
-}
-
-void SipCallManager::ReleaseRegistration(std::int32_t userId, bool registered, bool remove) {
-    if (registered) {
-        stack_.Post([this, userId, remove](nua_t*) { registration_.End(userId, remove); });
-    } else if (remove) {
-        stack_.Post([this, userId](nua_t*) { registration_.Drop(userId); });
-    }
+    return running_ ? registration_.Unregister(userId) : kNotAvailable;
 }
 
 int SipCallManager::addUserCodec(std::int32_t userId, std::int32_t codec) {
-    if (!running_) return kNotAvailable;
-    return users_.with(userId, [codec](SipUser& user) {
-        user.addCodec(codec);
-        return 0;
-    });
+    return OnUser(userId, [codec](SipUser& user) { user.addCodec(codec); });
 }
 
 int SipCallManager::clearUserCodecList(std::int32_t userId) {
-    if (!running_) return kNotAvailable;
-    return users_.with(userId, [](SipUser& user) {
-        user.clearCodecs();
-        return 0;
-    });
+    return OnUser(userId, [](SipUser& user) { user.clearCodecs(); });
 }
 
 int SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
-    if (!running_) return kNotAvailable;
-    return users_.with(userId, [enabled](SipUser& user) {
-        user.setEchoCancellation(enabled ? 1 : 0);
-        return 0;
-    });
+    return OnUser(userId, [enabled](SipUser& user) { user.setEchoCancellation(enabled ? 1 : 0); });
 }
 
 int SipCallManager::callCreate(std::int32_t userId, const char* destination, std::int32_t* callId) {
     if (!running_ || !destination || !*destination) return kNotAvailable;
     if (!callId) return kInvalidArgument;
-    std::optional<SipUser::Profile> profile;
-    std::vector<std::int32_t> codecs;
-    User* owner = nullptr;
-    std::string host;
-    const int answer = users_.with(userId, [&](SipUser& user) {
-        profile = user.BuildProfile();
-        if (!profile) return kInvalidArgument;
-        codecs = user.codecs();
-        owner = &user;
-        host = user.host();
-        return 0;
-    });
-    if (answer != 0) return answer;
-    AddPublicContact(userId, *profile);
-    // A port a STUN server mapped for the user carries its public pair.
-    const auto mapped = stun_->takeMappedPort(userId);
-    auto call =
-        mapped ? factory_.MakeOnPort(userId, owner, mapped->first) : factory_.Make(userId, owner);
-    if (!call) return kNotAvailable;
-    const std::int32_t id = call->callId();
-    const std::string sdp =
-        mapped ? sdp_.BuildMapped(mapped->second, codecs) : sdp_.Build(call->rtpPort(), codecs);
-    call->SetLocalSdp(sdp);
-    call->Dial(destination);
-    calls_.insert(id, std::move(call));
+    SipOutgoingInvite::Invitation invitation;
+    if (const int answer = outgoing_.Prepare(userId, destination, invitation); answer != 0) {
+        return answer;
+    }
+    const std::int32_t id = invitation.callId;
     *callId = id;
-
     // Posted before the INVITE leaves: whatever the SIP thread reports of
     // the call must reach the client after the call itself.
     Post(ApplEvents::CallCreate(id, userId, destination));
-    const std::string target = "sip:" + SipUser::EscapedUserPart(destination) + "@" + host;
-    stack_.Post([this, id, profile = *profile, target, sdp](nua_t* nua) {
-        outgoing_.Start(nua, id, profile, target, sdp);
+    const std::string target =
+        "sip:" + SipUser::EscapedUserPart(destination) + "@" + invitation.host;
+    stack_.Post([this, id, invitation, target](nua_t* nua) {
+        outgoing_.Start(nua, id, invitation.profile, target, invitation.sdp);
     });
     return 0;
 }
@@ -228,28 +150,15 @@ int SipCallManager::callRinging(std::int32_t callId) {
 
 int SipCallManager::callAccept(std::int32_t callId) {
     if (!running_) return kNotAvailable;
-    std::string answerSdp;
-    bool mediaUnavailable = false;
-    const int answer = calls_.with(callId, [&](SipCall& call) {
-        if (!call.sdpReady()) return kNotAvailable;
-        const int accepted = call.Accept();
-        if (accepted == 0) answerSdp = call.sdpText();
-        mediaUnavailable = call.mediaUnavailable();
-        return accepted;
-    });
-    if (answer != 0) return answer;
-    if (mediaUnavailable) {
-        // Answering would connect a silent call: the offer is refused instead.
-        stack_.Post(
-            [this, callId](nua_t*) { incoming_.Respond(callId, 503, "Service Unavailable", ""); });
-        sessionEnd_.Finish(callId,
-                           ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
-        return kNotAvailable;
+    const SipIncomingInvite::Acceptance accepted = incoming_.Accept(callId);
+    if (accepted.status != 0) {
+        stack_.Post([this, callId, accepted](nua_t*) {
+            incoming_.Respond(callId, accepted.status, sip_status_phrase(accepted.status),
+                              accepted.sdp);
+        });
     }
-    stack_.Post(
-        [this, callId, answerSdp](nua_t*) { incoming_.Respond(callId, 200, "OK", answerSdp); });
-    Post(ApplEvents::CallAccept(callId, false));
-    return 0;
+    if (accepted.status == 200) Post(ApplEvents::CallAccept(callId, false));
+    return accepted.answer;
 }
 
 int SipCallManager::callReject(std::int32_t callId) {
@@ -279,8 +188,7 @@ int SipCallManager::ChangeHold(std::int32_t callId, bool hold) {
 }
 
 int SipCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
-    if (!running_) return kNotAvailable;
-    return calls_.with(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
+    return OnCall(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
 }
 
 int SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
@@ -293,17 +201,11 @@ int SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) 
 }
 
 int SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
-    if (!running_ || callId == secondCallId) return kNotAvailable;
-    if (calls_.with(callId, [](SipCall& call) {
-            return call.state() == CallState::OnHold ? 0 : kNotAvailable;
-        }) != 0) {
-        return kNotAvailable;
-    }
-    // The consultation call is held as CallHold holds it (it must be
-    // connected) before the held call is handed over.
+    if (!running_) return kNotAvailable;
     std::string holdSdp;
-    if (update_.ChangeHold(secondCallId, true, holdSdp) != 0) return kNotAvailable;
-    calls_.with(callId, [](SipCall& call) { return call.TransferHold(); });
+    if (const int answer = transfer_.BeginAttended(callId, secondCallId, holdSdp); answer != 0) {
+        return answer;
+    }
     stack_.Post([this, callId, secondCallId, holdSdp](nua_t*) {
         update_.Reinvite(secondCallId, holdSdp);
         transfer_.ReferReplacing(callId, secondCallId);
@@ -312,29 +214,24 @@ int SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCal
 }
 
 int SipCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
-    if (!running_) return kNotAvailable;
-    return calls_.with(callId,
-                       [fileName, mode](SipCall& call) { return call.OpenFile(fileName, mode); });
+    return OnCall(callId,
+                  [fileName, mode](SipCall& call) { return call.OpenFile(fileName, mode); });
 }
 
 int SipCallManager::callStartRecord(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
-    return calls_.with(callId, [](SipCall& call) { return call.StartRecord(); });
+    return OnCall(callId, [](SipCall& call) { return call.StartRecord(); });
 }
 
 int SipCallManager::callStopRecord(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
-    return calls_.with(callId, [](SipCall& call) { return call.StopRecord(); });
+    return OnCall(callId, [](SipCall& call) { return call.StopRecord(); });
 }
 
 int SipCallManager::callCloseFile(std::int32_t callId) {
-    if (!running_) return kNotAvailable;
-    return calls_.with(callId, [](SipCall& call) { return call.CloseFile(); });
+    return OnCall(callId, [](SipCall& call) { return call.CloseFile(); });
 }
 
 int SipCallManager::withCall(std::int32_t callId, const std::function<int(Call&)>& op) {
-    if (!running_) return kNotAvailable;
-    return calls_.with(callId, [&op](SipCall& call) { return op(call); });
+    return OnCall(callId, [&op](SipCall& call) { return op(call); });
 }
 
 void SipCallManager::setRtpAudioPort(std::int32_t port) {
@@ -425,10 +322,10 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
 }
 
 void SipCallManager::OnPoll() {
-    stun_->poll();
+    nat_.Poll();
 }
 
 void SipCallManager::OnStunDatagram(std::span<const std::uint8_t> datagram,
                                     const sockaddr_in& from) {
-    stunChannel_->Deliver(datagram, {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
+    nat_.Deliver(datagram, from);
 }

@@ -11,6 +11,31 @@
 #include "sip_message_body.h"
 #include "sip_stack.h"
 
+namespace {
+
+constexpr int kNotApplied = -2;
+
+}  // namespace
+
+SipIncomingInvite::Acceptance SipIncomingInvite::Accept(std::int32_t callId) {
+    Acceptance acceptance;
+    bool mediaUnavailable = false;
+    acceptance.answer = context_.calls.with(callId, [&](SipCall& call) {
+        if (!call.sdpReady()) return kNotApplied;
+        const int accepted = call.Accept();
+        if (accepted == 0) acceptance.sdp = call.sdpText();
+        mediaUnavailable = call.mediaUnavailable();
+        return accepted;
+    });
+    if (acceptance.answer != 0) return acceptance;
+    if (mediaUnavailable) {
+        end_.Finish(callId, ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
+        return {kNotApplied, 503, ""};
+    }
+    acceptance.status = 200;
+    return acceptance;
+}
+
 void SipIncomingInvite::Respond(std::int32_t callId, int status, const char* phrase,
                                 const std::string& sdp) {
     nua_handle_t* handle = context_.sessions.HandleOf(callId);

@@ -3,6 +3,9 @@
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_tag.h>
 
+#include <optional>
+#include <vector>
+
 #include "appl_events.h"
 #include "engine_log.h"
 #include "sip_cause_table.h"
@@ -12,8 +15,39 @@
 namespace {
 
 constexpr int kNotApplied = -2;
+constexpr int kInvalidArgument = -1;
 
 }  // namespace
+
+int SipOutgoingInvite::Prepare(std::int32_t userId, const std::string& party,
+                               Invitation& invitation) {
+    std::optional<SipUser::Profile> profile;
+    std::vector<std::int32_t> codecs;
+    User* owner = nullptr;
+    const int answer = context_.users.with(userId, [&](SipUser& user) {
+        profile = user.BuildProfile();
+        if (!profile) return kInvalidArgument;
+        codecs = user.codecs();
+        owner = &user;
+        invitation.host = user.host();
+        return 0;
+    });
+    if (answer != 0) return answer;
+    nat_.AddPublicContact(userId, *profile);
+    // A port a STUN server mapped for the user carries its public pair.
+    const auto mapped = nat_.TakeMappedPort(userId);
+    auto call = mapped ? context_.factory.MakeOnPort(userId, owner, mapped->first)
+                       : context_.factory.Make(userId, owner);
+    if (!call) return kNotApplied;
+    invitation.callId = call->callId();
+    invitation.sdp = mapped ? context_.sdp.BuildMapped(mapped->second, codecs)
+                            : context_.sdp.Build(call->rtpPort(), codecs);
+    invitation.profile = std::move(*profile);
+    call->SetLocalSdp(invitation.sdp);
+    call->Dial(party.c_str());
+    context_.calls.insert(invitation.callId, std::move(call));
+    return 0;
+}
 
 void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
                               const std::string& target, const std::string& sdp,

@@ -3,11 +3,48 @@
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_tag.h>
 
+#include <optional>
 #include <string>
 
 #include "appl_events.h"
 #include "engine_log.h"
 #include "sip_cause_table.h"
+
+namespace {
+
+constexpr int kNotAvailable = -2;
+constexpr int kInvalidArgument = -1;
+
+}  // namespace
+
+int SipRegistrationClient::Register(std::int32_t userId) {
+    std::optional<SipUser::Profile> profile;
+    const int answer = context_.users.with(userId, [&profile](SipUser& user) {
+        if (user.registrationState() == User::Registered) return kNotAvailable;
+        profile = user.BuildProfile();
+        return profile ? 0 : kInvalidArgument;
+    });
+    if (answer != 0) return answer;
+    nat_.AddPublicContact(userId, *profile);
+    stack_.Post([this, userId, profile = *profile](nua_t* nua) { Start(nua, userId, profile); });
+    return 0;
+}
+
+int SipRegistrationClient::Unregister(std::int32_t userId) {
+    const int answer = context_.users.with(userId, [](SipUser& user) {
+        return user.registrationState() == User::Registered ? 0 : kNotAvailable;
+    });
+    if (answer == 0) Release(userId, true, false);
+    return answer;
+}
+
+void SipRegistrationClient::Release(std::int32_t userId, bool registered, bool remove) {
+    if (registered) {
+        stack_.Post([this, userId, remove](nua_t*) { End(userId, remove); });
+    } else if (remove) {
+        stack_.Post([this, userId](nua_t*) { Drop(userId); });
+    }
+}
 
 void SipRegistrationClient::Start(nua_t* nua, std::int32_t userId,
                                   const SipUser::Profile& profile) {

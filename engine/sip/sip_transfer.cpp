@@ -8,15 +8,15 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "appl_events.h"
 #include "sip_cause_table.h"
 #include "sip_message_body.h"
 
 namespace {
+
+constexpr int kNotApplied = -2;
 
 // The status code of a message/sipfrag status line ("SIP/2.0 200 OK"); 0
 // when the body is not one.
@@ -43,6 +43,18 @@ int SipTransfer::Begin(std::int32_t callId, const char* target, std::string& ref
         return 0;
     });
     referTo = "<sip:" + SipUser::EscapedUserPart(target) + "@" + host + ">";
+    return 0;
+}
+
+int SipTransfer::BeginAttended(std::int32_t callId, std::int32_t consultationId,
+                               std::string& holdSdp) {
+    if (callId == consultationId || context_.calls.with(callId, [](SipCall& call) {
+            return call.state() == CallState::OnHold ? 0 : kNotApplied;
+        }) != 0) {
+        return kNotApplied;
+    }
+    if (update_.ChangeHold(consultationId, true, holdSdp) != 0) return kNotApplied;
+    context_.calls.with(callId, [](SipCall& call) { return call.TransferHold(); });
     return 0;
 }
 
@@ -109,21 +121,16 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
         nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
         return;
     }
-    std::optional<SipUser::Profile> profile;
-    std::vector<std::int32_t> codecs;
-    User* owner = nullptr;
-    if (context_.users.with(userId, [&](SipUser& user) {
-            profile = user.BuildProfile();
-            codecs = user.codecs();
-            owner = &user;
-            return profile ? 0 : -1;
-        }) != 0) {
-        nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
-        return;
-    }
-    auto call = context_.factory.Make(userId, owner);
-    if (!call) {
-        nua_respond(handle, SIP_503_SERVICE_UNAVAILABLE, NUTAG_WITH_THIS(nua), TAG_END());
+    const url_t& target = *sip->sip_refer_to->r_url;
+    const std::string party = SipUser::AddressOfRecord(target);
+    // The new call announces itself by its progress only (ringing, answer).
+    SipOutgoingInvite::Invitation invitation;
+    if (const int prepared = outgoing_.Prepare(userId, party, invitation); prepared != 0) {
+        if (prepared == -1) {
+            nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
+        } else {
+            nua_respond(handle, SIP_503_SERVICE_UNAVAILABLE, NUTAG_WITH_THIS(nua), TAG_END());
+        }
         return;
     }
     nua_respond(handle, SIP_202_ACCEPTED, NUTAG_WITH_THIS(nua), TAG_END());
@@ -131,16 +138,8 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
     tl_gets(tags, NUTAG_REFER_EVENT_REF(referEvent), TAG_END());
     session.notifiesTransfer = true;
 
-    const url_t& target = *sip->sip_refer_to->r_url;
-    const std::string party = SipUser::AddressOfRecord(target);
     end_.Abandon(oldId, handle, ApplEvents::CallHangup(oldId, SipCauseTable::kNormalClearing));
     context_.Post(ApplEvents::CallTransfer(oldId, party));
-
-    // The new call announces itself by its progress only (ringing, answer).
-    const std::int32_t newId = call->callId();
-    const std::string sdp = context_.sdp.Build(call->rtpPort(), codecs);
-    call->SetLocalSdp(sdp);
-    call->Dial(party.c_str());
-    context_.calls.insert(newId, std::move(call));
-    outgoing_.Start(nua, newId, *profile, "sip:" + party, sdp, handle, referEvent);
+    outgoing_.Start(nua, invitation.callId, invitation.profile, "sip:" + party, invitation.sdp,
+                    handle, referEvent);
 }

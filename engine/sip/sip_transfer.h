@@ -8,6 +8,7 @@
 #include "sip_call_context.h"
 #include "sip_outgoing_invite.h"
 #include "sip_session_end.h"
+#include "sip_session_update.h"
 
 // Call transfer by REFER inside a call's dialog, both ways: this side asks
 // the peer to call a target (blind transfer) and learns the outcome from the
@@ -15,12 +16,17 @@
 // leaves the call and calls the target instead.
 class SipTransfer {
   public:
-    SipTransfer(SipCallContext& context, SipSessionEnd& end, SipOutgoingInvite& outgoing)
-        : context_(context), end_(end), outgoing_(outgoing) {}
+    SipTransfer(SipCallContext& context, SipSessionEnd& end, SipOutgoingInvite& outgoing,
+                SipSessionUpdate& update)
+        : context_(context), end_(end), outgoing_(outgoing), update_(update) {}
 
     // Client thread: applies Transfer (the call's media stops); 0 and the
     // Refer-To URI, or the call's answer.
     int Begin(std::int32_t callId, const char* target, std::string& referTo);
+    // Client thread: holds the (connected) consultation call as CallHold
+    // does and applies TransferHold to the held call; 0 and the consultation
+    // call's hold offer, or -2.
+    int BeginAttended(std::int32_t callId, std::int32_t consultationId, std::string& holdSdp);
 
     // SIP thread.
     void Refer(std::int32_t callId, const std::string& referTo);
@@ -41,4 +47,5 @@ class SipTransfer {
     SipCallContext& context_;
     SipSessionEnd& end_;
     SipOutgoingInvite& outgoing_;
+    SipSessionUpdate& update_;
 };
