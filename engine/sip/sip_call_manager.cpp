@@ -78,6 +78,7 @@ int SipCallManager::removeUser(std::int32_t userId) {
     }
     auto user = users_.extract(userId);
     if (!user) return kNotAvailable;
+    nat_.ForgetUser(userId);
     registration_.Release(userId, user->registrationState() == User::Registered, true);
     return 0;
 }
@@ -126,6 +127,7 @@ int SipCallManager::callHangup(std::int32_t callId) {
     if (!running_) return kNotAvailable;
     const auto call = calls_.extract(callId);
     if (!call) return kNotAvailable;
+    nat_.ForgetCall(callId);
     bool established = false;
     int answer = 0;
     {
@@ -166,6 +168,7 @@ int SipCallManager::callReject(std::int32_t callId) {
     const int answer = calls_.with(callId, [](SipCall& call) { return call.Reject(); });
     if (answer != 0) return answer;
     stack_.Post([this, callId](nua_t*) { incoming_.Respond(callId, 486, "Busy Here", ""); });
+    nat_.ForgetCall(callId);
     calls_.erase(callId);
     return 0;
 }
@@ -284,7 +287,7 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
             }
             return;
         case nua_r_refer:
-            if (const SipSession* session = sessions_.Find(handle)) {
+            if (SipSession* session = sessions_.Find(handle)) {
                 transfer_.OnReferResponse(status, *session);
             }
             return;
@@ -295,7 +298,7 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
             }
             break;
         case nua_i_notify:
-            if (const SipSession* session = sessions_.Find(handle)) {
+            if (SipSession* session = sessions_.Find(handle)) {
                 transfer_.OnNotify(*session, handle, sip, tags);
                 return;
             }

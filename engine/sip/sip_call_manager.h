@@ -130,11 +130,11 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     Registry<std::shared_ptr<SipCall>> calls_;
     SipSessionTable sessions_;
     SipCallContext context_{users_, calls_, sessions_, sdp_, factory_, *eventQueue_};
-    SipSessionEnd sessionEnd_{context_};
     SipNatTraversal nat_{context_, eventQueue_};
+    SipSessionEnd sessionEnd_{context_, nat_};
     SipRegistrationClient registration_{context_, stack_, nat_};
     SipOutgoingInvite outgoing_{context_, sessionEnd_, nat_};
-    SipIncomingInvite incoming_{context_, sessionEnd_};
+    SipIncomingInvite incoming_{context_, sessionEnd_, nat_};
     SipSessionUpdate update_{context_, sessionEnd_};
     SipTransfer transfer_{context_, sessionEnd_, outgoing_, update_};
     SipMessages messages_{context_};

@@ -20,8 +20,16 @@ constexpr int kNotApplied = -2;
 SipIncomingInvite::Acceptance SipIncomingInvite::Accept(std::int32_t callId) {
     Acceptance acceptance;
     bool mediaUnavailable = false;
+    // The mapping's socket holds the port the media is about to bind; the
+    // pair it last learnt is the one the peer must send to.
+    const std::optional<StunEndpoint> mapped = nat_.EndCallMapping(callId);
     acceptance.answer = context_.calls.with(callId, [&](SipCall& call) {
         if (!call.sdpReady()) return kNotApplied;
+        if (mapped && mapped != call.mapped()) {
+            call.setMapped(*mapped);
+            call.SetLocalSdp(context_.sdp.Build(call.rtpPort(), call.mapped(),
+                                                {call.codec(), SdpPayloads::kTelephoneEvent}));
+        }
         const int accepted = call.Accept();
         if (accepted == 0) acceptance.sdp = call.sdpText();
         mediaUnavailable = call.mediaUnavailable();
@@ -100,6 +108,10 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
     context_.sessions.Add(handle, std::move(session));
     nua_set_hparams(handle, SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
 
+    if (result.outcome == SdpNegotiation::Outcome::Agreed &&
+        nat_.DeferAnnouncement(id, userId, port, from, result.codec)) {
+        return true;
+    }
     context_.Post(ApplEvents::CallCreated(id, userId, from));
     if (result.outcome != SdpNegotiation::Outcome::Agreed) {
         const int status = SdpNegotiation::RejectStatus(result.outcome);

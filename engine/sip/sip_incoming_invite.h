@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sip_call_context.h"
+#include "sip_nat_traversal.h"
 #include "sip_session_end.h"
 
 // A peer's INVITE of a new call: finding the user it is for, negotiating its
@@ -20,9 +21,11 @@ class SipIncomingInvite {
         std::string sdp;
     };
 
-    SipIncomingInvite(SipCallContext& context, SipSessionEnd& end) : context_(context), end_(end) {}
+    SipIncomingInvite(SipCallContext& context, SipSessionEnd& end, SipNatTraversal& nat)
+        : context_(context), end_(end), nat_(nat) {}
 
-    // Client thread: applies Accept; the response is 200 with our answer, or
+    // Client thread: applies Accept; the response is 200 with our answer (on
+    // the public pair of the call's port when a STUN server mapped it), or
     // 503 when the call's media cannot open (which would connect a silent
     // call: the call then ends as failed).
     Acceptance Accept(std::int32_t callId);
@@ -39,4 +42,5 @@ class SipIncomingInvite {
 
     SipCallContext& context_;
     SipSessionEnd& end_;
+    SipNatTraversal& nat_;
 };

@@ -39,9 +39,9 @@ int SipOutgoingInvite::Prepare(std::int32_t userId, const std::string& party,
     auto call = mapped ? context_.factory.MakeOnPort(userId, owner, mapped->first)
                        : context_.factory.Make(userId, owner);
     if (!call) return kNotApplied;
+    if (mapped) call->setMapped(mapped->second);
     invitation.callId = call->callId();
-    invitation.sdp = mapped ? context_.sdp.BuildMapped(mapped->second, codecs)
-                            : context_.sdp.Build(call->rtpPort(), codecs);
+    invitation.sdp = context_.sdp.Build(call->rtpPort(), call->mapped(), codecs);
     invitation.profile = std::move(*profile);
     call->SetLocalSdp(invitation.sdp);
     call->Dial(party.c_str());
