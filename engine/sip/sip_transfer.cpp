@@ -80,15 +80,24 @@ void SipTransfer::ReferReplacing(std::int32_t callId, std::int32_t consultationI
                       : nullptr;
     if (!uri || !query) return;
     const std::string referTo = std::string("<") + uri + "?" + query + ">";
+    context_.sessions.Find(handle)->resumeIfTransferFails = true;
     nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
 }
 
-void SipTransfer::OnReferResponse(int status, const SipSession& session) {
-    if (status < 300) return;
-    context_.Post(ApplEvents::CallTransferFailure(session.callId, SipCauseTable::CauseFor(status)));
+void SipTransfer::OnReferResponse(int status, SipSession& session) {
+    if (status >= 300) Fail(session, status);
 }
 
-void SipTransfer::OnNotify(const SipSession& session, nua_handle_t* handle, sip_t const* sip,
+void SipTransfer::Fail(SipSession& session, int status) {
+    const std::int32_t callId = session.callId;
+    context_.Post(ApplEvents::CallTransferFailure(callId, SipCauseTable::CauseFor(status)));
+    if (!session.resumeIfTransferFails) return;
+    session.resumeIfTransferFails = false;
+    std::string sdp;
+    if (update_.ChangeHold(callId, false, sdp) == 0) update_.Reinvite(callId, sdp);
+}
+
+void SipTransfer::OnNotify(SipSession& session, nua_handle_t* handle, sip_t const* sip,
                            tagi_t tags[]) {
     int substate = nua_substate_active;
     tl_gets(tags, NUTAG_SUBSTATE_REF(substate), TAG_END());
@@ -101,7 +110,7 @@ void SipTransfer::OnNotify(const SipSession& session, nua_handle_t* handle, sip_
                      ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
         return;
     }
-    context_.Post(ApplEvents::CallTransferFailure(callId, SipCauseTable::CauseFor(status)));
+    Fail(session, status);
 }
 
 void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle, sip_t const* sip,

@@ -35,15 +35,19 @@ class SipTransfer {
     // call's dialog, so that the peer takes the consultation call over.
     void ReferReplacing(std::int32_t callId, std::int32_t consultationId);
     // The peer's response to our REFER.
-    void OnReferResponse(int status, const SipSession& session);
+    void OnReferResponse(int status, SipSession& session);
     // A NOTIFY of our REFER's subscription (the stack has answered it).
-    void OnNotify(const SipSession& session, nua_handle_t* handle, sip_t const* sip, tagi_t tags[]);
+    void OnNotify(SipSession& session, nua_handle_t* handle, sip_t const* sip, tagi_t tags[]);
     // A REFER inside one of our calls.
     // The transferor hears of the new call's progress by NOTIFY.
     void OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle, sip_t const* sip,
                  tagi_t tags[]);
 
   private:
+    // Reports the failure; a call held for an attended transfer is resumed
+    // (as CallUnhold does), since its peer still waits on hold.
+    void Fail(SipSession& session, int status);
+
     SipCallContext& context_;
     SipSessionEnd& end_;
     SipOutgoingInvite& outgoing_;
