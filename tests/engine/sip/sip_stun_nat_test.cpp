@@ -141,6 +141,12 @@ TEST_P(SipStunNatTest, PublicPairInContactAndSdpWhereTheNatAllows) {
         << invited;
     EXPECT_EQ(engine.manager().callHangup(call), 0);
     EXPECT_EQ(callee->Wait(10s), 0) << ReadFile(calleeLog);
+    // A removed user takes its server assignment and prepared ports along.
+    EXPECT_EQ(servers.preparePort(bob, &context), behaviour.usable ? 0 : -2);
+    EXPECT_EQ(servers.userMapping(bob).has_value(), behaviour.usable);
+    ASSERT_EQ(engine.manager().removeUser(bob), 0);
+    EXPECT_FALSE(servers.userMapping(bob).has_value());
+    EXPECT_EQ(servers.preparePort(bob, &context), -2);
 
     ASSERT_EQ(engine.manager().unregisterUser(alice), 0);
     ASSERT_TRUE(engine.WaitFor("UserUnregistered", 10s));
