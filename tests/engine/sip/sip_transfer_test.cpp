@@ -13,6 +13,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A transferee's final NOTIFY and what the engine makes of it.
+struct NotifyOutcome {
+    const char* name;
+    const char* sipfrag;
+    const char* outcome;
+    std::vector<std::int64_t> numbers;  // after the call id
+    bool succeeds;
+};
+const NotifyOutcome kNotifyOutcomes[] = {
+    {"succeeded", "SIP/2.0 200 OK", "CallTransferSucceeded", {}, true},
+    {"busy-target", "SIP/2.0 486 Busy Here", "CallTransferFailure", {17}, false},
+    {"still-trying", "SIP/2.0 180 Ringing", "CallTransferFailure", {31}, false},
+};
+
 TEST(SipTransferTest, ReferOutsideAnyCallIsRefusedAndDialsNothing) {
     ManagerHarness engine;
     const auto port = static_cast<std::uint16_t>(engine.manager().sipPort());
@@ -47,20 +61,9 @@ TEST(SipTransferTest, ReferOutsideAnyCallIsRefusedAndDialsNothing) {
 }
 
 TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
-    struct Case {
-        const char* name;
-        const char* sipfrag;
-        const char* outcome;
-        std::vector<std::int64_t> numbers;  // after the call id
-        bool endsTheCall;
-    };
-    const Case cases[] = {
-        {"succeeded", "SIP/2.0 200 OK", "CallTransferSucceeded", {}, true},
-        {"busy-target", "SIP/2.0 486 Busy Here", "CallTransferFailure", {17}, false},
-        {"still-trying", "SIP/2.0 180 Ringing", "CallTransferFailure", {31}, false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kNotifyOutcomes) {
         SCOPED_TRACE(c.name);
+        const bool endsTheCall = c.succeeds;
         SippPeer transferee(std::string("transfer-") + c.name, "uas-transferee.xml", 0, "", 1,
                             {"-key", "sipfrag", c.sipfrag});
         ManagerHarness engine;
@@ -80,9 +83,9 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
         std::vector<std::int64_t> expected{call};
         expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
         EXPECT_EQ(outcome->numbers, expected);
-        const auto hangup = engine.WaitFor("CallHangup", c.endsTheCall ? 2s : 300ms);
-        EXPECT_EQ(hangup.has_value(), c.endsTheCall);
-        if (!c.endsTheCall) {
+        const auto hangup = engine.WaitFor("CallHangup", endsTheCall ? 2s : 300ms);
+        EXPECT_EQ(hangup.has_value(), endsTheCall);
+        if (!endsTheCall) {
             EXPECT_EQ(engine.manager().callHangup(call), 0) << "the call waits for the client";
         }
         EXPECT_EQ(transferee.Wait(10s), 0) << transferee.Messages();
@@ -137,19 +140,9 @@ TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
 }
 
 TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerAndResumesItWhenTheTransferFails) {
-    struct Case {
-        const char* name;
-        const char* sipfrag;
-        const char* outcome;
-        std::vector<std::int64_t> numbers;  // after the call id
-        bool resumed;
-    };
-    const Case cases[] = {
-        {"succeeded", "SIP/2.0 200 OK", "CallTransferSucceeded", {}, false},
-        {"target-busy", "SIP/2.0 486 Busy Here", "CallTransferFailure", {17}, true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kNotifyOutcomes) {
         SCOPED_TRACE(c.name);
+        const bool resumed = !c.succeeds;
         SippPeer held(std::string("attended-held-") + c.name, "uas-held-transferee.xml", 0, "", 1,
                       {"-key", "sipfrag", c.sipfrag});
         SippPeer consulted(std::string("attended-consulted-") + c.name, "uas-held.xml");
@@ -183,7 +176,7 @@ TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerAndResumesItWhenTheTransf
         std::vector<std::int64_t> expected{heldCall};
         expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
         EXPECT_EQ(outcome->numbers, expected);
-        if (c.resumed) {
+        if (resumed) {
             // Its peer waited on hold: the call runs again, on the real address.
             std::this_thread::sleep_for(500ms);
             EXPECT_EQ(engine.manager().callHangup(heldCall), 0) << "the call goes on";
@@ -207,7 +200,7 @@ TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerAndResumesItWhenTheTransf
         EXPECT_NE(consultedMessages.find("c=IN IP4 0.0.0.0"), std::string::npos)
             << "the consultation call was not held";
         const std::size_t resume = messages.find("INVITE sip:", referAt);
-        EXPECT_EQ(resume != std::string::npos, c.resumed) << messages;
+        EXPECT_EQ(resume != std::string::npos, resumed) << messages;
         if (resume != std::string::npos) {
             EXPECT_NE(messages.find("c=IN IP4 127.0.0.1", resume), std::string::npos) << messages;
         }
