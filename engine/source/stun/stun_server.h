@@ -80,7 +80,7 @@ class StunServer {
     // port and public pair. The socket closes, so the port is free to bind.
     std::optional<std::pair<std::uint16_t, StunEndpoint>> takeMappedPort(std::int32_t userId);
     // Drops the mapping of a call's port (the socket closes, the port stays
-    // the call's): true and its public pair when it had resolved.
+    // the call's); its public pair when it had resolved.
     std::optional<StunEndpoint> releaseCallPort(std::int32_t callId);
     // Drops every mapping the user prepared, unreported; their ports go free.
     void forgetUser(std::int32_t userId, StunPollResults& results);
