@@ -49,9 +49,10 @@ std::string SdpProfile::Build(std::uint16_t port, std::vector<std::int32_t> code
     return Compose(origin, connection, port, std::move(codecs));
 }
 
-std::string SdpProfile::BuildMapped(const StunEndpoint& publicPair,
-                                    std::vector<std::int32_t> codecs) const {
-    return Compose(publicPair.address, publicPair.address, publicPair.port, std::move(codecs));
+std::string SdpProfile::Build(std::uint16_t port, const std::optional<StunEndpoint>& mapped,
+                              std::vector<std::int32_t> codecs, bool hold) const {
+    if (!mapped) return Build(port, std::move(codecs), hold);
+    return Compose(mapped->address, hold ? 0 : mapped->address, mapped->port, std::move(codecs));
 }
 
 std::string SdpProfile::Compose(std::uint32_t origin, std::uint32_t connection, std::uint16_t port,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,11 @@ class SdpProfile {
     // given one is empty); a held call announces connection address 0.0.0.0.
     std::string Build(std::uint16_t port, std::vector<std::int32_t> codecs,
                       bool hold = false) const;
-    // The same for a port a STUN server mapped: its public address stands in
-    // both the origin and the connection line, its public port in the media
-    // line.
-    std::string BuildMapped(const StunEndpoint& publicPair, std::vector<std::int32_t> codecs) const;
+    // The same for a port a STUN server mapped (when mapped is set): its
+    // public address stands in the origin and the connection line (unless
+    // held), its public port in the media line.
+    std::string Build(std::uint16_t port, const std::optional<StunEndpoint>& mapped,
+                      std::vector<std::int32_t> codecs, bool hold = false) const;
 
   private:
     std::string Compose(std::uint32_t origin, std::uint32_t connection, std::uint16_t port,

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "call.h"
 #include "media/rtp/rtp_port_manager.h"
 #include "sdp_description.h"
 #include "sdp_negotiation.h"
+#include "stun_endpoint.h"
 
 class ApplEventQueue;
 class AudioLayer;
@@ -40,6 +42,10 @@ class SipCall : public Call {
     ~SipCall() override;
 
     std::uint16_t rtpPort() const { return rtpPort_; }
+    // The public pair a STUN server mapped the RTP port to: what the call's
+    // SDP announces in place of the local address and port.
+    const std::optional<StunEndpoint>& mapped() const { return mapped_; }
+    void setMapped(const StunEndpoint& mapped) { mapped_ = mapped; }
     // The media was wanted and could not be opened (its port cannot be
     // bound): the call cannot carry audio and must not go on as if it did.
     bool mediaUnavailable() const { return mediaUnavailable_; }
@@ -71,6 +77,7 @@ class SipCall : public Call {
 
   private:
     std::uint16_t rtpPort_;
+    std::optional<StunEndpoint> mapped_;
     std::shared_ptr<CrvAudio::RtpPortManager> ports_;
     bool mediaUnavailable_ = false;
     MediaSettings media_;

@@ -25,13 +25,12 @@ SipCall::MediaSettings MediaOf(const SipCallManager::Settings& settings, ApplEve
 SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settings)
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       factory_(MediaOf(settings, *eventQueue_)),
-      sipPort_(settings.requestedPort),
-      stack_(*this) {
+      sipPort_(settings.requestedPort) {
     SofiaLogRedirect::Attach();
     const SipStack::StartResult started = stack_.Start(settings);
     if (started.started) {
         sipPort_ = started.port;
-        stunChannel_->Attach(StunSocket::Adopt(stack_.DuplicateSocket()));
+        nat_.Attach(stack_.DuplicateSocket());
         running_ = true;
         return;
     }
@@ -45,7 +44,8 @@ SipCallManager::~SipCallManager() {
         for (std::int32_t id : calls_.ids()) callHangup(id);
         for (std::int32_t id : users_.ids()) {
             auto user = users_.extract(id);
-            if (user) ReleaseRegistration(id, user->registrationState() == User::Registered, true);
+            if (user)
+                registration_.Release(id, user->registrationState() == User::Registered, true);
         }
     }
     // Stopping lets queued commands run and the stack end its transactions
@@ -53,26 +53,6 @@ SipCallManager::~SipCallManager() {
     stack_.Stop();
     SofiaLogRedirect::Detach();
     sessions_.Clear();
-}
-
-std::unique_ptr<StunServerList> SipCallManager::MakeStunServers() {
-    auto channel = std::make_unique<SipStunChannel>();
-    stunChannel_ = channel.get();
-    StunServerList::Environment environment;
-    environment.events = eventQueue_;
-    environment.channel = std::move(channel);
-    environment.takePort = [this] { return factory_.TakePort(); };
-    environment.returnPort = [this](std::uint16_t port) { factory_.ReturnPort(port); };
-    environment.userKnown = [this](std::int32_t userId) {
-        return users_.with(userId, [](SipUser&) { return Result::Ok; }) == Result::Ok;
-    };
-    return std::make_unique<StunServerList>(std::move(environment));
-}
-
-void SipCallManager::AddPublicContact(std::int32_t userId, SipUser::Profile& profile) const {
-    if (const auto mapped = stun_->userMapping(userId)) {
-        profile.contact = "<sip:" + profile.contactUser + "@" + mapped->text() + ">";
-    }
 }
 
 std::optional<std::int32_t> SipCallManager::addUser(const UserParameters& parameters) {
@@ -95,105 +75,49 @@ Result SipCallManager::removeUser(std::int32_t userId) {
     }
     auto user = users_.extract(userId);
     if (!user) return Result::NotAvailable;
-    ReleaseRegistration(userId, user->registrationState() == User::Registered, true);
+    nat_.ForgetUser(userId);
+    registration_.Release(userId, user->registrationState() == User::Registered, true);
     return Result::Ok;
 }
 
 Result SipCallManager::registerUser(std::int32_t userId) {
-    if (!running_) return Result::NotAvailable;
-    std::optional<SipUser::Profile> profile;
-    const Result answer = users_.with(userId, [&profile](SipUser& user) {
-        if (user.registrationState() == User::Registered) return Result::NotAvailable;
-        profile = user.BuildProfile();
-        return profile ? Result::Ok : Result::InvalidArgument;
-    });
-    if (answer != Result::Ok) return answer;
-    AddPublicContact(userId, *profile);
-    stack_.Post([this, userId, profile = *profile](nua_t* nua) {
-        registration_.Start(nua, userId, profile);
-    });
-    return Result::Ok;
+    return running_ ? registration_.Register(userId) : Result::NotAvailable;
 }
 
 Result SipCallManager::unregisterUser(std::int32_t userId) {
-    if (!running_) return Result::NotAvailable;
-    const Result answer = users_.with(userId, [](SipUser& user) {
-        return user.registrationState() == User::Registered ? Result::Ok : Result::NotAvailable;
-    });
-    if (answer != Result::Ok) return answer;
-    ReleaseRegistration(userId, true, false);
-    return Result::Ok;
-}
-
-void SipCallManager::ReleaseRegistration(std::int32_t userId, bool registered, bool remove) {
-    if (registered) {
-        stack_.Post([this, userId, remove](nua_t*) { registration_.End(userId, remove); });
-    } else if (remove) {
-        stack_.Post([this, userId](nua_t*) { registration_.Drop(userId); });
-    }
+    return running_ ? registration_.Unregister(userId) : Result::NotAvailable;
 }
 
 Result SipCallManager::addUserCodec(std::int32_t userId, std::int32_t codec) {
-    if (!running_) return Result::NotAvailable;
-    return users_.with(userId, [codec](SipUser& user) {
-        user.addCodec(codec);
-        return Result::Ok;
-    });
+    return OnUser(userId, [codec](SipUser& user) { user.addCodec(codec); });
 }
 
 Result SipCallManager::clearUserCodecList(std::int32_t userId) {
-    if (!running_) return Result::NotAvailable;
-    return users_.with(userId, [](SipUser& user) {
-        user.clearCodecs();
-        return Result::Ok;
-    });
+    return OnUser(userId, [](SipUser& user) { user.clearCodecs(); });
 }
 
 Result SipCallManager::setUserEchoCancellation(std::int32_t userId, bool enabled) {
-    if (!running_) return Result::NotAvailable;
-    return users_.with(userId, [enabled](SipUser& user) {
-        user.setEchoCancellation(enabled ? 1 : 0);
-        return Result::Ok;
-    });
+    return OnUser(userId, [enabled](SipUser& user) { user.setEchoCancellation(enabled ? 1 : 0); });
 }
 
 Result SipCallManager::callCreate(std::int32_t userId, const char* destination,
                                   std::int32_t* callId) {
     if (!running_ || !destination || !*destination) return Result::NotAvailable;
     if (!callId) return Result::InvalidArgument;
-    std::optional<SipUser::Profile> profile;
-    std::vector<std::int32_t> codecs;
-    User* owner = nullptr;
-    std::string host;
-    const Result answer = users_.with(userId, [&](SipUser& user) {
-        profile = user.BuildProfile();
-        if (!profile) return Result::InvalidArgument;
-        codecs = user.codecs();
-        owner = &user;
-        host = user.host();
-        return Result::Ok;
-    });
-    if (answer != Result::Ok) return answer;
-    AddPublicContact(userId, *profile);
-    // A port a STUN server mapped for the user carries its public pair.
-    const auto mapped = stun_->takeMappedPort(userId);
-    auto call =
-        mapped ? factory_.MakeOnPort(userId, owner, mapped->first) : factory_.Make(userId, owner);
-    if (!call) return Result::NotAvailable;
-    const std::int32_t id = call->callId();
-    const std::string sdp =
-        mapped ? sdp_.BuildMapped(mapped->second, codecs) : sdp_.Build(call->rtpPort(), codecs);
-    call->SetLocalSdp(sdp);
-    call->Dial(destination);
-    calls_.insert(id, std::move(call));
+    SipOutgoingInvite::Invitation invitation;
+    if (const Result answer = outgoing_.Prepare(userId, destination, invitation);
+        answer != Result::Ok) {
+        return answer;
+    }
+    const std::int32_t id = invitation.callId;
     *callId = id;
-
     // Posted before the INVITE leaves: whatever the SIP thread reports of
     // the call must reach the client after the call itself.
     Post(ApplEvents::CallCreate(id, userId, destination));
-    const std::string target = "sip:" + SipUser::EscapedUserPart(destination) + "@" + host;
-    stack_.Post([this, id, profile = *profile, target, sdp](nua_t* nua) {
-        outgoing_.Start(nua, id, profile, target, sdp);
+    const std::string target =
+        "sip:" + SipUser::EscapedUserPart(destination) + "@" + invitation.host;
+    stack_.Post([this, id, invitation, target](nua_t* nua) {
+        outgoing_.Start(nua, id, invitation.profile, target, invitation.sdp);
     });
     return Result::Ok;
 }
@@ -202,6 +126,7 @@ Result SipCallManager::callHangup(std::int32_t callId) {
     if (!running_) return Result::NotAvailable;
     const auto call = calls_.extract(callId);
     if (!call) return Result::NotAvailable;
+    nat_.ForgetCall(callId);
     bool established = false;
     Result answer = Result::Ok;
     {
@@ -226,28 +151,15 @@ Result SipCallManager::callRinging(std::int32_t callId) {
 
 Result SipCallManager::callAccept(std::int32_t callId) {
     if (!running_) return Result::NotAvailable;
-    std::string answerSdp;
-    bool mediaUnavailable = false;
-    const Result answer = calls_.with(callId, [&](SipCall& call) {
-        if (!call.sdpReady()) return Result::NotAvailable;
-        const Result accepted = call.Accept();
-        if (accepted == Result::Ok) answerSdp = call.sdpText();
-        mediaUnavailable = call.mediaUnavailable();
-        return accepted;
-    });
-    if (answer != Result::Ok) return answer;
-    if (mediaUnavailable) {
-        // Answering would connect a silent call: the offer is refused instead.
-        stack_.Post(
-            [this, callId](nua_t*) { incoming_.Respond(callId, 503, "Service Unavailable", ""); });
-        sessionEnd_.Finish(callId,
-                           ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
-        return Result::NotAvailable;
+    const SipIncomingInvite::Acceptance accepted = incoming_.Accept(callId);
+    if (accepted.status != 0) {
+        stack_.Post([this, callId, accepted](nua_t*) {
+            incoming_.Respond(callId, accepted.status, sip_status_phrase(accepted.status),
+                              accepted.sdp);
+        });
     }
-    stack_.Post(
-        [this, callId, answerSdp](nua_t*) { incoming_.Respond(callId, 200, "OK", answerSdp); });
-    Post(ApplEvents::CallAccept(callId, false));
-    return Result::Ok;
+    if (accepted.status == 200) Post(ApplEvents::CallAccept(callId, false));
+    return accepted.answer;
 }
 
 Result SipCallManager::callReject(std::int32_t callId) {
@@ -255,6 +167,7 @@ Result SipCallManager::callReject(std::int32_t callId) {
     const Result answer = calls_.with(callId, [](SipCall& call) { return call.Reject(); });
     if (answer != Result::Ok) return answer;
     stack_.Post([this, callId](nua_t*) { incoming_.Respond(callId, 486, "Busy Here", ""); });
+    nat_.ForgetCall(callId);
     calls_.erase(callId);
     return Result::Ok;
 }
@@ -277,8 +190,7 @@ Result SipCallManager::ChangeHold(std::int32_t callId, bool hold) {
 }
 
 Result SipCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
-    if (!running_) return Result::NotAvailable;
-    return calls_.with(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
+    return OnCall(callId, [digit](SipCall& call) { return call.SendDtmf(digit); });
 }
 
 Result SipCallManager::unattendedTransfer(std::int32_t callId, const char* target) {
@@ -291,17 +203,12 @@ Result SipCallManager::unattendedTransfer(std::int32_t callId, const char* targe
 }
 
 Result SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t secondCallId) {
-    if (!running_ || callId == secondCallId) return Result::NotAvailable;
-    if (calls_.with(callId, [](SipCall& call) {
-            return call.state() == CallState::OnHold ? Result::Ok : Result::NotAvailable;
-        }) != Result::Ok) {
-        return Result::NotAvailable;
-    }
-    // The consultation call is held as CallHold holds it (it must be
-    // connected) before the held call is handed over.
+    if (!running_) return Result::NotAvailable;
     std::string holdSdp;
-    if (update_.ChangeHold(secondCallId, true, holdSdp) != Result::Ok) return Result::NotAvailable;
-    calls_.with(callId, [](SipCall& call) { return call.TransferHold(); });
+    if (const Result answer = transfer_.BeginAttended(callId, secondCallId, holdSdp);
+        answer != Result::Ok) {
+        return answer;
+    }
     stack_.Post([this, callId, secondCallId, holdSdp](nua_t*) {
         update_.Reinvite(secondCallId, holdSdp);
         transfer_.ReferReplacing(callId, secondCallId);
@@ -310,29 +217,24 @@ Result SipCallManager::attendedTransfer(std::int32_t callId, std::int32_t second
 }
 
 Result SipCallManager::callOpenFile(std::int32_t callId, const char* fileName, std::int32_t mode) {
-    if (!running_) return Result::NotAvailable;
-    return calls_.with(callId,
-                       [fileName, mode](SipCall& call) { return call.OpenFile(fileName, mode); });
+    return OnCall(callId,
+                  [fileName, mode](SipCall& call) { return call.OpenFile(fileName, mode); });
 }
 
 Result SipCallManager::callStartRecord(std::int32_t callId) {
-    if (!running_) return Result::NotAvailable;
-    return calls_.with(callId, [](SipCall& call) { return call.StartRecord(); });
+    return OnCall(callId, [](SipCall& call) { return call.StartRecord(); });
 }
 
 Result SipCallManager::callStopRecord(std::int32_t callId) {
-    if (!running_) return Result::NotAvailable;
-    return calls_.with(callId, [](SipCall& call) { return call.StopRecord(); });
+    return OnCall(callId, [](SipCall& call) { return call.StopRecord(); });
 }
 
 Result SipCallManager::callCloseFile(std::int32_t callId) {
-    if (!running_) return Result::NotAvailable;
-    return calls_.with(callId, [](SipCall& call) { return call.CloseFile(); });
+    return OnCall(callId, [](SipCall& call) { return call.CloseFile(); });
 }
 
 Result SipCallManager::withCall(std::int32_t callId, const std::function<Result(Call&)>& op) {
-    if (!running_) return Result::NotAvailable;
-    return calls_.with(callId, [&op](SipCall& call) { return op(call); });
+    return OnCall(callId, [&op](SipCall& call) { return op(call); });
 }
 
 void SipCallManager::setRtpAudioPort(std::int32_t port) {
@@ -385,7 +287,7 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
             }
             return;
         case nua_r_refer:
-            if (const SipSession* session = sessions_.Find(handle)) {
+            if (SipSession* session = sessions_.Find(handle)) {
                 transfer_.OnReferResponse(status, *session);
             }
             return;
@@ -396,7 +298,7 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
             }
             break;
         case nua_i_notify:
-            if (const SipSession* session = sessions_.Find(handle)) {
+            if (SipSession* session = sessions_.Find(handle)) {
                 transfer_.OnNotify(*session, handle, sip, tags);
                 return;
             }
@@ -423,10 +325,10 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
 }
 
 void SipCallManager::OnPoll() {
-    stun_->poll();
+    nat_.Poll();
 }
 
 void SipCallManager::OnStunDatagram(std::span<const std::uint8_t> datagram,
                                     const sockaddr_in& from) {
-    stunChannel_->Deliver(datagram, {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
+    nat_.Deliver(datagram, from);
 }

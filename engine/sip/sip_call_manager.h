@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "appl_event_queue.h"
 #include "registry.h"
@@ -14,16 +15,15 @@
 #include "sip_incoming_invite.h"
 #include "sip_manager.h"
 #include "sip_messages.h"
+#include "sip_nat_traversal.h"
 #include "sip_outgoing_invite.h"
 #include "sip_registration_client.h"
 #include "sip_session_end.h"
 #include "sip_session_table.h"
 #include "sip_session_update.h"
 #include "sip_stack.h"
-#include "sip_stun_channel.h"
 #include "sip_transfer.h"
 #include "sip_user.h"
-#include "stun_server_list.h"
 
 class ApplEventHandler;
 class AudioLayer;
@@ -50,7 +50,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
 
     // Starts the stack. A failing start leaves the manager in place but not
     // running: one GeneralFailure event is queued and every operation answers
-    // NotAvailable (AddUser none).
+    // -2 (AddUser -1).
     SipCallManager(ApplEventHandler& handler, const Settings& settings);
     ~SipCallManager() override;
 
@@ -91,12 +91,21 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void setSdpAddress(SdpAddress which, std::uint32_t address) override {
         sdp_.setAddress(which, address);
     }
-    StunServerList* stunServers() override { return stun_.get(); }
+    StunServerList* stunServers() override { return &nat_.servers(); }
 
   private:
     Result ChangeHold(std::int32_t callId, bool hold);
-    // Client thread: unregisters a registered user, else drops its usage.
-    void ReleaseRegistration(std::int32_t userId, bool registered, bool remove);
+    // An export's operation on one call or user, under its lock; NotAvailable for
+    // an unknown id or a manager that is not running.
+    template <typename Op>
+    Result OnCall(std::int32_t callId, Op&& op) {
+        return running_ ? calls_.with(callId, std::forward<Op>(op)) : Result::NotAvailable;
+    }
+    template <typename Op>
+    Result OnUser(std::int32_t userId, Op&& op) {
+        return running_ ? users_.with(userId, [&op](SipUser& user) { return op(user), Result::Ok; })
+                        : Result::NotAvailable;
+    }
 
     // SIP thread.
     void OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip);
@@ -106,35 +115,30 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
                     tagi_t tags[]) override;
     void OnPoll() override;
     void OnStunDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from) override;
-    std::unique_ptr<StunServerList> MakeStunServers();
-    // The public pair the user's STUN server reports for the SIP port, as the
-    // contact of the user's requests.
-    void AddPublicContact(std::int32_t userId, SipUser::Profile& profile) const;
 
     void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }
 
     // Declaration order is construction order: the parts after the state
     // they share, and the calls after the factory whose port pool each gives
-    // its port back to.
+    // its port back to. The stack's thread, which runs the parts, is stopped
+    // before any of them goes.
     std::shared_ptr<ApplEventQueue> eventQueue_;
+    SipStack stack_{*this};
     SdpProfile sdp_;
     SipCallFactory factory_;
     Registry<SipUser> users_;
     Registry<std::shared_ptr<SipCall>> calls_;
     SipSessionTable sessions_;
     SipCallContext context_{users_, calls_, sessions_, sdp_, factory_, *eventQueue_};
-    SipSessionEnd sessionEnd_{context_};
-    SipRegistrationClient registration_{context_};
-    SipOutgoingInvite outgoing_{context_, sessionEnd_};
-    SipIncomingInvite incoming_{context_, sessionEnd_};
+    SipNatTraversal nat_{context_, eventQueue_};
+    SipSessionEnd sessionEnd_{context_, nat_};
+    SipRegistrationClient registration_{context_, stack_, nat_};
+    SipOutgoingInvite outgoing_{context_, sessionEnd_, nat_};
+    SipIncomingInvite incoming_{context_, sessionEnd_, nat_};
     SipSessionUpdate update_{context_, sessionEnd_};
-    SipTransfer transfer_{context_, sessionEnd_, outgoing_};
+    SipTransfer transfer_{context_, sessionEnd_, outgoing_, update_};
     SipMessages messages_{context_};
-    // Owned by the STUN servers, which send through it.
-    SipStunChannel* stunChannel_ = nullptr;
-    std::unique_ptr<StunServerList> stun_ = MakeStunServers();
 
     std::int32_t sipPort_ = 0;
     std::atomic<bool> running_{false};
-    SipStack stack_;
 };

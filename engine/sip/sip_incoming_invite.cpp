@@ -11,6 +11,33 @@
 #include "sip_message_body.h"
 #include "sip_stack.h"
 
+SipIncomingInvite::Acceptance SipIncomingInvite::Accept(std::int32_t callId) {
+    Acceptance acceptance;
+    bool mediaUnavailable = false;
+    // The mapping's socket holds the port the media is about to bind; the
+    // pair it last learnt is the one the peer must send to.
+    const std::optional<StunEndpoint> mapped = nat_.EndCallMapping(callId);
+    acceptance.answer = context_.calls.with(callId, [&](SipCall& call) {
+        if (!call.sdpReady()) return Result::NotAvailable;
+        if (mapped && mapped != call.mapped()) {
+            call.setMapped(*mapped);
+            call.SetLocalSdp(context_.sdp.Build(call.rtpPort(), call.mapped(),
+                                                {call.codec(), SdpPayloads::kTelephoneEvent}));
+        }
+        const Result accepted = call.Accept();
+        if (accepted == Result::Ok) acceptance.sdp = call.sdpText();
+        mediaUnavailable = call.mediaUnavailable();
+        return accepted;
+    });
+    if (acceptance.answer != Result::Ok) return acceptance;
+    if (mediaUnavailable) {
+        end_.Finish(callId, ApplEvents::CallFailure(callId, SipCauseTable::kResourceUnavailable));
+        return {Result::NotAvailable, 503, ""};
+    }
+    acceptance.status = 200;
+    return acceptance;
+}
+
 void SipIncomingInvite::Respond(std::int32_t callId, int status, const char* phrase,
                                 const std::string& sdp) {
     nua_handle_t* handle = context_.sessions.HandleOf(callId);
@@ -75,6 +102,10 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
     context_.sessions.Add(handle, std::move(session));
     nua_set_hparams(handle, SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
 
+    if (result.outcome == SdpNegotiation::Outcome::Agreed &&
+        nat_.DeferAnnouncement(id, userId, port, from, result.codec)) {
+        return true;
+    }
     context_.Post(ApplEvents::CallCreated(id, userId, from));
     if (result.outcome != SdpNegotiation::Outcome::Agreed) {
         const int status = SdpNegotiation::RejectStatus(result.outcome);

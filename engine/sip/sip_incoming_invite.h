@@ -5,14 +5,31 @@
 #include <cstdint>
 #include <string>
 
+#include "media/result.h"
 #include "sip_call_context.h"
+#include "sip_nat_traversal.h"
 #include "sip_session_end.h"
 
 // A peer's INVITE of a new call: finding the user it is for, negotiating its
-// offer, and our responses to it (ringing, answer, refusal). SIP thread.
+// offer, and our responses to it (ringing, answer, refusal). SIP thread, but
+// for Accept.
 class SipIncomingInvite {
   public:
-    SipIncomingInvite(SipCallContext& context, SipSessionEnd& end) : context_(context), end_(end) {}
+    // The client's answer to the call and the response that carries it.
+    struct Acceptance {
+        Result answer = Result::Ok;  // the export's
+        int status = 0;              // 0: nothing to send
+        std::string sdp;
+    };
+
+    SipIncomingInvite(SipCallContext& context, SipSessionEnd& end, SipNatTraversal& nat)
+        : context_(context), end_(end), nat_(nat) {}
+
+    // Client thread: applies Accept; the response is 200 with our answer (on
+    // the public pair of the call's port when a STUN server mapped it), or
+    // 503 when the call's media cannot open (which would connect a silent
+    // call: the call then ends as failed).
+    Acceptance Accept(std::int32_t callId);
 
     // Takes an INVITE for one of our users as a new call; false when no user
     // has its To or request URI.
@@ -26,4 +43,5 @@ class SipIncomingInvite {
 
     SipCallContext& context_;
     SipSessionEnd& end_;
+    SipNatTraversal& nat_;
 };

@@ -3,11 +3,44 @@
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_tag.h>
 
+#include <optional>
+#include <vector>
+
 #include "appl_events.h"
 #include "engine_log.h"
 #include "sip_cause_table.h"
 #include "sip_message_body.h"
 #include "sip_stack.h"
+
+Result SipOutgoingInvite::Prepare(std::int32_t userId, const std::string& party,
+                                  Invitation& invitation) {
+    std::optional<SipUser::Profile> profile;
+    std::vector<std::int32_t> codecs;
+    User* owner = nullptr;
+    const Result answer = context_.users.with(userId, [&](SipUser& user) {
+        profile = user.BuildProfile();
+        if (!profile) return Result::InvalidArgument;
+        codecs = user.codecs();
+        owner = &user;
+        invitation.host = user.host();
+        return Result::Ok;
+    });
+    if (answer != Result::Ok) return answer;
+    nat_.AddPublicContact(userId, *profile);
+    // A port a STUN server mapped for the user carries its public pair.
+    const auto mapped = nat_.TakeMappedPort(userId);
+    auto call = mapped ? context_.factory.MakeOnPort(userId, owner, mapped->first)
+                       : context_.factory.Make(userId, owner);
+    if (!call) return Result::NotAvailable;
+    if (mapped) call->setMapped(mapped->second);
+    invitation.callId = call->callId();
+    invitation.sdp = context_.sdp.Build(call->rtpPort(), call->mapped(), codecs);
+    invitation.profile = std::move(*profile);
+    call->SetLocalSdp(invitation.sdp);
+    call->Dial(party.c_str());
+    context_.calls.insert(invitation.callId, std::move(call));
+    return Result::Ok;
+}
 
 void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
                               const std::string& target, const std::string& sdp,

@@ -5,14 +5,32 @@
 #include <cstdint>
 #include <string>
 
+#include "media/result.h"
 #include "sip_call_context.h"
+#include "sip_nat_traversal.h"
 #include "sip_session_end.h"
 
-// Our INVITE of a new call: sending it, and its responses up to the final
-// one, with the early media a provisional answer may bring. SIP thread.
+// Our INVITE of a new call: making the call, sending the INVITE, and its
+// responses up to the final one, with the early media a provisional answer
+// may bring. SIP thread, but for Prepare.
 class SipOutgoingInvite {
   public:
-    SipOutgoingInvite(SipCallContext& context, SipSessionEnd& end) : context_(context), end_(end) {}
+    // What the INVITE of a prepared call is made of.
+    struct Invitation {
+        std::int32_t callId = 0;
+        SipUser::Profile profile;
+        std::string host;  // the user's outbound proxy
+        std::string sdp;
+    };
+
+    SipOutgoingInvite(SipCallContext& context, SipSessionEnd& end, SipNatTraversal& nat)
+        : context_(context), end_(end), nat_(nat) {}
+
+    // Any thread, no lock held: a new call of the user dialling party, put
+    // into the registry with its offer (on a port the user's STUN server
+    // mapped, when there is one). 0; -1 when the user's texts make no valid
+    // request; -2 for an unknown user or no free RTP port.
+    Result Prepare(std::int32_t userId, const std::string& party, Invitation& invitation);
 
     // referrer: the dialog of a REFER this call carries out, whose
     // subscription hears of the call's progress (with its event).
@@ -29,4 +47,5 @@ class SipOutgoingInvite {
 
     SipCallContext& context_;
     SipSessionEnd& end_;
+    SipNatTraversal& nat_;
 };

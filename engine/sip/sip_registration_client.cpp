@@ -3,11 +3,41 @@
 #include <sofia-sip/nua_tag.h>
 #include <sofia-sip/sip_tag.h>
 
+#include <optional>
 #include <string>
 
 #include "appl_events.h"
 #include "engine_log.h"
 #include "sip_cause_table.h"
+
+Result SipRegistrationClient::Register(std::int32_t userId) {
+    std::optional<SipUser::Profile> profile;
+    const Result answer = context_.users.with(userId, [&profile](SipUser& user) {
+        if (user.registrationState() == User::Registered) return Result::NotAvailable;
+        profile = user.BuildProfile();
+        return profile ? Result::Ok : Result::InvalidArgument;
+    });
+    if (answer != Result::Ok) return answer;
+    nat_.AddPublicContact(userId, *profile);
+    stack_.Post([this, userId, profile = *profile](nua_t* nua) { Start(nua, userId, profile); });
+    return Result::Ok;
+}
+
+Result SipRegistrationClient::Unregister(std::int32_t userId) {
+    const Result answer = context_.users.with(userId, [](SipUser& user) {
+        return user.registrationState() == User::Registered ? Result::Ok : Result::NotAvailable;
+    });
+    if (answer == Result::Ok) Release(userId, true, false);
+    return answer;
+}
+
+void SipRegistrationClient::Release(std::int32_t userId, bool registered, bool remove) {
+    if (registered) {
+        stack_.Post([this, userId, remove](nua_t*) { End(userId, remove); });
+    } else if (remove) {
+        stack_.Post([this, userId](nua_t*) { Drop(userId); });
+    }
+}
 
 void SipRegistrationClient::Start(nua_t* nua, std::int32_t userId,
                                   const SipUser::Profile& profile) {

@@ -47,7 +47,7 @@ void SipSessionEnd::Finish(std::int32_t callId, std::unique_ptr<ApplEvent> repor
         const std::lock_guard lock((*call)->mutex());
         (*call)->Hangup();
     }
-    context_.Post(std::move(report));
+    if (!nat_.ForgetCall(callId)) context_.Post(std::move(report));
 }
 
 void SipSessionEnd::Abandon(std::int32_t callId, nua_handle_t* handle,

@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "sip_call_context.h"
+#include "sip_nat_traversal.h"
 
 // How calls end: the client's hang-up carried to the peer, the stack's
 // report that a session is over, and a session this side cannot go on with.
 class SipSessionEnd {
   public:
-    explicit SipSessionEnd(SipCallContext& context) : context_(context) {}
+    SipSessionEnd(SipCallContext& context, SipNatTraversal& nat) : context_(context), nat_(nat) {}
 
     // SIP thread: BYE for an established call, 480 for an offer still
     // unanswered, CANCEL for our INVITE. The handle goes once the stack
@@ -27,8 +28,8 @@ class SipSessionEnd {
     void OnCallState(int status, nua_handle_t* handle, tagi_t tags[]);
 
     // Any thread: takes the call out of the registry, hangs it up and, when
-    // it was still there, posts report; the call is destroyed with no lock
-    // held.
+    // it was still there and announced to the client, posts report; the call
+    // is destroyed with no lock held.
     void Finish(std::int32_t callId, std::unique_ptr<ApplEvent> report);
 
     // SIP thread: BYE (unless handle is null, for a dialog already over),
@@ -37,4 +38,5 @@ class SipSessionEnd {
 
   private:
     SipCallContext& context_;
+    SipNatTraversal& nat_;
 };

@@ -21,6 +21,9 @@ struct SipSession {
     bool notifiesTransfer = false;
     // The new call of a transfer: the dialog its progress is reported in.
     nua_handle_t* referrer = nullptr;
+    // Our attended transfer of this (held) call is under way: should it fail,
+    // the call is taken off hold again.
+    bool resumeIfTransferFails = false;
 };
 
 // The calls' INVITE sessions by sofia-sip handle and by call id. SIP thread

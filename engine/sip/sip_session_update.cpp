@@ -3,6 +3,7 @@
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
 
+#include <optional>
 #include <vector>
 
 #include "appl_events.h"
@@ -23,11 +24,13 @@ void RespondWithSdp(nua_handle_t* handle, const std::string& sdp) {
 Result SipSessionUpdate::ChangeHold(std::int32_t callId, bool hold, std::string& sdp) {
     std::int32_t userId = -1;
     std::uint16_t port = 0;
+    std::optional<StunEndpoint> mapped;
     std::int32_t codec = Call::kNoCodec;
     const Result answer = context_.calls.with(callId, [&](SipCall& call) {
         const Result applied = hold ? call.Hold() : call.Unhold();
         userId = call.userId();
         port = call.rtpPort();
+        mapped = call.mapped();
         codec = call.codec();
         return applied;
     });
@@ -43,7 +46,7 @@ Result SipSessionUpdate::ChangeHold(std::int32_t callId, bool hold, std::string&
     } else {
         codecs = {codec, SdpPayloads::kTelephoneEvent};
     }
-    sdp = context_.sdp.Build(port, codecs, hold);
+    sdp = context_.sdp.Build(port, mapped, codecs, hold);
     context_.calls.with(callId,
                         [&sdp](SipCall& call) { return call.SetLocalSdp(sdp), Result::Ok; });
     return Result::Ok;
@@ -116,8 +119,8 @@ void SipSessionUpdate::OnReoffer(SipSession& session, nua_handle_t* handle, sip_
         codecBefore = call.codec();
         result = call.ApplyPeerSdp(offerText);
         if (result.outcome != SdpNegotiation::Outcome::Agreed) return Result::Ok;
-        call.SetLocalSdp(
-            context_.sdp.Build(call.rtpPort(), {result.codec, SdpPayloads::kTelephoneEvent}));
+        call.SetLocalSdp(context_.sdp.Build(call.rtpPort(), call.mapped(),
+                                            {result.codec, SdpPayloads::kTelephoneEvent}));
         answer = call.sdpText();
         // The peer takes its call off hold: the media runs again.
         if (state == CallState::OnHold && session.heldByPeer) call.Unhold();

@@ -8,9 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "appl_events.h"
 #include "sip_cause_table.h"
@@ -46,6 +44,19 @@ Result SipTransfer::Begin(std::int32_t callId, const char* target, std::string& 
     return Result::Ok;
 }
 
+Result SipTransfer::BeginAttended(std::int32_t callId, std::int32_t consultationId,
+                                  std::string& holdSdp) {
+    if (callId == consultationId || context_.calls.with(callId, [](SipCall& call) {
+            return call.state() == CallState::OnHold ? Result::Ok : Result::NotAvailable;
+        }) != Result::Ok) {
+        return Result::NotAvailable;
+    }
+    if (update_.ChangeHold(consultationId, true, holdSdp) != Result::Ok)
+        return Result::NotAvailable;
+    context_.calls.with(callId, [](SipCall& call) { return call.TransferHold(); });
+    return Result::Ok;
+}
+
 void SipTransfer::Refer(std::int32_t callId, const std::string& referTo) {
     nua_handle_t* handle = context_.sessions.HandleOf(callId);
     if (!handle) return;
@@ -68,15 +79,24 @@ void SipTransfer::ReferReplacing(std::int32_t callId, std::int32_t consultationI
                       : nullptr;
     if (!uri || !query) return;
     const std::string referTo = std::string("<") + uri + "?" + query + ">";
+    context_.sessions.Find(handle)->resumeIfTransferFails = true;
     nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
 }
 
-void SipTransfer::OnReferResponse(int status, const SipSession& session) {
-    if (status < 300) return;
-    context_.Post(ApplEvents::CallTransferFailure(session.callId, SipCauseTable::CauseFor(status)));
+void SipTransfer::OnReferResponse(int status, SipSession& session) {
+    if (status >= 300) Fail(session, status);
 }
 
-void SipTransfer::OnNotify(const SipSession& session, nua_handle_t* handle, sip_t const* sip,
+void SipTransfer::Fail(SipSession& session, int status) {
+    const std::int32_t callId = session.callId;
+    context_.Post(ApplEvents::CallTransferFailure(callId, SipCauseTable::CauseFor(status)));
+    if (!session.resumeIfTransferFails) return;
+    session.resumeIfTransferFails = false;
+    std::string sdp;
+    if (update_.ChangeHold(callId, false, sdp) == Result::Ok) update_.Reinvite(callId, sdp);
+}
+
+void SipTransfer::OnNotify(SipSession& session, nua_handle_t* handle, sip_t const* sip,
                            tagi_t tags[]) {
     int substate = nua_substate_active;
     tl_gets(tags, NUTAG_SUBSTATE_REF(substate), TAG_END());
@@ -89,7 +109,7 @@ void SipTransfer::OnNotify(const SipSession& session, nua_handle_t* handle, sip_
                      ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
         return;
     }
-    context_.Post(ApplEvents::CallTransferFailure(callId, SipCauseTable::CauseFor(status)));
+    Fail(session, status);
 }
 
 void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle, sip_t const* sip,
@@ -110,21 +130,17 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
         nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
         return;
     }
-    std::optional<SipUser::Profile> profile;
-    std::vector<std::int32_t> codecs;
-    User* owner = nullptr;
-    if (context_.users.with(userId, [&](SipUser& user) {
-            profile = user.BuildProfile();
-            codecs = user.codecs();
-            owner = &user;
-            return profile ? Result::Ok : Result::InvalidArgument;
-        }) != Result::Ok) {
-        nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
-        return;
-    }
-    auto call = context_.factory.Make(userId, owner);
-    if (!call) {
-        nua_respond(handle, SIP_503_SERVICE_UNAVAILABLE, NUTAG_WITH_THIS(nua), TAG_END());
+    const url_t& target = *sip->sip_refer_to->r_url;
+    const std::string party = SipUser::AddressOfRecord(target);
+    // The new call announces itself by its progress only (ringing, answer).
+    SipOutgoingInvite::Invitation invitation;
+    if (const Result prepared = outgoing_.Prepare(userId, party, invitation);
+        prepared != Result::Ok) {
+        if (prepared == Result::InvalidArgument) {
+            nua_respond(handle, SIP_603_DECLINE, NUTAG_WITH_THIS(nua), TAG_END());
+        } else {
+            nua_respond(handle, SIP_503_SERVICE_UNAVAILABLE, NUTAG_WITH_THIS(nua), TAG_END());
+        }
         return;
     }
     nua_respond(handle, SIP_202_ACCEPTED, NUTAG_WITH_THIS(nua), TAG_END());
@@ -132,16 +148,8 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
     tl_gets(tags, NUTAG_REFER_EVENT_REF(referEvent), TAG_END());
     session.notifiesTransfer = true;
 
-    const url_t& target = *sip->sip_refer_to->r_url;
-    const std::string party = SipUser::AddressOfRecord(target);
     end_.Abandon(oldId, handle, ApplEvents::CallHangup(oldId, SipCauseTable::kNormalClearing));
     context_.Post(ApplEvents::CallTransfer(oldId, party));
-
-    // The new call announces itself by its progress only (ringing, answer).
-    const std::int32_t newId = call->callId();
-    const std::string sdp = context_.sdp.Build(call->rtpPort(), codecs);
-    call->SetLocalSdp(sdp);
-    call->Dial(party.c_str());
-    context_.calls.insert(newId, std::move(call));
-    outgoing_.Start(nua, newId, *profile, "sip:" + party, sdp, handle, referEvent);
+    outgoing_.Start(nua, invitation.callId, invitation.profile, "sip:" + party, invitation.sdp,
+                    handle, referEvent);
 }

@@ -71,4 +71,8 @@ std::vector<std::string> TsharkCapture::Dissect(const std::string& options) cons
     return lines;
 }
 
+std::vector<std::string> TsharkCapture::Faults() const {
+    return Dissect("-Y \"_ws.malformed || _ws.expert.severity >= 8388608\"");
+}
+
 }  // namespace RingovaTest

@@ -27,6 +27,8 @@ class TsharkCapture {
     // The lines tshark prints reading the capture with these options (for
     // instance "-Y _ws.malformed").
     std::vector<std::string> Dissect(const std::string& options) const;
+    // The packets tshark finds malformed or flags with an error.
+    std::vector<std::string> Faults() const;
 
   private:
     std::string path_;

@@ -14,10 +14,13 @@
 // StunServer and polled under the server list's lock.
 class StunPortMapping {
   public:
-    // Who asked for the mapping; reported back with the result.
+    // Who asked for the mapping; reported back with the result. A call's
+    // port (callId not -1) stays the call's: its mapping never frees it, and
+    // the result goes to the SIP side instead of the client.
     struct Requester {
         std::int32_t userId = -1;
         void* context = nullptr;
+        std::int32_t callId = -1;
     };
     enum class Progress { Waiting, Resolved, Failed };
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::int32_t kNoCall = -1;
+
 // The fourth value of a port report: whether the port was mapped.
 constexpr std::int32_t kPortMapped = 0;
 constexpr std::int32_t kPortNotMapped = -1;
@@ -202,7 +204,11 @@ void StunServer::pollPorts(std::int64_t nowMs, StunPollResults& results) {
         }
         if (progress == StunPortMapping::Progress::Resolved && !mapping.reported) {
             mapping.reported = true;
-            results.events.push_back(PortReport(mapping, kPortMapped));
+            if (mapping.requester().callId == kNoCall) {
+                results.events.push_back(PortReport(mapping, kPortMapped));
+            } else {
+                results.callPorts.push_back({mapping.requester().callId, mapping.mapped()});
+            }
         }
         ++entry;
     }
@@ -213,10 +219,17 @@ void StunServer::closePort(
     StunPollResults& results) {
     // Whoever waits for the port hears of the failure, so that a call held
     // back for the mapping goes ahead without one.
-    if (!entry->second->reported) {
-        results.events.push_back(PortReport(*entry->second, kPortNotMapped));
+    const StunPortMapping::Requester& requester = entry->second->requester();
+    if (requester.callId != kNoCall) {
+        if (!entry->second->reported) {
+            results.callPorts.push_back({requester.callId, {}});
+        }
+    } else {
+        if (!entry->second->reported) {
+            results.events.push_back(PortReport(*entry->second, kPortNotMapped));
+        }
+        results.freedPorts.push_back(entry->first);
     }
-    results.freedPorts.push_back(entry->first);
     ports_.erase(entry);
 }
 
@@ -224,12 +237,34 @@ std::optional<std::pair<std::uint16_t, StunEndpoint>> StunServer::takeMappedPort
     std::int32_t userId) {
     for (auto entry = ports_.begin(); entry != ports_.end(); ++entry) {
         const StunPortMapping& mapping = *entry->second;
-        if (mapping.requester().userId == userId && mapping.mapped() &&
-            mapping.mapped()->port != 0) {
+        if (mapping.requester().userId == userId && mapping.requester().callId == kNoCall &&
+            mapping.mapped() && mapping.mapped()->port != 0) {
             auto taken = std::make_pair(entry->first, *mapping.mapped());
             ports_.erase(entry);
             return taken;
         }
     }
     return std::nullopt;
+}
+
+std::optional<StunEndpoint> StunServer::releaseCallPort(std::int32_t callId) {
+    for (auto entry = ports_.begin(); entry != ports_.end(); ++entry) {
+        if (entry->second->requester().callId == callId) {
+            const std::optional<StunEndpoint> mapped = entry->second->mapped();
+            ports_.erase(entry);
+            return mapped;
+        }
+    }
+    return std::nullopt;
+}
+
+void StunServer::forgetUser(std::int32_t userId, StunPollResults& results) {
+    std::erase_if(ports_, [&](const auto& entry) {
+        const StunPortMapping::Requester& requester = entry.second->requester();
+        if (requester.userId != userId || requester.callId != kNoCall) {
+            return false;
+        }
+        results.freedPorts.push_back(entry.first);
+        return true;
+    });
 }

@@ -76,9 +76,14 @@ class StunServer {
     // port cannot be bound or the request not sent.
     bool mapPort(std::uint16_t localPort, const StunPortMapping::Requester& requester,
                  std::int64_t nowMs);
-    // Takes a resolved mapping of the user out of the server: its local port
-    // and public pair. The socket closes, so the port is free to bind.
+    // Takes a resolved mapping the user prepared out of the server: its local
+    // port and public pair. The socket closes, so the port is free to bind.
     std::optional<std::pair<std::uint16_t, StunEndpoint>> takeMappedPort(std::int32_t userId);
+    // Drops the mapping of a call's port (the socket closes, the port stays
+    // the call's); its public pair when it had resolved.
+    std::optional<StunEndpoint> releaseCallPort(std::int32_t callId);
+    // Drops every mapping the user prepared, unreported; their ports go free.
+    void forgetUser(std::int32_t userId, StunPollResults& results);
 
   private:
     // Sends the request of a discovery step (or a refresh) and starts its

@@ -28,8 +28,9 @@ StunServerList::~StunServerList() {
         }
         servers_.clear();
     }
-    // The client will not hear of them any more; only the ports matter.
+    // Nobody will hear of them any more; only the ports matter.
     results.events.clear();
+    results.callPorts.clear();
     deliver(std::move(results));
 }
 
@@ -45,6 +46,11 @@ std::int64_t StunServerList::now() const {
 StunServer* StunServerList::find(std::int32_t serverId) {
     const auto found = servers_.find(serverId);
     return found == servers_.end() ? nullptr : found->second.get();
+}
+
+StunServer* StunServerList::serverOf(std::int32_t userId) {
+    const auto assigned = serverOfUser_.find(userId);
+    return assigned == serverOfUser_.end() ? nullptr : find(assigned->second);
 }
 
 template <typename Read>
@@ -66,6 +72,11 @@ void StunServerList::deliver(StunPollResults results) {
     for (const std::uint16_t port : results.freedPorts) {
         if (environment_.returnPort) {
             environment_.returnPort(port);
+        }
+    }
+    for (const auto& [callId, mapped] : results.callPorts) {
+        if (environment_.callPortMapped) {
+            environment_.callPortMapped(callId, mapped);
         }
     }
 }
@@ -231,8 +242,7 @@ Result StunServerList::preparePort(std::int32_t userId, void* context) {
     }
     {
         const std::lock_guard lock(mutex_);
-        const auto assigned = serverOfUser_.find(userId);
-        StunServer* server = assigned == serverOfUser_.end() ? nullptr : find(assigned->second);
+        const StunServer* server = serverOf(userId);
         if (server == nullptr || !server->usable()) {
             return Result::NotAvailable;
         }
@@ -244,9 +254,7 @@ Result StunServerList::preparePort(std::int32_t userId, void* context) {
     bool mapped = false;
     {
         const std::lock_guard lock(mutex_);
-        const auto assigned = serverOfUser_.find(userId);
-        if (StunServer* server =
-                assigned == serverOfUser_.end() ? nullptr : find(assigned->second)) {
+        if (StunServer* server = serverOf(userId)) {
             mapped = server->mapPort(port, {userId, context}, now());
         }
     }
@@ -321,8 +329,7 @@ void StunServerList::poll() {
 
 std::optional<StunEndpoint> StunServerList::userMapping(std::int32_t userId) {
     const std::lock_guard lock(mutex_);
-    const auto assigned = serverOfUser_.find(userId);
-    StunServer* server = assigned == serverOfUser_.end() ? nullptr : find(assigned->second);
+    const StunServer* server = serverOf(userId);
     if (server == nullptr || !server->usable()) {
         return std::nullopt;
     }
@@ -332,7 +339,34 @@ std::optional<StunEndpoint> StunServerList::userMapping(std::int32_t userId) {
 std::optional<std::pair<std::uint16_t, StunEndpoint>> StunServerList::takeMappedPort(
     std::int32_t userId) {
     const std::lock_guard lock(mutex_);
-    const auto assigned = serverOfUser_.find(userId);
-    StunServer* server = assigned == serverOfUser_.end() ? nullptr : find(assigned->second);
+    StunServer* server = serverOf(userId);
     return server == nullptr ? std::nullopt : server->takeMappedPort(userId);
+}
+
+bool StunServerList::mapCallPort(std::int32_t userId, std::int32_t callId, std::uint16_t port) {
+    const std::lock_guard lock(mutex_);
+    StunServer* server = serverOf(userId);
+    return server != nullptr && server->mapPort(port, {userId, nullptr, callId}, now());
+}
+
+std::optional<StunEndpoint> StunServerList::releaseCallPort(std::int32_t callId) {
+    const std::lock_guard lock(mutex_);
+    for (auto& [id, server] : servers_) {
+        if (auto mapped = server->releaseCallPort(callId)) {
+            return mapped;
+        }
+    }
+    return std::nullopt;
+}
+
+void StunServerList::forgetUser(std::int32_t userId) {
+    StunPollResults results;
+    {
+        const std::lock_guard lock(mutex_);
+        serverOfUser_.erase(userId);
+        for (auto& [id, server] : servers_) {
+            server->forgetUser(userId, results);
+        }
+    }
+    deliver(std::move(results));
 }

@@ -39,6 +39,9 @@ class StunServerList {
         std::function<bool(std::int32_t)> userKnown;
         // Milliseconds of a steady clock; unset: std::chrono::steady_clock.
         std::function<std::int64_t()> clockMs;
+        // Where the outcome of a call's port mapping goes (the public pair,
+        // nothing when it failed); called after the poll, outside the lock.
+        std::function<void(std::int32_t callId, std::optional<StunEndpoint> mapped)> callPortMapped;
     };
 
     explicit StunServerList(Environment environment);
@@ -85,9 +88,21 @@ class StunServerList {
     // Any thread: takes a port mapped for the user out of its server (the
     // port now belongs to the caller) with its public pair.
     std::optional<std::pair<std::uint16_t, StunEndpoint>> takeMappedPort(std::int32_t userId);
+    // Any thread: maps a call's RTP port through the user's server, while it
+    // is usable; the outcome goes to callPortMapped. False when nothing was
+    // started.
+    bool mapCallPort(std::int32_t userId, std::int32_t callId, std::uint16_t port);
+    // Any thread: ends the mapping of a call's port, whatever server holds
+    // it, so that the call's media may bind the port; its public pair when
+    // it had resolved.
+    std::optional<StunEndpoint> releaseCallPort(std::int32_t callId);
+    // Any thread: the user is gone; it loses its server and the ports it
+    // prepared go back to the pool.
+    void forgetUser(std::int32_t userId);
 
   private:
     StunServer* find(std::int32_t serverId);
+    StunServer* serverOf(std::int32_t userId);
     std::int64_t now() const;
     // Posts the events and frees the ports; outside the lock.
     void deliver(StunPollResults results);

@@ -4,6 +4,8 @@
 
 #include "support/manager_harness.h"
 #include "support/sip_peers.h"
+#include "support/sip_wire.h"
+#include "tshark_capture.h"
 
 namespace {
 
@@ -11,10 +13,12 @@ using namespace std::chrono_literals;
 
 TEST(SipMessageTest, PlainTextInACallReachesTheClientAndHtmlDoesNot) {
     ManagerHarness engine;
+    const auto port = static_cast<std::uint16_t>(engine.manager().sipPort());
+    RingovaTest::TsharkCapture capture("udp port " + std::to_string(port),
+                                       TestDirectory("sip-messages") + "/sip.pcapng");
     const auto user = engine.AddUser("alice", "pw", "127.0.0.1:9");
     engine.manager().addUserCodec(user, 0);
-    SippPeer caller("messages", "uac-messages.xml",
-                    static_cast<std::uint16_t>(engine.manager().sipPort()), "alice");
+    SippPeer caller("messages", "uac-messages.xml", port, "alice");
     const auto created = engine.WaitFor("CallCreated", 5s);
     ASSERT_TRUE(created);
     const auto call = static_cast<std::int32_t>(created->numbers.at(1));
@@ -27,6 +31,13 @@ TEST(SipMessageTest, PlainTextInACallReachesTheClientAndHtmlDoesNot) {
     ASSERT_TRUE(engine.WaitFor("CallHangup", 5s)) << "the caller hangs up after its messages";
     EXPECT_EQ(caller.Wait(10s), 0) << caller.Messages();
     EXPECT_FALSE(engine.WaitFor("CallRecvText", 0ms)) << "the HTML message reached the client";
+
+    // Both messages, the call around them and an OPTIONS answer are
+    // dissected as well formed.
+    const std::string options = OptionsReply(port, 2s);
+    EXPECT_EQ(options.rfind("SIP/2.0 200", 0), 0u) << options;
+    capture.Stop();
+    EXPECT_EQ(capture.Faults(), std::vector<std::string>{});
 }
 
 }  // namespace

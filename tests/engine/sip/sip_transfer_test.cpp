@@ -7,10 +7,25 @@
 #include "support/manager_harness.h"
 #include "support/sip_peers.h"
 #include "support/sip_wire.h"
+#include "tshark_capture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// A transferee's final NOTIFY and what the engine makes of it.
+struct NotifyOutcome {
+    const char* name;
+    const char* sipfrag;
+    const char* outcome;
+    std::vector<std::int64_t> numbers;  // after the call id
+    bool succeeds;
+};
+const NotifyOutcome kNotifyOutcomes[] = {
+    {"succeeded", "SIP/2.0 200 OK", "CallTransferSucceeded", {}, true},
+    {"busy-target", "SIP/2.0 486 Busy Here", "CallTransferFailure", {17}, false},
+    {"still-trying", "SIP/2.0 180 Ringing", "CallTransferFailure", {31}, false},
+};
 
 TEST(SipTransferTest, ReferOutsideAnyCallIsRefusedAndDialsNothing) {
     ManagerHarness engine;
@@ -46,20 +61,9 @@ TEST(SipTransferTest, ReferOutsideAnyCallIsRefusedAndDialsNothing) {
 }
 
 TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
-    struct Case {
-        const char* name;
-        const char* sipfrag;
-        const char* outcome;
-        std::vector<std::int64_t> numbers;  // after the call id
-        bool endsTheCall;
-    };
-    const Case cases[] = {
-        {"succeeded", "SIP/2.0 200 OK", "CallTransferSucceeded", {}, true},
-        {"busy-target", "SIP/2.0 486 Busy Here", "CallTransferFailure", {17}, false},
-        {"still-trying", "SIP/2.0 180 Ringing", "CallTransferFailure", {31}, false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kNotifyOutcomes) {
         SCOPED_TRACE(c.name);
+        const bool endsTheCall = c.succeeds;
         SippPeer transferee(std::string("transfer-") + c.name, "uas-transferee.xml", 0, "", 1,
                             {"-key", "sipfrag", c.sipfrag});
         ManagerHarness engine;
@@ -70,23 +74,19 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
         ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
         ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
 
-        EXPECT_EQ(engine.manager().unattendedTransfer(call + 1000, "200"), Result::NotAvailable)
-            << "no such call";
-        EXPECT_EQ(engine.manager().unattendedTransfer(call, ""), Result::NotAvailable)
-            << "no target";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call + 1000, "200"), Result::NotAvailable) << "no such call";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, ""), Result::NotAvailable) << "no target";
         ASSERT_EQ(engine.manager().unattendedTransfer(call, "200"), Result::Ok);
-        EXPECT_EQ(engine.manager().unattendedTransfer(call, "201"), Result::NotAvailable)
-            << "already transferring";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, "201"), Result::NotAvailable) << "already transferring";
         const auto outcome = engine.WaitFor(c.outcome, 5s);
         ASSERT_TRUE(outcome);
         std::vector<std::int64_t> expected{call};
         expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
         EXPECT_EQ(outcome->numbers, expected);
-        const auto hangup = engine.WaitFor("CallHangup", c.endsTheCall ? 2s : 300ms);
-        EXPECT_EQ(hangup.has_value(), c.endsTheCall);
-        if (!c.endsTheCall) {
-            EXPECT_EQ(engine.manager().callHangup(call), Result::Ok)
-                << "the call waits for the client";
+        const auto hangup = engine.WaitFor("CallHangup", endsTheCall ? 2s : 300ms);
+        EXPECT_EQ(hangup.has_value(), endsTheCall);
+        if (!endsTheCall) {
+            EXPECT_EQ(engine.manager().callHangup(call), Result::Ok) << "the call waits for the client";
         }
         EXPECT_EQ(transferee.Wait(10s), 0) << transferee.Messages();
         const std::string messages = transferee.Messages();
@@ -97,6 +97,8 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
 TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
     SippPeer target("transfer-target", "uas-answer.xml");
     ManagerHarness engine;
+    RingovaTest::TsharkCapture capture("udp port " + std::to_string(engine.manager().sipPort()),
+                                       TestDirectory("transferee") + "/sip.pcapng");
     const std::string targetHost = "127.0.0.1:" + std::to_string(target.port());
     const auto user = engine.AddUser("alice", "pw", targetHost);
     engine.manager().addUserCodec(user, 0);
@@ -133,51 +135,80 @@ TEST(SipTransferTest, ReferInACallEndsItAndCallsTheTarget) {
     EXPECT_EQ(target.Wait(10s), 0) << target.Messages();
     EXPECT_NE(target.Messages().find("INVITE sip:900@" + targetHost), std::string::npos)
         << target.Messages();
+    capture.Stop();
+    EXPECT_EQ(capture.Faults(), std::vector<std::string>{});
 }
 
-TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerToTheConsultationDialog) {
-    SippPeer held("attended-held", "uas-held-transferee.xml", 0, "", 1,
-                  {"-key", "sipfrag", "SIP/2.0 200 OK"});
-    SippPeer consulted("attended-consulted", "uas-held.xml");
-    ManagerHarness engine;
-    const auto first = engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(held.port()));
-    const auto second =
-        engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(consulted.port()));
-    for (const auto user : {first, second}) engine.manager().addUserCodec(user, 0);
-    std::int32_t heldCall = -1;
-    std::int32_t consultation = -1;
-    ASSERT_EQ(engine.manager().callCreate(first, "bob", &heldCall), Result::Ok);
-    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
-    ASSERT_EQ(engine.manager().callCreate(second, "carol", &consultation), Result::Ok);
-    ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+TEST(SipTransferTest, AttendedTransferRefersTheHeldPeerAndResumesItWhenTheTransferFails) {
+    for (const auto& c : kNotifyOutcomes) {
+        SCOPED_TRACE(c.name);
+        const bool resumed = !c.succeeds;
+        SippPeer held(std::string("attended-held-") + c.name, "uas-held-transferee.xml", 0, "", 1,
+                      {"-key", "sipfrag", c.sipfrag});
+        SippPeer consulted(std::string("attended-consulted-") + c.name, "uas-held.xml");
+        ManagerHarness engine;
+        const std::string ports = "udp port " + std::to_string(held.port()) + " or udp port " +
+                                  std::to_string(consulted.port()) + " or udp port " +
+                                  std::to_string(engine.manager().sipPort());
+        RingovaTest::TsharkCapture capture(
+            ports, TestDirectory(std::string("attended-") + c.name) + "/sip.pcapng");
+        const auto first =
+            engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(held.port()));
+        const auto second =
+            engine.AddUser("alice", "pw", "127.0.0.1:" + std::to_string(consulted.port()));
+        for (const auto user : {first, second}) engine.manager().addUserCodec(user, 0);
+        std::int32_t heldCall = -1;
+        std::int32_t consultation = -1;
+        ASSERT_EQ(engine.manager().callCreate(first, "bob", &heldCall), Result::Ok);
+        ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
+        ASSERT_EQ(engine.manager().callCreate(second, "carol", &consultation), Result::Ok);
+        ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
 
-    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, consultation), Result::NotAvailable)
-        << "the call to hand over must be held first";
-    ASSERT_EQ(engine.manager().callHold(heldCall), Result::Ok);
-    // sipp wants the hold acknowledged before anything else comes.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(engine.manager().attendedTransfer(heldCall, heldCall), Result::NotAvailable);
-    ASSERT_EQ(engine.manager().attendedTransfer(heldCall, consultation), Result::Ok);
-    const auto succeeded = engine.WaitFor("CallTransferSucceeded", 5s);
-    ASSERT_TRUE(succeeded);
-    EXPECT_EQ(succeeded->numbers.at(0), heldCall);
-    EXPECT_EQ(held.Wait(10s), 0) << held.Messages();
+        EXPECT_EQ(engine.manager().attendedTransfer(heldCall, consultation), Result::NotAvailable)
+            << "the call to hand over must be held first";
+        ASSERT_EQ(engine.manager().callHold(heldCall), Result::Ok);
+        // sipp wants the hold acknowledged before anything else comes.
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(engine.manager().attendedTransfer(heldCall, heldCall), Result::NotAvailable);
+        ASSERT_EQ(engine.manager().attendedTransfer(heldCall, consultation), Result::Ok);
+        const auto outcome = engine.WaitFor(c.outcome, 5s);
+        ASSERT_TRUE(outcome);
+        std::vector<std::int64_t> expected{heldCall};
+        expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
+        EXPECT_EQ(outcome->numbers, expected);
+        if (resumed) {
+            // Its peer waited on hold: the call runs again, on the real address.
+            std::this_thread::sleep_for(500ms);
+            EXPECT_EQ(engine.manager().callHangup(heldCall), Result::Ok) << "the call goes on";
+        }
+        EXPECT_EQ(held.Wait(10s), 0) << held.Messages();
 
-    // The Refer-To names the consultation's peer and replaces its dialog.
-    const std::string refer = held.Messages();
-    const std::string referTo = HeaderValue(refer.substr(refer.find("REFER ")), "Refer-To");
-    const std::string consultedMessages = consulted.Messages();
-    const std::string callId = HeaderValue(consultedMessages, "Call-ID");
-    std::string lowered = referTo;
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string peer = "<sip:carol@127.0.0.1:" + std::to_string(consulted.port());
-    EXPECT_EQ(lowered.rfind(peer + "?replaces=", 0), 0u) << referTo;
-    EXPECT_NE(referTo.find(callId.substr(0, callId.find('@'))), std::string::npos)
-        << referTo << " does not name " << callId;
-    EXPECT_NE(consultedMessages.find("c=IN IP4 0.0.0.0"), std::string::npos)
-        << "the consultation call was not held";
-    EXPECT_EQ(engine.manager().callHangup(consultation), Result::Ok);
-    EXPECT_EQ(consulted.Wait(10s), 0) << consultedMessages;
+        // The Refer-To names the consultation's peer and replaces its dialog.
+        const std::string messages = held.Messages();
+        const std::size_t referAt = messages.find("REFER ");
+        ASSERT_NE(referAt, std::string::npos) << messages;
+        const std::string referTo = HeaderValue(messages.substr(referAt), "Refer-To");
+        const std::string consultedMessages = consulted.Messages();
+        const std::string callId = HeaderValue(consultedMessages, "Call-ID");
+        std::string lowered = referTo;
+        for (char& ch : lowered)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string peer = "<sip:carol@127.0.0.1:" + std::to_string(consulted.port());
+        EXPECT_EQ(lowered.rfind(peer + "?replaces=", 0), 0u) << referTo;
+        EXPECT_NE(referTo.find(callId.substr(0, callId.find('@'))), std::string::npos)
+            << referTo << " does not name " << callId;
+        EXPECT_NE(consultedMessages.find("c=IN IP4 0.0.0.0"), std::string::npos)
+            << "the consultation call was not held";
+        const std::size_t resume = messages.find("INVITE sip:", referAt);
+        EXPECT_EQ(resume != std::string::npos, resumed) << messages;
+        if (resume != std::string::npos) {
+            EXPECT_NE(messages.find("c=IN IP4 127.0.0.1", resume), std::string::npos) << messages;
+        }
+        EXPECT_EQ(engine.manager().callHangup(consultation), Result::Ok);
+        EXPECT_EQ(consulted.Wait(10s), 0) << consultedMessages;
+        capture.Stop();
+        EXPECT_EQ(capture.Faults(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

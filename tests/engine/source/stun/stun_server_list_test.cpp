@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appl_event_queue.h"
@@ -97,6 +99,10 @@ class StunServerListTest : public ::testing::Test {
         environment.takePort = [this] { return ports_.Allocate(); };
         environment.returnPort = [this](std::uint16_t port) { ports_.Release(port); };
         environment.clockMs = [this] { return clock_; };
+        environment.callPortMapped = [this](std::int32_t callId,
+                                            std::optional<StunEndpoint> mapped) {
+            callPorts_.emplace_back(callId, mapped);
+        };
         servers_ = std::make_unique<StunServerList>(std::move(environment));
         ASSERT_EQ(servers_->add(&server_), Result::Ok);
         ASSERT_EQ(servers_->setHost(server_, "203.0.113.1"), Result::Ok);
@@ -144,6 +150,7 @@ class StunServerListTest : public ::testing::Test {
     ScriptedChannel* channel_ = nullptr;
     std::unique_ptr<StunServerList> servers_;
     std::int32_t server_ = -1;
+    std::vector<std::pair<std::int32_t, std::optional<StunEndpoint>>> callPorts_;
 };
 
 TEST_F(StunServerListTest, UnansweredRequestIsResentOnScheduleThenBlocked) {
@@ -299,6 +306,43 @@ TEST_F(StunServerListTest, EveryAcceptedPortPreparationIsReportedOnce) {
               (std::vector<std::int64_t>{user, -1, context(second), -1}));
     EXPECT_EQ(ports_.Allocate(), 9100) << "both ports went back to the pool";
     EXPECT_EQ(ports_.Allocate(), 9102);
+}
+
+TEST_F(StunServerListTest, CallPortsStayTheCallsAndForgottenUsersLoseTheirMappings) {
+    const StunEndpoint silent{0x7F000001, FreeUdpPort()};
+    ASSERT_EQ(servers_->setHost(server_, "127.0.0.1"), Result::Ok);
+    ASSERT_EQ(servers_->setPort(server_, silent.port), Result::Ok);
+    const std::int32_t user = 500;
+    const std::int32_t call = 42;
+    ASSERT_EQ(servers_->assign(server_, user), Result::Ok);
+    const std::uint16_t callPort = ports_.Allocate();
+    EXPECT_FALSE(servers_->mapCallPort(user, call, callPort)) << "not usable before discovery";
+    DiscoverFullCone(silent);
+
+    ASSERT_TRUE(servers_->mapCallPort(user, call, callPort));
+    int context = 0;
+    ASSERT_EQ(servers_->preparePort(user, &context), Result::Ok);
+    EXPECT_FALSE(servers_->takeMappedPort(user)) << "a call's port is not the user's to take";
+    RunUntil(clock_ + 9700);
+    EXPECT_EQ(callPorts_, (decltype(callPorts_){{call, std::nullopt}}))
+        << "the waiting call hears of the failure once";
+    EXPECT_EQ(Events("StunPortReady").size(), 1u) << "only the prepared port is the client's";
+    EXPECT_EQ(ports_.Allocate(), callPort + 2)
+        << "the call keeps its port; the prepared one is free";
+    ports_.Release(static_cast<std::uint16_t>(callPort + 2));
+
+    ASSERT_EQ(servers_->preparePort(user, &context), Result::Ok);
+    ASSERT_TRUE(servers_->mapCallPort(user, call + 1, callPort));
+    EXPECT_FALSE(servers_->releaseCallPort(call + 1)) << "released before it resolved";
+    servers_->forgetUser(user);
+    EXPECT_EQ(ports_.Allocate(), callPort + 2) << "the forgotten user's port went back";
+    EXPECT_FALSE(servers_->userMapping(user));
+    EXPECT_EQ(servers_->preparePort(user, &context), Result::NotAvailable) << "the user has no server any more";
+    const std::size_t sent = channel_->sent.size();
+    RunUntil(clock_ + 40000);
+    EXPECT_EQ(Events("StunPortReady").size(), 1u) << "nothing is reported for a removed user";
+    EXPECT_EQ(callPorts_.size(), 1u);
+    EXPECT_GT(channel_->sent.size(), sent) << "the server itself keeps refreshing";
 }
 
 }  // namespace
