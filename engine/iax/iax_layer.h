@@ -54,8 +54,9 @@ class Layer {
     Layer& operator=(const Layer&) = delete;
 
     // Binds the preferred port (the default port for 0) or, while that fails,
-    // the next higher one; answers the bound port or -1.
-    int Init(std::uint16_t preferredPort);
+    // the next higher one, on `address` (all addresses by default); answers
+    // the bound port or -1.
+    int Init(std::uint16_t preferredPort, in_addr address = {htonl(INADDR_ANY)});
     // Closes the socket and drops every session, frame and event.
     void Shutdown();
     int Port() const { return port_; }
