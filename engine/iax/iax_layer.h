@@ -138,6 +138,9 @@ class Layer {
     // Sending and retransmission (iax_layer_send.cpp).
     bool SendFull(Session& session, std::uint8_t type, std::uint32_t subclass,
                   std::span<const std::uint8_t> payload, const SendOptions& options = {});
+    // The first request of a session, with an empty call token that tells
+    // the peer it may ask for one.
+    bool SendOpening(Session& session, std::uint8_t subclass, const IeWriter& ies);
     // HANGUP or REJECT with the cause text and, when 1..255, the cause code.
     int SendFinal(Session* session, std::uint8_t subclass, const std::string& text, int cause);
     int SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
@@ -162,6 +165,9 @@ class Layer {
     void OnLagRequest(Session& session, const Incoming& incoming);
     void OnVnak(Session& session, const Incoming& incoming);
     void OnAccept(Session& session, const Incoming& incoming);
+    // A peer that asks for a call token holds no call yet: the opening
+    // request goes again from the start, carrying the token.
+    bool OnCallToken(Session& session, const Ies& ies, const sockaddr_in& from);
 
     // Authentication and registration (iax_layer_registration.cpp).
     void OnAuthRequest(Session& session, const Incoming& incoming);
@@ -170,7 +176,10 @@ class Layer {
     void OnRegAck(Session& session, const Incoming& incoming);
     void OnRegReject(Session& session, const Incoming& incoming);
     void QueueRegistrationOutcome(Session& session, const Incoming& incoming, EventType type);
-    int SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra);
+    // An opening request may be asked for a call token; an answer to a
+    // challenge goes inside the call the token opened.
+    int SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra,
+                         bool opening = false);
     int PrepareRegistration(Session* session, const std::string& server, const std::string& user,
                             const std::string& secret);
 

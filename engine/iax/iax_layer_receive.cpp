@@ -144,6 +144,11 @@ void Layer::HandleFull(Session* session, const ParsedFrame& frame, const sockadd
     }
     if (!session) session = AcceptNewPeer(header, from);
     if (!session) return Drop();
+    // Outside the call's sequence: the peer keeps nothing for it.
+    if (header.type == kIaxControl && header.subclass == kCallToken) {
+        if (!OnCallToken(*session, ies, from)) Drop();
+        return;
+    }
     const bool fromPeer = SameAddress(session->peer, from);
     if (fromPeer && session->peerCallNumber == 0) session->peerCallNumber = header.sourceCall;
     const bool keepsSequence = KeepsSequence(header.type, header.subclass);
@@ -259,6 +264,24 @@ void Layer::OnNew(Session& session, const Incoming& incoming) {
     event->format = incoming.ies.Number(kIeFormat);
     event->ies = incoming.ies;
     Queue(std::move(event));
+}
+
+bool Layer::OnCallToken(Session& session, const Ies& ies, const sockaddr_in& from) {
+    const std::vector<std::uint8_t>* token = ies.Bytes(kIeCallToken);
+    // Only once per opening, so that two peers cannot keep each other busy.
+    if (session.openingSubclass == 0 || session.callTokenAnswered || session.closing ||
+        session.peerCallNumber != 0 || !SameAddress(session.peer, from) || !token ||
+        token->empty()) {
+        return false;
+    }
+    CancelPending(session, false, false);
+    session.outSequence = 0;
+    session.inSequence = 0;
+    session.callTokenAnswered = true;
+    IeWriter again = session.openingIes;
+    again.Bytes(kIeCallToken, *token);
+    SendFull(session, kIaxControl, session.openingSubclass, again.Data());
+    return true;
 }
 
 void Layer::OnPing(Session& session, const Incoming& incoming) {

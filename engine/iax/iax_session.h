@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iax_cipher.h"
+#include "iax_ies.h"
 #include "iax_rsa_key.h"
 #include "iax_scheduler.h"
 #include "iax_timestamps.h"
@@ -76,6 +77,12 @@ class Session {
     std::string secret;
     int refresh = 60;
     std::string releaseReason;
+
+    // The request that opened the session (NEW, REGREQ or REGREL) and its
+    // elements, kept so that it can be sent once more with a call token.
+    std::uint8_t openingSubclass = 0;
+    IeWriter openingIes;
+    bool callTokenAnswered = false;
 
     // The challenge this side sent and what it offered, while it waits for
     // the answer.

@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datagram_mutator.h"
@@ -238,6 +240,120 @@ TEST(IaxTransfer, TheBridgeHandsItsTwoCallsOverToEachOther) {
     const auto hangup = second.WaitFor(Iax::kEventHangup, 2s, {&first, &bridge});
     ASSERT_NE(hangup, nullptr);
     EXPECT_EQ(hangup->session, two.caller);
+}
+
+// What a peer that hands out call tokens saw of one opening request.
+struct Sent {
+    Iax::FullFrameHeader header;
+    Iax::Ies ies;
+};
+
+std::vector<Sent> NewsWithin(const IaxTest::UdpProbe& probe, LayerEndpoint& caller,
+                             std::chrono::milliseconds span) {
+    std::vector<Sent> sent;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        caller.Pump();
+        while (auto datagram = probe.Take()) {
+            const Iax::ParsedFrame frame = Iax::ParseFrame(*datagram);
+            if (frame.kind != Iax::ParsedFrame::kFull || frame.full.subclass != Iax::kNew) continue;
+            Sent one{frame.full, {}};
+            EXPECT_TRUE(one.ies.Parse(frame.payload));
+            sent.push_back(std::move(one));
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return sent;
+}
+
+std::string Token(const Sent& sent) {
+    const Bytes* token = sent.ies.Bytes(Iax::kIeCallToken);
+    return token ? std::string(token->begin(), token->end()) : "(none)";
+}
+
+// A peer that keeps nothing until the caller proves it receives at its
+// address answers the first NEW with a token; the NEW goes again from the
+// start with it, and only once.
+TEST(IaxCallToken, TheNewGoesAgainWithTheTokenOnlyWhenItsPeerAsksFirst) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> token;  // the element, absent when unset
+        bool fromStranger;
+        bool peerAnsweredFirst;
+        bool resent;
+    };
+    const Case cases[] = {
+        {"asked", "1234?cafe", false, false, true},
+        {"no token", std::nullopt, false, false, false},
+        {"empty token", "", false, false, false},
+        {"another address", "1234?cafe", true, false, false},
+        {"call already answered", "1234?cafe", false, true, false},
+    };
+    std::uint16_t base = kBasePort + 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base += 10;
+        LayerEndpoint caller(base);
+        IaxTest::UdpProbe peer(base + 3);
+        IaxTest::UdpProbe stranger(base + 6);
+        Iax::Session* session = caller.layer().NewSession();
+        Iax::CallRequest request;
+        request.destination = "127.0.0.1:" + std::to_string(peer.Port()) + "/200";
+        request.format = kUlaw;
+        ASSERT_EQ(caller.layer().Call(session, request), 0);
+        const auto first = peer.TakeWithin(1s);
+        ASSERT_TRUE(first);
+        const Iax::ParsedFrame opening = Iax::ParseFrame(*first);
+        Iax::Ies openingIes;
+        ASSERT_TRUE(openingIes.Parse(opening.payload));
+        ASSERT_NE(openingIes.Bytes(Iax::kIeCallToken), nullptr) << "support is offered";
+        EXPECT_TRUE(openingIes.Bytes(Iax::kIeCallToken)->empty());
+
+        Iax::FullFrameHeader reply{.sourceCall = 1,
+                                   .destinationCall = session->CallNumber(),
+                                   .timestamp = opening.full.timestamp,
+                                   .inSequence = 1,
+                                   .type = Iax::kIaxControl};
+        if (c.peerAnsweredFirst) {
+            reply.sourceCall = 9;
+            reply.subclass = Iax::kAck;
+            peer.SendTo(caller.Port(), Iax::EncodeFullFrame(reply, {}));
+            caller.Idle(20ms);
+        }
+        reply.subclass = Iax::kCallToken;
+        Iax::IeWriter tokenIes;
+        if (c.token) tokenIes.String(Iax::kIeCallToken, *c.token);
+        (c.fromStranger ? stranger : peer)
+            .SendTo(caller.Port(), Iax::EncodeFullFrame(reply, tokenIes.Data()));
+        auto sent = NewsWithin(peer, caller, 150ms);
+        if (!c.resent) {
+            for (const Sent& again : sent) {
+                EXPECT_TRUE(again.header.retransmitted);
+                EXPECT_EQ(Token(again), "") << "only the first NEW's offer again";
+            }
+            EXPECT_EQ(caller.layer().DroppedFrames(), 1u);
+            continue;
+        }
+        // A retransmission of the first NEW may still have been on its way.
+        std::erase_if(sent, [](const Sent& again) { return Token(again).empty(); });
+        ASSERT_FALSE(sent.empty());
+        EXPECT_FALSE(sent[0].header.retransmitted);
+        EXPECT_EQ(sent[0].header.sourceCall, session->CallNumber());
+        EXPECT_EQ(sent[0].header.destinationCall, 0);
+        EXPECT_EQ(sent[0].header.outSequence, 0);
+        EXPECT_EQ(sent[0].header.inSequence, 0);
+        EXPECT_EQ(Token(sent[0]), *c.token);
+        EXPECT_EQ(sent[0].ies.String(Iax::kIeCalledNumber), "200");
+        EXPECT_EQ(sent[0].ies.Number(Iax::kIeFormat), kUlaw);
+
+        // A second token is not followed: two peers cannot keep each other busy.
+        tokenIes = Iax::IeWriter().String(Iax::kIeCallToken, "again");
+        peer.SendTo(caller.Port(), Iax::EncodeFullFrame(reply, tokenIes.Data()));
+        for (const Sent& later : NewsWithin(peer, caller, 150ms)) {
+            EXPECT_EQ(Token(later), *c.token);
+        }
+        EXPECT_EQ(caller.layer().DroppedFrames(), 1u);
+    }
 }
 
 TEST(IaxHostileInput, MutatedDatagramsAreDroppedAndTheCallGoesOn) {
