@@ -108,7 +108,8 @@ class Layer {
 
     // The receive path for one datagram, as if read from the socket.
     void HandleDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from);
-    // Datagrams dropped as malformed, contradictory or for no session.
+    // Datagrams (and trunked voice frames) dropped as malformed,
+    // contradictory or for no session.
     std::uint64_t DroppedFrames() const { return dropped_; }
 
   private:
@@ -155,6 +156,12 @@ class Layer {
     Session* FindForMini(std::uint16_t source, const sockaddr_in& from);
     void HandleFull(Session* session, const ParsedFrame& frame, const sockaddr_in& from);
     void HandleMini(Session& session, const ParsedFrame& frame);
+    void HandleTrunk(std::span<const std::uint8_t> datagram, const sockaddr_in& from);
+    // A mini frame's 16 bits of timestamp completed from the call's last one.
+    std::uint32_t MiniTimestamp(Session& session, std::uint16_t low);
+    std::uint32_t TrunkTimestamp(Session& session, std::uint32_t trunkTimestamp);
+    void QueueVoice(Session& session, std::uint32_t timestamp,
+                    std::span<const std::uint8_t> payload);
     void Dispatch(Session& session, const Incoming& incoming);
     void HandleIax(Session& session, const Incoming& incoming);
     Session* AcceptNewPeer(const FullFrameHeader& header, const sockaddr_in& from);

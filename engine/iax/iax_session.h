@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class Session {
     std::uint32_t lastReceivedTimestamp = 0;
     std::uint32_t lastVoiceFormatSent = 0;
     std::uint32_t lastVoiceFormatReceived = 0;
+    // Added to a trunk's timestamp to give this call's voice a timestamp,
+    // when the trunk carries none per call; set by its first trunked frame.
+    std::optional<std::uint32_t> trunkOffset;
     int pingMs = 30;
 
     Registration registration = Registration::kNone;

@@ -17,7 +17,9 @@
 #include "iax_protocol.h"
 #include "iax_rsa_key.h"
 #include "layer_endpoint.h"
+#include "manual_clock.h"
 #include "rsa_test_key.h"
+#include "trunk_frame_builder.h"
 #include "tshark_capture.h"
 #include "udp_probe.h"
 
@@ -353,6 +355,81 @@ TEST(IaxCallToken, TheNewGoesAgainWithTheTokenOnlyWhenItsPeerAsksFirst) {
             EXPECT_EQ(Token(later), *c.token);
         }
         EXPECT_EQ(caller.layer().DroppedFrames(), 1u);
+    }
+}
+
+// Trunked voice reaches the call whose number and peer address it carries,
+// timed by its own timestamps or, without them, by the trunk's clock; a
+// trunk that does not hold together, or voice for no call, is dropped and
+// counted, and nothing else of it is taken.
+TEST(IaxTrunk, TrunkedVoiceReachesItsCallAndBrokenTrunksAreCounted) {
+    using IaxTest::Trunk;
+    IaxTest::ManualClock clock;
+    Iax::Layer layer(clock);
+    ASSERT_GT(layer.Init(kBasePort + 200, {htonl(INADDR_LOOPBACK)}), 0);
+    const sockaddr_in peer = IaxTest::Loopback(kBasePort + 203);
+    const sockaddr_in stranger = IaxTest::Loopback(kBasePort + 206);
+    Iax::Session* call = layer.NewSession();
+    call->peer = peer;
+    call->peerCallNumber = 7;
+    Iax::Session* secure = layer.NewSession();
+    secure->peer = peer;
+    secure->peerCallNumber = 8;
+    secure->encrypting = true;
+    // The first voice of a call comes in a full frame, giving the format.
+    layer.HandleDatagram(Iax::EncodeFullFrame({.sourceCall = 7,
+                                               .destinationCall = call->CallNumber(),
+                                               .timestamp = 1000,
+                                               .type = Iax::kVoice,
+                                               .subclass = kUlaw},
+                                              VoiceFrame(0)),
+                         peer);
+    const auto first = layer.GetEvent(false);
+    ASSERT_TRUE(first && first->type == Iax::kEventVoice);
+
+    struct Step {
+        const char* name;
+        Bytes datagram;
+        sockaddr_in from;
+        std::vector<std::uint32_t> timestamps;  // of the voice taken, in order
+        std::uint64_t dropped;
+    };
+    const Bytes voice = VoiceFrame(3);
+    Bytes cut = Trunk(true, 9000, {{7, 1060, voice}});
+    cut.pop_back();
+    const Step steps[] = {
+        {"with timestamps",
+         Trunk(true, 9000, {{7, 1020, voice}, {7, 1040, voice}}),
+         peer,
+         {1020, 1040},
+         0},
+        {"without: one frame on", Trunk(false, 7000, {{7, 0, voice}}), peer, {1060}, 0},
+        {"without: the trunk's clock", Trunk(false, 7040, {{7, 0, voice}}), peer, {1100}, 0},
+        {"an unknown call beside",
+         Trunk(true, 9100, {{9, 1120, voice}, {7, 1120, voice}}),
+         peer,
+         {1120},
+         1},
+        {"from another address", Trunk(true, 9120, {{7, 1140, voice}}), stranger, {}, 1},
+        {"an encrypting call", Trunk(true, 9120, {{8, 1140, voice}}), peer, {}, 1},
+        {"an empty entry", Trunk(true, 9120, {{7, 1140, {}}}), peer, {}, 1},
+        {"cut short", cut, peer, {}, 1},
+        {"a length past the end", Bytes{0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 0, 9, 1, 2}, peer, {}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t droppedBefore = layer.DroppedFrames();
+        layer.HandleDatagram(step.datagram, step.from);
+        std::vector<std::uint32_t> timestamps;
+        while (auto event = layer.GetEvent(false)) {
+            ASSERT_EQ(event->type, Iax::kEventVoice);
+            EXPECT_EQ(event->session, call);
+            EXPECT_EQ(event->format, kUlaw);
+            EXPECT_EQ(event->data, voice);
+            timestamps.push_back(event->timestamp);
+        }
+        EXPECT_EQ(timestamps, step.timestamps);
+        EXPECT_EQ(layer.DroppedFrames() - droppedBefore, step.dropped);
     }
 }
 
