@@ -10,6 +10,17 @@
 #include "iax_call_manager.h"
 #include "sip_call_manager.h"
 
+namespace {
+
+// Any interface unless told otherwise; tests and multi-homed hosts name one,
+// for SIP and IAX2 alike.
+const char* PinnedAddress() {
+    const char* address = std::getenv("RINGOVA_SIP_ADDRESS");
+    return address && *address ? address : nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<AudioLayer> ProductionEngineFactory::makeAudioLayer() {
     auto audio = std::make_unique<CrvMedia::AudioDeviceDriver>();
     audio_ = audio.get();
@@ -23,16 +34,14 @@ std::unique_ptr<SipManager> ProductionEngineFactory::makeSipManager(ApplEventHan
     SipCallManager::Settings settings;
     settings.requestedPort = sipPort;
     settings.audio = audio_;
-    // Any interface unless told otherwise; tests and multi-homed hosts name one.
-    if (const char* address = std::getenv("RINGOVA_SIP_ADDRESS"); address && *address) {
-        settings.bindAddress = address;
-    }
+    if (const char* address = PinnedAddress()) settings.bindAddress = address;
     return std::make_unique<SipCallManager>(handler, settings);
 }
 
 std::unique_ptr<IaxManager> ProductionEngineFactory::makeIaxManager(ApplEventHandler& handler) {
     IaxCallManager::Settings settings;
     settings.audio = audio_;
+    if (const char* address = PinnedAddress()) settings.bindAddress = address;
     return std::make_unique<IaxCallManager>(handler, settings);
 }
 

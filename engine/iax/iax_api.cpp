@@ -1,5 +1,7 @@
 #include "iax_api.h"
 
+#include <arpa/inet.h>
+
 #include <memory>
 #include <string>
 
@@ -42,10 +44,12 @@ bool IsFull(const std::vector<std::uint8_t>& datagram) {
 
 }  // namespace
 
-int iax_init(int preferredPort) {
+int iax_init(int preferredPort, const char* bindAddress) {
     if (preferredPort < 0 || preferredPort > 65535) return -1;
+    in_addr address{htonl(INADDR_ANY)};
+    if (bindAddress && inet_pton(AF_INET, bindAddress, &address) != 1) return -1;
     if (!layer) layer = std::make_unique<Iax::Layer>(steadyClock);
-    return layer->Init(static_cast<std::uint16_t>(preferredPort));
+    return layer->Init(static_cast<std::uint16_t>(preferredPort), address);
 }
 
 void iax2_shutdown() {

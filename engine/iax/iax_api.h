@@ -25,9 +25,10 @@
 using iax_session = Iax::Session;
 using iax_event = Iax::Event;
 
-// Binds the preferred port (4569 for 0), raising it while taken; answers
-// the bound port or -1.
-int iax_init(int preferredPort);
+// Binds the preferred port (4569 for 0), raising it while taken, on the
+// dotted IPv4 address (all addresses for null); answers the bound port, or
+// -1 also for an address that is not IPv4.
+int iax_init(int preferredPort, const char* bindAddress = nullptr);
 void iax2_shutdown();
 // Where the layer's log lines go (none by default).
 void iax2_set_log_sink(Iax::LogSink sink);

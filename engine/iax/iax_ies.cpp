@@ -141,6 +141,11 @@ const std::vector<std::uint8_t>* Ies::Bytes(IeId id) const {
     return value ? &*value : nullptr;
 }
 
+IeWriter& IeWriter::Append(const IeWriter& other) {
+    data_.insert(data_.end(), other.data_.begin(), other.data_.end());
+    return *this;
+}
+
 IeWriter& IeWriter::Bytes(IeId id, std::span<const std::uint8_t> value) {
     const std::size_t length = std::min<std::size_t>(value.size(), 255);
     data_.push_back(id);

@@ -99,6 +99,7 @@ class IeWriter {
     IeWriter& Empty(IeId id);
     IeWriter& Bytes(IeId id, std::span<const std::uint8_t> value);
     IeWriter& Address(IeId id, const sockaddr_in& address);
+    IeWriter& Append(const IeWriter& other);
 
     const std::vector<std::uint8_t>& Data() const { return data_; }
 

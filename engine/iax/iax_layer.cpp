@@ -17,9 +17,9 @@ Layer::~Layer() {
     Shutdown();
 }
 
-int Layer::Init(std::uint16_t preferredPort) {
+int Layer::Init(std::uint16_t preferredPort, in_addr address) {
     Shutdown();
-    port_ = socket_.Open(preferredPort == 0 ? kDefaultPort : preferredPort);
+    port_ = socket_.Open(preferredPort == 0 ? kDefaultPort : preferredPort, address);
     return port_;
 }
 

@@ -54,8 +54,9 @@ class Layer {
     Layer& operator=(const Layer&) = delete;
 
     // Binds the preferred port (the default port for 0) or, while that fails,
-    // the next higher one; answers the bound port or -1.
-    int Init(std::uint16_t preferredPort);
+    // the next higher one, on `address` (all addresses by default); answers
+    // the bound port or -1.
+    int Init(std::uint16_t preferredPort, in_addr address = {htonl(INADDR_ANY)});
     // Closes the socket and drops every session, frame and event.
     void Shutdown();
     int Port() const { return port_; }
@@ -107,7 +108,8 @@ class Layer {
 
     // The receive path for one datagram, as if read from the socket.
     void HandleDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from);
-    // Datagrams dropped as malformed, contradictory or for no session.
+    // Datagrams (and trunked voice frames) dropped as malformed,
+    // contradictory or for no session.
     std::uint64_t DroppedFrames() const { return dropped_; }
 
   private:
@@ -137,6 +139,9 @@ class Layer {
     // Sending and retransmission (iax_layer_send.cpp).
     bool SendFull(Session& session, std::uint8_t type, std::uint32_t subclass,
                   std::span<const std::uint8_t> payload, const SendOptions& options = {});
+    // The first request of a session, with an empty call token that tells
+    // the peer it may ask for one.
+    bool SendOpening(Session& session, std::uint8_t subclass, const IeWriter& ies);
     // HANGUP or REJECT with the cause text and, when 1..255, the cause code.
     int SendFinal(Session* session, std::uint8_t subclass, const std::string& text, int cause);
     int SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
@@ -151,6 +156,12 @@ class Layer {
     Session* FindForMini(std::uint16_t source, const sockaddr_in& from);
     void HandleFull(Session* session, const ParsedFrame& frame, const sockaddr_in& from);
     void HandleMini(Session& session, const ParsedFrame& frame);
+    void HandleTrunk(std::span<const std::uint8_t> datagram, const sockaddr_in& from);
+    // A mini frame's 16 bits of timestamp completed from the call's last one.
+    std::uint32_t MiniTimestamp(Session& session, std::uint16_t low);
+    std::uint32_t TrunkTimestamp(Session& session, std::uint32_t trunkTimestamp);
+    void QueueVoice(Session& session, std::uint32_t timestamp,
+                    std::span<const std::uint8_t> payload);
     void Dispatch(Session& session, const Incoming& incoming);
     void HandleIax(Session& session, const Incoming& incoming);
     Session* AcceptNewPeer(const FullFrameHeader& header, const sockaddr_in& from);
@@ -161,6 +172,9 @@ class Layer {
     void OnLagRequest(Session& session, const Incoming& incoming);
     void OnVnak(Session& session, const Incoming& incoming);
     void OnAccept(Session& session, const Incoming& incoming);
+    // A peer that asks for a call token holds no call yet: the opening
+    // request goes again from the start, carrying the token.
+    bool OnCallToken(Session& session, const Ies& ies, const sockaddr_in& from);
 
     // Authentication and registration (iax_layer_registration.cpp).
     void OnAuthRequest(Session& session, const Incoming& incoming);
@@ -169,7 +183,10 @@ class Layer {
     void OnRegAck(Session& session, const Incoming& incoming);
     void OnRegReject(Session& session, const Incoming& incoming);
     void QueueRegistrationOutcome(Session& session, const Incoming& incoming, EventType type);
-    int SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra);
+    // An opening request may be asked for a call token; an answer to a
+    // challenge goes inside the call the token opened.
+    int SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra,
+                         bool opening = false);
     int PrepareRegistration(Session* session, const std::string& server, const std::string& user,
                             const std::string& secret);
 

@@ -38,7 +38,7 @@ int Layer::Call(Session* session, const CallRequest& request) {
     ies.U32(kIeFormat, request.format).U32(kIeCapability, request.capability | request.format);
     // With a shared secret the callee may switch the call to AES; it decides.
     if (!dial->secret.empty()) ies.U16(kIeEncryption, kEncryptAes128);
-    return SendFull(*session, kIaxControl, kNew, ies.Data()) ? 0 : -1;
+    return SendOpening(*session, kNew, ies) ? 0 : -1;
 }
 
 int Layer::Accept(Session* session, std::uint32_t format) {

@@ -4,6 +4,7 @@
 
 #include "iax_layer.h"
 #include "iax_protocol.h"
+#include "iax_trunk_frame.h"
 
 namespace Iax {
 
@@ -107,6 +108,7 @@ Session* Layer::FindForMini(std::uint16_t source, const sockaddr_in& from) {
 void Layer::HandleDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from) {
     if (datagram.size() < kMiniHeaderBytes || datagram.size() > kMaxDatagramBytes) return Drop();
     const std::uint16_t first = Read16(datagram, 0);
+    if (first == 0) return HandleTrunk(datagram, from);
     const bool full = (first & 0x8000) != 0;
     const std::uint16_t source = first & 0x7fff;
     if (source == 0) return Drop();
@@ -144,6 +146,11 @@ void Layer::HandleFull(Session* session, const ParsedFrame& frame, const sockadd
     }
     if (!session) session = AcceptNewPeer(header, from);
     if (!session) return Drop();
+    // Outside the call's sequence: the peer keeps nothing for it.
+    if (header.type == kIaxControl && header.subclass == kCallToken) {
+        if (!OnCallToken(*session, ies, from)) Drop();
+        return;
+    }
     const bool fromPeer = SameAddress(session->peer, from);
     if (fromPeer && session->peerCallNumber == 0) session->peerCallNumber = header.sourceCall;
     const bool keepsSequence = KeepsSequence(header.type, header.subclass);
@@ -185,15 +192,54 @@ void Layer::HandleFull(Session* session, const ParsedFrame& frame, const sockadd
 
 void Layer::HandleMini(Session& session, const ParsedFrame& frame) {
     if (session.lastVoiceFormatReceived == 0) return Drop();
-    std::uint32_t timestamp = (session.lastReceivedTimestamp & 0xffff0000u) | frame.miniTimestamp;
+    QueueVoice(session, MiniTimestamp(session, frame.miniTimestamp), frame.payload);
+}
+
+void Layer::HandleTrunk(std::span<const std::uint8_t> datagram, const sockaddr_in& from) {
+    const std::optional<TrunkFrame> trunk = ParseTrunkFrame(datagram);
+    if (!trunk) return Drop();
+    for (const TrunkEntry& entry : trunk->entries) {
+        Session* session = FindForMini(entry.sourceCall, from);
+        // Trunked voice travels in clear, so an encrypting call takes none;
+        // like a mini frame it needs the format of a full voice frame first.
+        if (!session || session->encrypting || session->lastVoiceFormatReceived == 0 ||
+            entry.payload.empty()) {
+            Drop();
+            continue;
+        }
+        const std::uint32_t timestamp = entry.timestamp
+                                            ? MiniTimestamp(*session, *entry.timestamp)
+                                            : TrunkTimestamp(*session, trunk->timestamp);
+        QueueVoice(*session, timestamp, entry.payload);
+    }
+}
+
+std::uint32_t Layer::MiniTimestamp(Session& session, std::uint16_t low) {
+    std::uint32_t timestamp = (session.lastReceivedTimestamp & 0xffff0000u) | low;
     // The low 16 bits wrapped since the last full frame.
     if (timestamp + 0x8000 < session.lastReceivedTimestamp) timestamp += 0x10000;
     session.lastReceivedTimestamp = timestamp;
+    return timestamp;
+}
+
+std::uint32_t Layer::TrunkTimestamp(Session& session, std::uint32_t trunkTimestamp) {
+    // The trunk's clock runs beside the call's: its first trunked frame is
+    // taken as the frame after the call's last one, at the usual 20 ms.
+    constexpr std::uint32_t kFrameMs = 20;
+    if (!session.trunkOffset) {
+        session.trunkOffset = session.lastReceivedTimestamp + kFrameMs - trunkTimestamp;
+    }
+    session.lastReceivedTimestamp = trunkTimestamp + *session.trunkOffset;
+    return session.lastReceivedTimestamp;
+}
+
+void Layer::QueueVoice(Session& session, std::uint32_t timestamp,
+                       std::span<const std::uint8_t> payload) {
     auto event = MakeEvent(kEventVoice, session);
     event->timestamp = timestamp;
     event->format = session.lastVoiceFormatReceived;
     event->subclass = session.lastVoiceFormatReceived;
-    event->data.assign(frame.payload.begin(), frame.payload.end());
+    event->data.assign(payload.begin(), payload.end());
     Queue(std::move(event));
 }
 
@@ -259,6 +305,24 @@ void Layer::OnNew(Session& session, const Incoming& incoming) {
     event->format = incoming.ies.Number(kIeFormat);
     event->ies = incoming.ies;
     Queue(std::move(event));
+}
+
+bool Layer::OnCallToken(Session& session, const Ies& ies, const sockaddr_in& from) {
+    const std::vector<std::uint8_t>* token = ies.Bytes(kIeCallToken);
+    // Only once per opening, so that two peers cannot keep each other busy.
+    if (session.openingSubclass == 0 || session.callTokenAnswered || session.closing ||
+        session.peerCallNumber != 0 || !SameAddress(session.peer, from) || !token ||
+        token->empty()) {
+        return false;
+    }
+    CancelPending(session, false, false);
+    session.outSequence = 0;
+    session.inSequence = 0;
+    session.callTokenAnswered = true;
+    IeWriter again = session.openingIes;
+    again.Bytes(kIeCallToken, *token);
+    SendFull(session, kIaxControl, session.openingSubclass, again.Data());
+    return true;
 }
 
 void Layer::OnPing(Session& session, const Incoming& incoming) {

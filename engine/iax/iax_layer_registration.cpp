@@ -44,13 +44,14 @@ int Layer::PrepareRegistration(Session* session, const std::string& server, cons
     return 0;
 }
 
-int Layer::SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra) {
+int Layer::SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra,
+                            bool opening) {
     IeWriter ies;
     ies.String(kIeUsername, session.user);
     if (subclass == kRegReq) ies.U16(kIeRefresh, static_cast<std::uint16_t>(session.refresh));
-    std::vector<std::uint8_t> payload = ies.Data();
-    payload.insert(payload.end(), extra.Data().begin(), extra.Data().end());
-    return SendFull(session, kIaxControl, subclass, payload) ? 0 : -1;
+    ies.Append(extra);
+    if (opening) return SendOpening(session, subclass, ies) ? 0 : -1;
+    return SendFull(session, kIaxControl, subclass, ies.Data()) ? 0 : -1;
 }
 
 int Layer::Register(Session* session, const std::string& server, const std::string& user,
@@ -59,7 +60,7 @@ int Layer::Register(Session* session, const std::string& server, const std::stri
     if (PrepareRegistration(session, server, user, secret) != 0) return -1;
     session->refresh = refreshSeconds;
     session->registration = Session::Registration::kRequested;
-    return SendRegistration(*session, kRegReq, {});
+    return SendRegistration(*session, kRegReq, {}, true);
 }
 
 int Layer::Unregister(Session* session, const std::string& server, const std::string& user,
@@ -69,7 +70,7 @@ int Layer::Unregister(Session* session, const std::string& server, const std::st
     session->releaseReason = reason;
     IeWriter extra;
     if (!reason.empty()) extra.String(kIeCause, reason);
-    return SendRegistration(*session, kRegRel, extra);
+    return SendRegistration(*session, kRegRel, extra, true);
 }
 
 void Layer::OnRegAuth(Session& session, const Incoming& incoming) {

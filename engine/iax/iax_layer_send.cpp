@@ -63,6 +63,15 @@ bool Layer::SendFull(Session& session, std::uint8_t type, std::uint32_t subclass
     return true;
 }
 
+bool Layer::SendOpening(Session& session, std::uint8_t subclass, const IeWriter& ies) {
+    session.openingSubclass = subclass;
+    session.openingIes = ies;
+    session.callTokenAnswered = false;
+    IeWriter offer = ies;
+    offer.Empty(kIeCallToken);
+    return SendFull(session, kIaxControl, subclass, offer.Data());
+}
+
 int Layer::SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
                           std::span<const std::uint8_t> payload, const SendOptions& options) {
     if (!HasPeer(session)) return -1;

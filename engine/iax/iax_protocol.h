@@ -77,6 +77,9 @@ enum IaxSubclass : std::uint8_t {
     kProvision = 0x23,
     kFwDownl = 0x24,
     kFwData = 0x25,
+    // Asks the sender of a NEW or registration to send it again with the
+    // token, proving that it receives at the address it sends from.
+    kCallToken = 0x28,
 };
 
 enum AuthMethod : std::uint16_t { kAuthPlaintext = 1, kAuthMd5 = 2, kAuthRsa = 4 };

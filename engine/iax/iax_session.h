@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "iax_cipher.h"
+#include "iax_ies.h"
 #include "iax_rsa_key.h"
 #include "iax_scheduler.h"
 #include "iax_timestamps.h"
@@ -68,6 +70,9 @@ class Session {
     std::uint32_t lastReceivedTimestamp = 0;
     std::uint32_t lastVoiceFormatSent = 0;
     std::uint32_t lastVoiceFormatReceived = 0;
+    // Added to a trunk's timestamp to give this call's voice a timestamp,
+    // when the trunk carries none per call; set by its first trunked frame.
+    std::optional<std::uint32_t> trunkOffset;
     int pingMs = 30;
 
     Registration registration = Registration::kNone;
@@ -76,6 +81,12 @@ class Session {
     std::string secret;
     int refresh = 60;
     std::string releaseReason;
+
+    // The request that opened the session (NEW, REGREQ or REGREL) and its
+    // elements, kept so that it can be sent once more with a call token.
+    std::uint8_t openingSubclass = 0;
+    IeWriter openingIes;
+    bool callTokenAnswered = false;
 
     // The challenge this side sent and what it offered, while it waits for
     // the answer.

@@ -14,7 +14,7 @@ UdpSocket::~UdpSocket() {
     Close();
 }
 
-int UdpSocket::Open(std::uint16_t port) {
+int UdpSocket::Open(std::uint16_t port, in_addr address) {
     Close();
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return -1;
@@ -23,11 +23,11 @@ int UdpSocket::Open(std::uint16_t port) {
     const int lowDelay = IPTOS_LOWDELAY;
     setsockopt(fd_, IPPROTO_IP, IP_TOS, &lowDelay, sizeof lowDelay);
     for (unsigned candidate = port; candidate <= 65535; ++candidate) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(candidate));
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<std::uint16_t>(candidate));
+        where.sin_addr = address;
+        if (bind(fd_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0) {
             return static_cast<int>(candidate);
         }
         Log("IAX2: cannot bind port %u, trying the next one\n", candidate);

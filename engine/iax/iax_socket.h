@@ -7,7 +7,7 @@
 
 namespace Iax {
 
-// The layer's one non-blocking UDP socket on all IPv4 addresses.
+// The layer's one non-blocking UDP socket on one IPv4 address (or all).
 class UdpSocket {
   public:
     UdpSocket() = default;
@@ -15,9 +15,9 @@ class UdpSocket {
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    // Binds to `port`, and while that fails to the next higher one; answers
-    // the bound port or -1.
-    int Open(std::uint16_t port);
+    // Binds `address` and `port`, and while that fails the next higher
+    // port; answers the bound port or -1.
+    int Open(std::uint16_t port, in_addr address);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 

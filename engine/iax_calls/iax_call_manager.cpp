@@ -23,7 +23,8 @@ void WriteLayerLine(const char* line) {
 
 IaxCallManager::IaxCallManager(ApplEventHandler& handler, const Settings& settings)
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
-      media_(std::make_shared<IaxCall::MediaSettings>()) {
+      media_(std::make_shared<IaxCall::MediaSettings>()),
+      bindAddress_(settings.bindAddress) {
     media_->audio = settings.audio;
     media_->sendVoice = [this](iax_session* session, std::uint32_t format, const std::uint8_t* data,
                                std::int32_t length, std::int32_t samples) {
@@ -40,14 +41,15 @@ IaxCallManager::~IaxCallManager() {
 Result IaxCallManager::bindPort(std::uint16_t port) {
     if (running_) return Result::NotAvailable;
     iax2_set_log_sink(&WriteLayerLine);
-    const int bound = WithLayer([port] { return iax_init(port); });
+    const int bound = WithLayer([this, port] { return iax_init(port, bindAddress_.c_str()); });
     if (bound <= 0) {
-        EngineLog::Write("iax: cannot bind port %u\n", port);
+        EngineLog::Write("iax: cannot bind %s port %u\n", bindAddress_.c_str(), port);
         // The category of a transport failure, as the SIP manager numbers it.
         Post(ApplEvents::GeneralFailure(0, "Cannot create socket or cannot bind it to port"));
         return Result::NotAvailable;
     }
     port_ = bound;
+    EngineLog::Write("iax: UDP socket on %s:%d\n", bindAddress_.c_str(), bound);
     running_ = true;
     thread_ = std::thread([this] { Run(); });
     return Result::Ok;

@@ -42,6 +42,8 @@ class IaxCallManager final : public IaxManager {
         // The sound device the calls' media plays to and records from; null
         // runs the media on the network only. Must outlive the manager.
         AudioLayer* audio = nullptr;
+        // The IPv4 address the IAX2 socket binds, the SIP side's one.
+        std::string bindAddress = "0.0.0.0";
     };
 
     static constexpr std::int32_t kNormalClearing = 16;
@@ -51,10 +53,11 @@ class IaxCallManager final : public IaxManager {
     IaxCallManager(ApplEventHandler& handler, const Settings& settings);
     ~IaxCallManager() override;
 
-    // Binds the port (4569 for 0), raised while taken, and starts the event
-    // thread. A port that cannot be bound queues one GeneralFailure event
-    // and answers NotAvailable; every operation then answers NotAvailable
-    // (AddUser none).
+    // Binds the port (4569 for 0), raised while taken, on the settings'
+    // address, writes the bound address and port into the engine log and
+    // starts the event thread. A port that cannot be bound queues one
+    // GeneralFailure event and answers NotAvailable; every operation then
+    // answers NotAvailable (AddUser none).
     Result bindPort(std::uint16_t port) override;
     void releaseAll() override;
     // The bound port; 0 when not running.
@@ -175,6 +178,7 @@ class IaxCallManager final : public IaxManager {
 
     std::shared_ptr<ApplEventQueue> eventQueue_;
     std::shared_ptr<IaxCall::MediaSettings> media_;
+    std::string bindAddress_;
 
     std::mutex layerMutex_;
     Registry<IaxUser> users_;

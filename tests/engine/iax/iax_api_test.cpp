@@ -42,7 +42,9 @@ TEST_F(IaxApiTest, EveryEntryRefusesWhatItCannotUse) {
     EXPECT_EQ(iax2_get_event(0), nullptr);
     EXPECT_EQ(iax_init(-1), -1);
     EXPECT_EQ(iax_init(70000), -1);
-    const int port = iax_init(kBasePort);
+    EXPECT_EQ(iax_init(kBasePort, "::1"), -1) << "IPv4 only";
+    EXPECT_EQ(iax_init(kBasePort, "localhost"), -1) << "an address, not a name";
+    const int port = iax_init(kBasePort, "127.0.0.1");
     ASSERT_GE(port, kBasePort);
     iax_session* session = iax_session_new();
     ASSERT_NE(session, nullptr);

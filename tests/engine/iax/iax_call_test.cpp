@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datagram_mutator.h"
@@ -15,7 +17,9 @@
 #include "iax_protocol.h"
 #include "iax_rsa_key.h"
 #include "layer_endpoint.h"
+#include "manual_clock.h"
 #include "rsa_test_key.h"
+#include "trunk_frame_builder.h"
 #include "tshark_capture.h"
 #include "udp_probe.h"
 
@@ -238,6 +242,195 @@ TEST(IaxTransfer, TheBridgeHandsItsTwoCallsOverToEachOther) {
     const auto hangup = second.WaitFor(Iax::kEventHangup, 2s, {&first, &bridge});
     ASSERT_NE(hangup, nullptr);
     EXPECT_EQ(hangup->session, two.caller);
+}
+
+// What a peer that hands out call tokens saw of one opening request.
+struct Sent {
+    Iax::FullFrameHeader header;
+    Iax::Ies ies;
+};
+
+std::vector<Sent> NewsWithin(const IaxTest::UdpProbe& probe, LayerEndpoint& caller,
+                             std::chrono::milliseconds span) {
+    std::vector<Sent> sent;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        caller.Pump();
+        while (auto datagram = probe.Take()) {
+            const Iax::ParsedFrame frame = Iax::ParseFrame(*datagram);
+            if (frame.kind != Iax::ParsedFrame::kFull || frame.full.subclass != Iax::kNew) continue;
+            Sent one{frame.full, {}};
+            EXPECT_TRUE(one.ies.Parse(frame.payload));
+            sent.push_back(std::move(one));
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return sent;
+}
+
+std::string Token(const Sent& sent) {
+    const Bytes* token = sent.ies.Bytes(Iax::kIeCallToken);
+    return token ? std::string(token->begin(), token->end()) : "(none)";
+}
+
+// A peer that keeps nothing until the caller proves it receives at its
+// address answers the first NEW with a token; the NEW goes again from the
+// start with it, and only once.
+TEST(IaxCallToken, TheNewGoesAgainWithTheTokenOnlyWhenItsPeerAsksFirst) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> token;  // the element, absent when unset
+        bool fromStranger;
+        bool peerAnsweredFirst;
+        bool resent;
+    };
+    const Case cases[] = {
+        {"asked", "1234?cafe", false, false, true},
+        {"no token", std::nullopt, false, false, false},
+        {"empty token", "", false, false, false},
+        {"another address", "1234?cafe", true, false, false},
+        {"call already answered", "1234?cafe", false, true, false},
+    };
+    std::uint16_t base = kBasePort + 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base += 10;
+        LayerEndpoint caller(base);
+        IaxTest::UdpProbe peer(base + 3);
+        IaxTest::UdpProbe stranger(base + 6);
+        Iax::Session* session = caller.layer().NewSession();
+        Iax::CallRequest request;
+        request.destination = "127.0.0.1:" + std::to_string(peer.Port()) + "/200";
+        request.format = kUlaw;
+        ASSERT_EQ(caller.layer().Call(session, request), 0);
+        const auto first = peer.TakeWithin(1s);
+        ASSERT_TRUE(first);
+        const Iax::ParsedFrame opening = Iax::ParseFrame(*first);
+        Iax::Ies openingIes;
+        ASSERT_TRUE(openingIes.Parse(opening.payload));
+        ASSERT_NE(openingIes.Bytes(Iax::kIeCallToken), nullptr) << "support is offered";
+        EXPECT_TRUE(openingIes.Bytes(Iax::kIeCallToken)->empty());
+
+        Iax::FullFrameHeader reply{.sourceCall = 1,
+                                   .destinationCall = session->CallNumber(),
+                                   .timestamp = opening.full.timestamp,
+                                   .inSequence = 1,
+                                   .type = Iax::kIaxControl};
+        if (c.peerAnsweredFirst) {
+            reply.sourceCall = 9;
+            reply.subclass = Iax::kAck;
+            peer.SendTo(caller.Port(), Iax::EncodeFullFrame(reply, {}));
+            caller.Idle(20ms);
+        }
+        reply.subclass = Iax::kCallToken;
+        Iax::IeWriter tokenIes;
+        if (c.token) tokenIes.String(Iax::kIeCallToken, *c.token);
+        (c.fromStranger ? stranger : peer)
+            .SendTo(caller.Port(), Iax::EncodeFullFrame(reply, tokenIes.Data()));
+        auto sent = NewsWithin(peer, caller, 150ms);
+        if (!c.resent) {
+            for (const Sent& again : sent) {
+                EXPECT_TRUE(again.header.retransmitted);
+                EXPECT_EQ(Token(again), "") << "only the first NEW's offer again";
+            }
+            EXPECT_EQ(caller.layer().DroppedFrames(), 1u);
+            continue;
+        }
+        // A retransmission of the first NEW may still have been on its way.
+        std::erase_if(sent, [](const Sent& again) { return Token(again).empty(); });
+        ASSERT_FALSE(sent.empty());
+        EXPECT_FALSE(sent[0].header.retransmitted);
+        EXPECT_EQ(sent[0].header.sourceCall, session->CallNumber());
+        EXPECT_EQ(sent[0].header.destinationCall, 0);
+        EXPECT_EQ(sent[0].header.outSequence, 0);
+        EXPECT_EQ(sent[0].header.inSequence, 0);
+        EXPECT_EQ(Token(sent[0]), *c.token);
+        EXPECT_EQ(sent[0].ies.String(Iax::kIeCalledNumber), "200");
+        EXPECT_EQ(sent[0].ies.Number(Iax::kIeFormat), kUlaw);
+
+        // A second token is not followed: two peers cannot keep each other busy.
+        tokenIes = Iax::IeWriter().String(Iax::kIeCallToken, "again");
+        peer.SendTo(caller.Port(), Iax::EncodeFullFrame(reply, tokenIes.Data()));
+        for (const Sent& later : NewsWithin(peer, caller, 150ms)) {
+            EXPECT_EQ(Token(later), *c.token);
+        }
+        EXPECT_EQ(caller.layer().DroppedFrames(), 1u);
+    }
+}
+
+// Trunked voice reaches the call whose number and peer address it carries,
+// timed by its own timestamps or, without them, by the trunk's clock; a
+// trunk that does not hold together, or voice for no call, is dropped and
+// counted, and nothing else of it is taken.
+TEST(IaxTrunk, TrunkedVoiceReachesItsCallAndBrokenTrunksAreCounted) {
+    using IaxTest::Trunk;
+    IaxTest::ManualClock clock;
+    Iax::Layer layer(clock);
+    ASSERT_GT(layer.Init(kBasePort + 200, {htonl(INADDR_LOOPBACK)}), 0);
+    const sockaddr_in peer = IaxTest::Loopback(kBasePort + 203);
+    const sockaddr_in stranger = IaxTest::Loopback(kBasePort + 206);
+    Iax::Session* call = layer.NewSession();
+    call->peer = peer;
+    call->peerCallNumber = 7;
+    Iax::Session* secure = layer.NewSession();
+    secure->peer = peer;
+    secure->peerCallNumber = 8;
+    secure->encrypting = true;
+    // The first voice of a call comes in a full frame, giving the format.
+    layer.HandleDatagram(Iax::EncodeFullFrame({.sourceCall = 7,
+                                               .destinationCall = call->CallNumber(),
+                                               .timestamp = 1000,
+                                               .type = Iax::kVoice,
+                                               .subclass = kUlaw},
+                                              VoiceFrame(0)),
+                         peer);
+    const auto first = layer.GetEvent(false);
+    ASSERT_TRUE(first && first->type == Iax::kEventVoice);
+
+    struct Step {
+        const char* name;
+        Bytes datagram;
+        sockaddr_in from;
+        std::vector<std::uint32_t> timestamps;  // of the voice taken, in order
+        std::uint64_t dropped;
+    };
+    const Bytes voice = VoiceFrame(3);
+    Bytes cut = Trunk(true, 9000, {{7, 1060, voice}});
+    cut.pop_back();
+    const Step steps[] = {
+        {"with timestamps",
+         Trunk(true, 9000, {{7, 1020, voice}, {7, 1040, voice}}),
+         peer,
+         {1020, 1040},
+         0},
+        {"without: one frame on", Trunk(false, 7000, {{7, 0, voice}}), peer, {1060}, 0},
+        {"without: the trunk's clock", Trunk(false, 7040, {{7, 0, voice}}), peer, {1100}, 0},
+        {"an unknown call beside",
+         Trunk(true, 9100, {{9, 1120, voice}, {7, 1120, voice}}),
+         peer,
+         {1120},
+         1},
+        {"from another address", Trunk(true, 9120, {{7, 1140, voice}}), stranger, {}, 1},
+        {"an encrypting call", Trunk(true, 9120, {{8, 1140, voice}}), peer, {}, 1},
+        {"an empty entry", Trunk(true, 9120, {{7, 1140, {}}}), peer, {}, 1},
+        {"cut short", cut, peer, {}, 1},
+        {"a length past the end", Bytes{0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 0, 9, 1, 2}, peer, {}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t droppedBefore = layer.DroppedFrames();
+        layer.HandleDatagram(step.datagram, step.from);
+        std::vector<std::uint32_t> timestamps;
+        while (auto event = layer.GetEvent(false)) {
+            ASSERT_EQ(event->type, Iax::kEventVoice);
+            EXPECT_EQ(event->session, call);
+            EXPECT_EQ(event->format, kUlaw);
+            EXPECT_EQ(event->data, voice);
+            timestamps.push_back(event->timestamp);
+        }
+        EXPECT_EQ(timestamps, step.timestamps);
+        EXPECT_EQ(layer.DroppedFrames() - droppedBefore, step.dropped);
+    }
 }
 
 TEST(IaxHostileInput, MutatedDatagramsAreDroppedAndTheCallGoesOn) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "iax_dial_string.h"
 #include "iax_ies.h"
 #include "iax_protocol.h"
+#include "iax_trunk_frame.h"
+#include "trunk_frame_builder.h"
 
 namespace Iax {
 namespace {
@@ -54,6 +57,72 @@ TEST(IaxFrame, DatagramsAreClassifiedOnlyFromTheBytesTheyHold) {
                       c.datagram.data() + c.datagram.size());
         }
     }
+}
+
+TEST(IaxTrunkFrame, EntriesMustFillTheDatagramExactly) {
+    using IaxTest::Trunk;
+    struct Case {
+        const char* name;
+        Bytes datagram;
+        bool valid;
+        std::vector<std::uint16_t> calls;
+        std::vector<std::size_t> lengths;
+    };
+    const Bytes plain = Trunk(false, 5000, {{5, 0, Bytes(160, 1)}, {6, 0, Bytes(33, 2)}});
+    const Bytes stamped = Trunk(true, 5000, {{5, 980, Bytes(160, 1)}, {6, 990, Bytes(20, 2)}});
+    Bytes reservedBit = Trunk(false, 5000, {{5, 0, Bytes(4, 1)}});
+    reservedBit[8] |= 0x80;
+    Bytes video = plain;
+    video[2] |= 0x80;
+    Bytes otherCommand = plain;
+    otherCommand[2] = 2;
+    Bytes lengthPastEnd = plain;
+    lengthPastEnd[8 + 4 + 160 + 3] = 34;
+    const Case cases[] = {
+        {"two calls", plain, true, {5, 6}, {160, 33}},
+        {"two calls with timestamps", stamped, true, {5, 6}, {160, 20}},
+        {"header only", Trunk(false, 1, {}), true, {}, {}},
+        {"reserved bit ignored", reservedBit, true, {5}, {4}},
+        {"empty entry", Trunk(false, 1, {{5, 0, {}}}), true, {5}, {0}},
+        {"header cut short", Bytes(plain.begin(), plain.begin() + 7), false, {}, {}},
+        {"entry header cut", Bytes(plain.begin(), plain.begin() + 8 + 4 + 160 + 2), false, {}, {}},
+        {"stamped entry header cut",
+         Bytes(stamped.begin(), stamped.begin() + 8 + 5),
+         false,
+         {},
+         {}},
+        {"length past the end", lengthPastEnd, false, {}, {}},
+        {"last entry cut", Bytes(plain.begin(), plain.end() - 1), false, {}, {}},
+        {"call 0", Trunk(true, 1, {{0, 1, Bytes(4, 1)}}), false, {}, {}},
+        {"meta video", video, false, {}, {}},
+        {"another meta command", otherCommand, false, {}, {}},
+        {"not meta", Bytes{0x00, 0x05, 0x01, 0x00, 0, 0, 0, 1}, false, {}, {}},
+        {"oversized", Trunk(false, 1, {{5, 0, Bytes(kMaxDatagramBytes, 1)}}), false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto trunk = ParseTrunkFrame(c.datagram);
+        ASSERT_EQ(trunk.has_value(), c.valid);
+        if (!trunk) continue;
+        std::vector<std::uint16_t> calls;
+        std::vector<std::size_t> lengths;
+        for (const TrunkEntry& entry : trunk->entries) {
+            calls.push_back(entry.sourceCall);
+            lengths.push_back(entry.payload.size());
+            EXPECT_GE(entry.payload.data(), c.datagram.data());
+            EXPECT_LE(entry.payload.data() + entry.payload.size(),
+                      c.datagram.data() + c.datagram.size());
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(lengths, c.lengths);
+    }
+    const auto read = ParseTrunkFrame(stamped);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->timestamp, 5000u);
+    EXPECT_TRUE(read->entriesHaveTimestamps);
+    EXPECT_EQ(read->entries[1].timestamp, std::optional<std::uint16_t>(990));
+    EXPECT_EQ(read->entries[1].payload[0], 2);
+    EXPECT_FALSE(ParseTrunkFrame(plain)->entries[0].timestamp);
 }
 
 TEST(IaxFrame, FullHeaderFieldsSurviveEncoding) {

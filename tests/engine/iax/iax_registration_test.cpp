@@ -126,6 +126,38 @@ TEST(IaxRegistration, ReleaseIsChallengedAndAcknowledged) {
         << "two REGACKs";
 }
 
+// A registrar that demands a call token gets it back in a request that
+// opens from the start; the challenge and its answer then run in the call
+// the token opened.
+TEST(IaxRegistration, ARegistrarDemandingACallTokenGetsItBack) {
+    for (const std::uint8_t subclass : {Iax::kRegReq, Iax::kRegRel}) {
+        SCOPED_TRACE(static_cast<int>(subclass));
+        TestRegistrar::Settings settings;
+        settings.callToken = "1700000000?4d2";
+        TestRegistrar registrar(settings);
+        LayerEndpoint endpoint(kBasePort);
+        Iax::Session* session = endpoint.layer().NewSession();
+        const std::string server = Server(registrar);
+        ASSERT_EQ(subclass == Iax::kRegReq
+                      ? endpoint.layer().Register(session, server, "alice", "secret", 60)
+                      : endpoint.layer().Unregister(session, server, "alice", "secret"),
+                  0);
+        const auto acknowledged = endpoint.WaitFor(Iax::kEventRegAck, 3s);
+        ASSERT_NE(acknowledged, nullptr);
+        EXPECT_EQ(acknowledged->session, session);
+        endpoint.Idle(100ms);
+        const auto messages = registrar.Messages();
+        ASSERT_EQ(Subclasses(messages), std::vector<std::uint8_t>(3, subclass));
+        EXPECT_EQ(messages[0].ies.at(Iax::kIeCallToken), "") << "support is offered";
+        EXPECT_EQ(messages[1].ies.at(Iax::kIeCallToken), settings.callToken);
+        EXPECT_FALSE(messages[1].retransmitted);
+        EXPECT_EQ(messages[1].ies.at(Iax::kIeUsername), "alice");
+        EXPECT_EQ(messages[2].ies.count(Iax::kIeMd5Result), 1u);
+        EXPECT_EQ(endpoint.layer().DroppedFrames(), 0u);
+        endpoint.layer().DestroySession(session);
+    }
+}
+
 TEST(IaxRegistration, ASilentRegistrarEndsInATimeoutAfterTheRetries) {
     TestRegistrar::Settings settings;
     settings.silent = true;

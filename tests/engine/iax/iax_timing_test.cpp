@@ -327,4 +327,42 @@ TEST(IaxTiming, ATakenPortMovesTheLayerToTheNextFreeOne) {
     }
 }
 
+TEST(IaxTiming, TheSocketHoldsOnlyTheAddressItWasGiven) {
+    struct Case {
+        const char* address;  // null: every address
+        const char* takenOn;  // the preferred port is held there first; null: free
+        int bound;            // relative to the preferred port
+        bool otherAddressFree;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", nullptr, 0, true},   {"127.0.0.1", "127.0.0.1", 1, true},
+        {"127.0.0.1", "0.0.0.0", 1, true}, {nullptr, nullptr, 0, false},
+        {nullptr, "127.0.0.2", 1, false},
+    };
+    int preferred = 42600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address ? c.address : "any") + " taken on " +
+                     (c.takenOn ? c.takenOn : "none"));
+        preferred += 10;
+        int holder = -1;
+        if (c.takenOn) {
+            holder = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in where{};
+            where.sin_family = AF_INET;
+            where.sin_port = htons(static_cast<std::uint16_t>(preferred));
+            inet_pton(AF_INET, c.takenOn, &where.sin_addr);
+            ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+        }
+        ManualClock clock;
+        Iax::Layer layer(clock);
+        in_addr address{htonl(INADDR_ANY)};
+        if (c.address) inet_pton(AF_INET, c.address, &address);
+        const int port = layer.Init(static_cast<std::uint16_t>(preferred), address);
+        if (holder >= 0) close(holder);
+        EXPECT_EQ(port, preferred + c.bound);
+        EXPECT_EQ(IaxTest::Bindable("127.0.0.3", port), c.otherAddressFree);
+        EXPECT_FALSE(IaxTest::Bindable("127.0.0.1", port));
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ enum : std::uint8_t {
     kRegAck = 15,
     kRegRej = 16,
     kRegRel = 17,
+    kCallTokenMessage = 40,
 };
 enum : std::uint8_t {
     kUsername = 6,
@@ -33,6 +34,7 @@ enum : std::uint8_t {
     kCause = 22,
     kDateTime = 31,
     kCauseCode = 42,
+    kCallToken = 54,
 };
 
 void Element(std::vector<std::uint8_t>& out, std::uint8_t id, const std::string& value) {
@@ -126,6 +128,12 @@ void TestRegistrar::Handle(const std::vector<std::uint8_t>& datagram, std::uint1
         messages_.push_back(message);
     }
     if (settings_.silent) return;
+    const bool opensCall = datagram[2] == 0 && datagram[3] == 0;
+    if (opensCall && !settings_.callToken.empty() &&
+        (!message.ies.count(kCallToken) || message.ies.at(kCallToken) != settings_.callToken)) {
+        SendCallToken(peerCall, fromPort, timestamp);
+        return;
+    }
 
     auto found = calls_.find({fromPort, peerCall});
     if (found == calls_.end()) {
@@ -181,6 +189,16 @@ void TestRegistrar::Answer(Call& call, const Message& message, std::uint16_t pee
     address[7] = 1;
     Element(ies, kApparentAddress, address);
     Send(call, peerCall, toPort, now, kRegAck, ies, true);
+}
+
+void TestRegistrar::SendCallToken(std::uint16_t peerCall, std::uint16_t toPort,
+                                  std::uint32_t timestamp) {
+    // Not a call of the registrar's: call number 1, sequence numbers as if
+    // the request had been taken, nothing kept.
+    Call none{1, 0, 1, {}};
+    std::vector<std::uint8_t> ies;
+    Element(ies, kCallToken, settings_.callToken);
+    Send(none, peerCall, toPort, timestamp, kCallTokenMessage, ies, false);
 }
 
 void TestRegistrar::Send(Call& call, std::uint16_t peerCall, std::uint16_t toPort,

@@ -14,7 +14,9 @@ namespace IaxTest {
 // description on its own (it shares no code with the layer under test): it
 // challenges every registration and release, checks the answer, and grants,
 // refuses or releases. Its frames are never lost on loopback, so it does not
-// retransmit. A silent registrar answers nothing at all.
+// retransmit. A silent registrar answers nothing at all. One that demands a
+// call token answers a request that opens a call without it with the token,
+// keeping nothing.
 class TestRegistrar {
   public:
     struct Settings {
@@ -23,6 +25,7 @@ class TestRegistrar {
         std::uint16_t methods = 2;  // MD5
         std::uint16_t grantedRefresh = 60;
         bool silent = false;
+        std::string callToken;  // demanded when set
     };
     // What reached the registrar: every IAX message but acknowledgements.
     struct Message {
@@ -52,6 +55,7 @@ class TestRegistrar {
     void Send(Call& call, std::uint16_t peerCall, std::uint16_t toPort, std::uint32_t timestamp,
               std::uint8_t subclass, const std::vector<std::uint8_t>& ies, bool counted);
     void Answer(Call& call, const Message& message, std::uint16_t peerCall, std::uint16_t toPort);
+    void SendCallToken(std::uint16_t peerCall, std::uint16_t toPort, std::uint32_t timestamp);
 
     Settings settings_;
     int fd_ = -1;

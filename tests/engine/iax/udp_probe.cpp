@@ -17,6 +17,17 @@ sockaddr_in Loopback(std::uint16_t port) {
     return address;
 }
 
+bool Bindable(const char* address, int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool bound = inet_pton(AF_INET, address, &where.sin_addr) == 1 &&
+                       bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
+    close(fd);
+    return bound;
+}
+
 UdpProbe::UdpProbe(std::uint16_t port) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     for (unsigned candidate = port; candidate < 65535; ++candidate) {

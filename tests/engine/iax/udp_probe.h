@@ -32,4 +32,7 @@ class UdpProbe {
 
 sockaddr_in Loopback(std::uint16_t port);
 
+// Whether a socket of the caller's could bind that IPv4 address and port now.
+bool Bindable(const char* address, int port);
+
 }  // namespace IaxTest

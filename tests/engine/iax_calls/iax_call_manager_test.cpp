@@ -247,6 +247,41 @@ TEST_F(IaxCallManagerTest, IncomingCallIsAnsweredHeldResumedAndEndedByTheFarEnds
     EXPECT_EQ(engine_.manager().callHangup(call), Result::NotAvailable);
 }
 
+// The IAX2 socket takes the address the engine's SIP side is pinned to, so a
+// test or a multi-homed host decides where IAX2 listens as well.
+TEST(IaxCallManagerBind, TheSocketTakesTheGivenAddressOrReportsItCannot) {
+    struct Case {
+        const char* address;
+        Result answer;
+        bool otherAddressFree;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", Result::Ok, true},
+        {"0.0.0.0", Result::Ok, false},
+        {"::1", Result::NotAvailable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        RecordingHandler handler;
+        IaxCallManager::Settings settings;
+        settings.bindAddress = c.address;
+        IaxCallManager manager(handler, settings);
+        EXPECT_EQ(manager.bindPort(ManagerFixture::kEnginePort + 50), c.answer);
+        manager.eventQueue()->dispatch();
+        if (c.answer != Result::Ok) {
+            EXPECT_EQ(manager.port(), 0);
+            ASSERT_EQ(handler.records().size(), 1u);
+            EXPECT_EQ(handler.records()[0].operation, "GeneralFailure");
+            EXPECT_EQ(handler.records()[0].texts.at(0),
+                      "Cannot create socket or cannot bind it to port");
+            continue;
+        }
+        EXPECT_GE(manager.port(), ManagerFixture::kEnginePort + 50);
+        EXPECT_TRUE(handler.records().empty());
+        EXPECT_EQ(IaxTest::Bindable("127.0.0.3", manager.port()), c.otherAddressFree);
+    }
+}
+
 TEST_F(IaxCallManagerTest, CallsTheEngineCannotTakeAreRefusedWithTheirCause) {
     struct Case {
         const char* called;

@@ -47,17 +47,20 @@ TEST_F(IaxRegistrationManagerTest, ChallengesAreAnsweredAndTheirOutcomeReported)
         const char* secret;
         const char* outcome;
         std::int64_t cause;
+        const char* callToken = "";
     };
     const Case cases[] = {
         {"md5", 2, "secret", "UserRegistered", -1},
         {"plaintext", 1, "secret", "UserRegistered", -1},
         {"md5 or plaintext", 3, "secret", "UserRegistered", -1},
         {"wrong secret", 2, "guess", "UserRegistrationFailure", 29},
+        {"call token demanded", 2, "secret", "UserRegistered", -1, "1700000000?77"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRegistrar::Settings settings;
         settings.methods = c.methods;
+        settings.callToken = c.callToken;
         TestRegistrar registrar(settings);
         const std::int32_t user = AddUser(registrar, c.secret);
         ASSERT_EQ(engine_.manager().registerUser(user), Result::Ok);

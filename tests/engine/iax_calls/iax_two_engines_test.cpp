@@ -3,7 +3,8 @@
 // exports, the other runs iax_engine_peer. Each side's tone must be found in
 // what the other plays, digits must pass both ways, and either side may
 // hang up with the other told the right cause; with a shared secret the
-// call is challenged and encrypted.
+// call is challenged and encrypted. A plain call is captured on lo and must
+// read as clean IAX2 to tshark, voice both ways in mini frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "jack_tone_source.h"
 #include "peer_process.h"
 #include "ringova_engine.h"
+#include "tshark_capture.h"
 
 namespace {
 
@@ -98,6 +100,17 @@ TEST_P(IaxTwoEnginesTest, ToneEachWayDigitsAndHangup) {
                 "Alice", "100");
     ASSERT_GE(alice, 0);
     ASSERT_EQ(AddUserCodec(alice, 0), 0);
+    // Past the call numbers an encrypted frame is cipher text to a dissector
+    // without the key, so only plain calls are held to a clean dissection.
+    const bool plain = *scenario.secret == '\0';
+    const std::string ports =
+        "udp port " + std::to_string(enginePort_) + " or udp port " + std::to_string(peerPort);
+    std::optional<RingovaTest::TsharkCapture> capture;
+    if (plain) {
+        capture.emplace(ports,
+                        TestDirectory(std::string("iax_two_engines_capture_") + scenario.name) +
+                            "/call.pcapng");
+    }
     StartPeer(peerPort);
     ASSERT_TRUE(PeerSays("ready", 15s)) << "see " << peer_->logPath();
     RingovaTest::JackToneSource microphone(sound_.Name(), 1000, 0.3);
@@ -146,6 +159,21 @@ TEST_P(IaxTwoEnginesTest, ToneEachWayDigitsAndHangup) {
     EXPECT_FALSE(WaitForExportEvent("CallFailure", 200ms));
     EXPECT_EQ(peer_->Wait(10s), std::optional<int>(0));
     EXPECT_FALSE(PeerSays("error", 0ms)) << "see " << peer_->logPath();
+    if (!capture) return;
+
+    capture->Stop();
+    const std::string asIax = "-d udp.port==" + std::to_string(enginePort_) +
+                              ",iax2 -d udp.port==" + std::to_string(peerPort) + ",iax2 ";
+    EXPECT_EQ(capture->Dissect(asIax + "-Y _ws.malformed"), std::vector<std::string>{});
+    EXPECT_EQ(capture->Dissect(asIax + "-Y \"_ws.expert.severity >= 8388608\""),
+              std::vector<std::string>{});
+    EXPECT_EQ(capture->Dissect(asIax + "-Y iax2").size(), capture->Dissect("").size());
+    // At least 1.5 s of the 2.5 s of talk each way, at 50 frames a second.
+    for (const std::uint16_t from : {enginePort_, peerPort}) {
+        const auto voice = capture->Dissect(
+            asIax + "-Y \"iax2.packet_type == 0 && udp.srcport == " + std::to_string(from) + "\"");
+        EXPECT_GT(voice.size(), 75u) << "mini voice frames from port " << from;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

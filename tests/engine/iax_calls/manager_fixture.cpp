@@ -5,11 +5,12 @@
 
 namespace IaxCallsTest {
 
-ManagerFixture::ManagerFixture() {
+ManagerFixture::ManagerFixture(std::uint16_t enginePort) {
     IaxCallManager::Settings settings;
     settings.audio = &audio_;
+    settings.bindAddress = "127.0.0.1";
     manager_ = std::make_unique<IaxCallManager>(handler_, settings);
-    if (manager_->bindPort(kEnginePort) != Result::Ok) throw std::runtime_error("no IAX2 port");
+    if (manager_->bindPort(enginePort) != Result::Ok) throw std::runtime_error("no IAX2 port");
 }
 
 ManagerFixture::~ManagerFixture() {

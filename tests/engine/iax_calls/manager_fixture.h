@@ -23,7 +23,7 @@ class ManagerFixture {
     static constexpr std::uint16_t kEnginePort = 45000;
     static constexpr std::uint16_t kPeerPort = 45100;
 
-    ManagerFixture();
+    explicit ManagerFixture(std::uint16_t enginePort = kEnginePort);
     ~ManagerFixture();
 
     IaxCallManager& manager() { return *manager_; }
