@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kInvalidArgument = -1;
 constexpr int kNotAvailable = -2;
 
 }  // namespace
@@ -90,10 +89,7 @@ int ConferenceManager::numberOfCalls(std::int32_t conferenceId) {
 
 int ConferenceManager::changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) {
     return with(conferenceId, [&](Conference& conference) {
-        if (index < 0 || index > kNoDevice) return kInvalidArgument;
-        const auto device = static_cast<std::uint8_t>(index);
-        input ? conference.SetInputDevice(device) : conference.SetOutputDevice(device);
-        return 0;
+        return input ? conference.SetInputDevice(index) : conference.SetOutputDevice(index);
     });
 }
 

@@ -9,8 +9,6 @@
 // not hold answers -2.
 class ConferenceService {
   public:
-    static constexpr std::int32_t kNoDevice = 255;
-
     virtual ~ConferenceService() = default;
 
     // The new conference's id, or -1.
@@ -33,6 +31,8 @@ class ConferenceService {
     // 1 or 0, or -2 for an unknown conference.
     virtual int isCallIn(std::int32_t conferenceId, std::int32_t callId) = 0;
     virtual int numberOfCalls(std::int32_t conferenceId) = 0;
-    // index 0..254, or kNoDevice; -1 otherwise.
+    // The local user's input or output device, as an index into the sound
+    // layer's device list; -2 for an index not in it. A running conference
+    // moves the sound layer to it at once.
     virtual int changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) = 0;
 };
