@@ -22,6 +22,7 @@
 #include "jack_dummy_server.h"
 #include "jack_tone_probe.h"
 #include "jack_tone_source.h"
+#include "recorded_tones.h"
 #include "ringova_engine.h"
 #include "support/baresip_peer.h"
 #include "support/exports_session.h"
@@ -34,6 +35,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using ConferenceTest::Amplitude;
+using ConferenceTest::Second;
 
 constexpr int kToneA = 440;
 constexpr int kToneB = 1000;
@@ -92,18 +95,6 @@ class ConferenceBaresipTest : public ::testing::Test {
         }
         ADD_FAILURE() << "no answer; see " << peer.logPath();
         return -1;
-    }
-
-    // One second of the recording, ending `beforeEnd` before its end.
-    static std::span<const float> Second(const std::vector<float>& samples,
-                                         std::chrono::milliseconds beforeEnd) {
-        const auto end = static_cast<std::ptrdiff_t>(samples.size()) - beforeEnd.count() * 8;
-        if (end < 8000) return {};
-        return {samples.data() + end - 8000, 8000};
-    }
-
-    static double Amplitude(std::span<const float> samples, double frequency) {
-        return RingovaTest::ToneAmplitude(samples, 8000, frequency);
     }
 
     // Feeds the engine's microphone and listens to its speaker on the JACK

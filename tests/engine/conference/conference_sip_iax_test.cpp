@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,16 +20,18 @@
 #include "jack_dummy_server.h"
 #include "jack_tone_probe.h"
 #include "jack_tone_source.h"
+#include "recorded_tones.h"
 #include "ringova_engine.h"
 #include "support/baresip_peer.h"
 #include "support/exports_session.h"
 #include "support/peer_process.h"
-#include "tone_analysis.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using ConferenceTest::Amplitude;
+using ConferenceTest::Second;
 using RingovaTest::WaitForExportEvent;
 
 constexpr double kSipTone = 1000;
@@ -39,19 +40,6 @@ constexpr double kIaxTone = 440;
 constexpr double kLocalTone = 1700;
 constexpr double kHeard = 0.05;
 constexpr double kNotHeard = 0.01;
-
-// The second of a recording that ends `beforeEnd` before its end; empty when
-// the recording is shorter.
-std::span<const float> Second(const std::vector<float>& samples,
-                              std::chrono::milliseconds beforeEnd) {
-    const auto end = static_cast<std::ptrdiff_t>(samples.size()) - beforeEnd.count() * 8;
-    if (end < 8000) return {};
-    return {samples.data() + end - 8000, 8000};
-}
-
-double Amplitude(std::span<const float> samples, double frequency) {
-    return RingovaTest::ToneAmplitude(samples, 8000, frequency);
-}
 
 TEST(ConferenceSipIaxTest, EachCallHearsTheOtherAndTheLocalUserButNeverItself) {
     RingovaTest::JackDummyServer sound;
