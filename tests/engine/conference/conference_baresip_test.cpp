@@ -36,6 +36,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using ConferenceTest::Amplitude;
+using ConferenceTest::kHeard;
+using ConferenceTest::kNotHeard;
 using ConferenceTest::Second;
 
 constexpr int kToneA = 440;
@@ -43,10 +45,6 @@ constexpr int kToneB = 1000;
 constexpr double kLocalTone = 1700;
 // What the null device records.
 constexpr double kNullTone = 2300;
-// A tone that is there stands well clear of the leaks of the others and of
-// G.711's noise; one that is not stays under them.
-constexpr double kHeard = 0.05;
-constexpr double kNotHeard = 0.01;
 const std::string kCapturePorts = "^PortAudio:in_";
 const std::string kPlaybackPorts = "^PortAudio:out_";
 

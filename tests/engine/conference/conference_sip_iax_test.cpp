@@ -31,6 +31,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using ConferenceTest::Amplitude;
+using ConferenceTest::kHeard;
+using ConferenceTest::kNotHeard;
 using ConferenceTest::Second;
 using RingovaTest::WaitForExportEvent;
 
@@ -38,8 +40,6 @@ constexpr double kSipTone = 1000;
 // iax_engine_peer's microphone.
 constexpr double kIaxTone = 440;
 constexpr double kLocalTone = 1700;
-constexpr double kHeard = 0.05;
-constexpr double kNotHeard = 0.01;
 
 TEST(ConferenceSipIaxTest, EachCallHearsTheOtherAndTheLocalUserButNeverItself) {
     RingovaTest::JackDummyServer sound;
