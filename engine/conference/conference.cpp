@@ -58,10 +58,13 @@ Result Conference::Start() {
     endpoint->Open();
     endpoint->Start();
     // Without a device the calls still hear each other.
-    if (audio_ != nullptr &&
-        (audio_->Attach(DeviceSourceTables::kSpeaker, endpoint.get()) != Result::Ok ||
-         audio_->Attach(DeviceSourceTables::kMicrophone, endpoint.get()) != Result::Ok)) {
-        EngineLog::Write("conference %d: the sound device refused the local user\n", id_);
+    if (audio_ != nullptr) {
+        UseDevice(input_);
+        UseDevice(output_);
+        if (audio_->Attach(DeviceSourceTables::kSpeaker, endpoint.get()) != Result::Ok ||
+            audio_->Attach(DeviceSourceTables::kMicrophone, endpoint.get()) != Result::Ok) {
+            EngineLog::Write("conference %d: the sound device refused the local user\n", id_);
+        }
     }
     {
         const std::lock_guard lock(mutex_);
@@ -97,6 +100,8 @@ void Conference::ReleaseEndpoint() {
     if (audio_ != nullptr) {
         audio_->Detach(DeviceSourceTables::kSpeaker, endpoint->GetId());
         audio_->Detach(DeviceSourceTables::kMicrophone, endpoint->GetId());
+        ReturnDevice(input_);
+        ReturnDevice(output_);
     }
     endpoint->Close();
 }
@@ -179,14 +184,45 @@ std::int32_t Conference::CallCount() const {
     return static_cast<std::int32_t>(members_.size());
 }
 
-void Conference::SetInputDevice(std::uint8_t index) {
-    const std::lock_guard lock(mutex_);
-    inputDevice_ = index;
+Result Conference::SetInputDevice(std::int32_t index) {
+    return ChooseDevice(input_, index);
 }
 
-void Conference::SetOutputDevice(std::uint8_t index) {
-    const std::lock_guard lock(mutex_);
-    outputDevice_ = index;
+Result Conference::SetOutputDevice(std::int32_t index) {
+    return ChooseDevice(output_, index);
+}
+
+Result Conference::ChooseDevice(DeviceChoice& device, std::int32_t index) {
+    if (audio_ == nullptr || index < 0 ||
+        index >= std::min<std::int32_t>(audio_->DeviceCount(), kNoDevice)) {
+        return Result::NotAvailable;
+    }
+    device.chosen = static_cast<std::uint8_t>(index);
+    bool local = false;
+    {
+        const std::lock_guard lock(mutex_);
+        local = endpoint_ != nullptr;
+    }
+    if (local) UseDevice(device);
+    return Result::Ok;
+}
+
+void Conference::UseDevice(DeviceChoice& device) {
+    const std::int32_t current = (audio_->*device.current)();
+    if (device.chosen == kNoDevice || current == device.chosen) return;
+    // Unless the layer is still where the conference put it, the device in
+    // use now is the one to give back.
+    if (current != device.movedTo) device.movedFrom = current;
+    if ((audio_->*device.select)(device.chosen) == Result::Ok) device.movedTo = device.chosen;
+}
+
+void Conference::ReturnDevice(DeviceChoice& device) {
+    const bool untouched = device.movedTo >= 0 && (audio_->*device.current)() == device.movedTo;
+    if (untouched && device.movedFrom >= 0 && device.movedFrom != device.movedTo) {
+        (audio_->*device.select)(device.movedFrom);
+    }
+    device.movedTo = -1;
+    device.movedFrom = -1;
 }
 
 void Conference::ReleaseCalls() {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_layer.h"
 #include "call_conference.h"
 #include "media/audio_device_conference_peer.h"
 #include "media/audio_media_stream_source.h"
@@ -16,7 +17,6 @@
 #include "media/result.h"
 
 class ApplEventQueue;
-class AudioLayer;
 class CallManager;
 
 // One conference: the local user (through an endpoint on the sound device,
@@ -25,8 +25,10 @@ class CallManager;
 // 10 ms so that each hears all the others (ConferenceMixer, on the grid of
 // MixingSchedule).
 //
-// Locks: the conference lock guards the participants, the flags and the
-// devices; the mixing thread holds it for each step and for nothing else.
+// Locks: the conference lock guards the participants and the flags; the
+// mixing thread holds it for each step and for nothing else. The device
+// choices belong to the client thread, and devices open outside every lock,
+// so the mix goes on while they do.
 // Calls reach the conference (CallConference) under their own lock, so the
 // conference never takes a call's lock or a registry's while it holds its
 // own: it decides under its lock and acts on calls after letting go.
@@ -61,8 +63,15 @@ class Conference final : public CallConference {
     Result SetMuted(std::int32_t callId, bool muted);
     bool HasCall(std::int32_t callId) const;
     std::int32_t CallCount() const;
-    void SetInputDevice(std::uint8_t index);
-    void SetOutputDevice(std::uint8_t index);
+    // The device the local user records from or plays to, as an index into
+    // the sound layer's list: Ok, or NotAvailable for an index not in it or without a
+    // sound layer. While the local user takes part, the layer moves to it,
+    // and when it leaves (Stop, destruction) the layer returns to the device
+    // it had, unless another was chosen for it meanwhile. The layer has one
+    // pair of devices, so ordinary calls, sounds and other conferences move
+    // with it: the last choice wins.
+    Result SetInputDevice(std::int32_t index);
+    Result SetOutputDevice(std::int32_t index);
     // Returns every call to an ordinary call (each leaves, as by Leave) and
     // waits for calls that are leaving on another thread (hanging up).
     void ReleaseCalls();
@@ -80,6 +89,19 @@ class Conference final : public CallConference {
         std::int32_t callId;
         CallManager* manager;
     };
+    // One direction's device: the conference's choice, and while the layer
+    // is moved to it, what it moved from.
+    struct DeviceChoice {
+        std::int32_t (AudioLayer::*current)() const;
+        Result (AudioLayer::*select)(std::int32_t);
+        std::uint8_t chosen = kNoDevice;
+        std::int32_t movedTo = -1;
+        std::int32_t movedFrom = -1;
+    };
+
+    Result ChooseDevice(DeviceChoice& device, std::int32_t index);
+    void UseDevice(DeviceChoice& device);
+    void ReturnDevice(DeviceChoice& device);
 
     // The local user leaves: the endpoint goes from the device and the mix.
     void ReleaseEndpoint();
@@ -109,10 +131,10 @@ class Conference final : public CallConference {
     std::unique_ptr<CrvMedia::AudioDeviceConferencePeer> local_;
     std::array<CrvMedia::ConferencePeer*, CrvMedia::ConferenceMixer::kMaxPeers> mixed_{};
     std::uint8_t mixedCount_ = 0;
-    std::uint8_t inputDevice_ = kNoDevice;
-    std::uint8_t outputDevice_ = kNoDevice;
     std::int32_t lastReportMs_ = 0;
 
     // Client thread only.
     std::thread thread_;
+    DeviceChoice input_{&AudioLayer::InputDevice, &AudioLayer::SetInputDevice};
+    DeviceChoice output_{&AudioLayer::OutputDevice, &AudioLayer::SetOutputDevice};
 };

@@ -84,10 +84,7 @@ std::optional<std::int32_t> ConferenceManager::numberOfCalls(std::int32_t confer
 
 Result ConferenceManager::changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) {
     return with(conferenceId, [&](Conference& conference) {
-        if (index < 0 || index > kNoDevice) return Result::InvalidArgument;
-        const auto device = static_cast<std::uint8_t>(index);
-        input ? conference.SetInputDevice(device) : conference.SetOutputDevice(device);
-        return Result::Ok;
+        return input ? conference.SetInputDevice(index) : conference.SetOutputDevice(index);
     });
 }
 

@@ -29,6 +29,17 @@ class AudioLayer {
     // Where the device callback's level reports go; null detaches.
     virtual void setLevelQueue(std::shared_ptr<ApplEventQueue> queue) = 0;
 
+    // The devices the tables record from and play to, as indexes below
+    // DeviceCount (-1 while none). Setting one answers Ok, or NotAvailable for an index
+    // that is not in the list, and reopens running streams on it, which may
+    // take a while: never call it holding a lock that a source's producer
+    // or consumer needs. A layer without a device list has none to choose.
+    virtual std::int32_t DeviceCount() const { return 0; }
+    virtual std::int32_t InputDevice() const { return -1; }
+    virtual std::int32_t OutputDevice() const { return -1; }
+    virtual Result SetInputDevice(std::int32_t) { return Result::NotAvailable; }
+    virtual Result SetOutputDevice(std::int32_t) { return Result::NotAvailable; }
+
     // The device's source tables, as the calls' media uses them: 0 speaker,
     // 1 ring, 2 microphone. A source is referred to, not owned, and must be
     // detached before it goes. Attach: InvalidArgument no source,

@@ -12,8 +12,6 @@
 // not hold answers NotAvailable (or none).
 class ConferenceService {
   public:
-    static constexpr std::int32_t kNoDevice = 255;
-
     virtual ~ConferenceService() = default;
 
     // The new conference's id.
@@ -36,6 +34,8 @@ class ConferenceService {
     // None for an unknown conference.
     virtual std::optional<bool> isCallIn(std::int32_t conferenceId, std::int32_t callId) = 0;
     virtual std::optional<std::int32_t> numberOfCalls(std::int32_t conferenceId) = 0;
-    // index 0..254, or kNoDevice; InvalidArgument otherwise.
+    // The local user's input or output device, as an index into the sound
+    // layer's device list; NotAvailable for an index not in it. A running
+    // conference moves the sound layer to it at once.
     virtual Result changeDevice(std::int32_t conferenceId, bool input, std::int32_t index) = 0;
 };

@@ -287,6 +287,11 @@ RINGOVA_API int32_t MuteConferenceParticipant(int32_t conferenceId,
                                               int32_t callId) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t UnmuteConferenceParticipant(int32_t conferenceId,
                                                 int32_t callId) RINGOVA_NOEXCEPT;
+/* The conference's local user plays to / records from a device of the
+ * device list (GetNumberOfAudioDevices): 0, or -2 for an index not in the
+ * list or an unknown conference. While the conference runs, the engine's
+ * devices move to the choice; when it stops, they return to those it had,
+ * unless another device was chosen meanwhile. */
 RINGOVA_API int32_t ChangeConferenceOutputDevice(int32_t conferenceId,
                                                  int32_t device) RINGOVA_NOEXCEPT;
 RINGOVA_API int32_t ChangeConferenceInputDevice(int32_t conferenceId,

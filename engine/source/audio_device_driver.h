@@ -77,16 +77,16 @@ class AudioDeviceDriver final : public AudioLayer {
 
     bool Initialised() const { return initialised_; }
     // Devices of the default host API; kNotInitialised before start.
-    std::int32_t DeviceCount() const;
+    std::int32_t DeviceCount() const override;
     // Null for an index out of range. Valid until terminate.
     const RingovaAudioDeviceInfo* DeviceInfo(std::int32_t index) const;
     // NotAvailable for an index not below the device count. Reopens (and
     // restarts) the streams on the new device.
-    Result SetInputDevice(std::int32_t index);
-    Result SetOutputDevice(std::int32_t index);
+    Result SetInputDevice(std::int32_t index) override;
+    Result SetOutputDevice(std::int32_t index) override;
     Result SetRingDevice(std::int32_t index);
-    std::int32_t InputDevice() const { return input_; }
-    std::int32_t OutputDevice() const { return output_; }
+    std::int32_t InputDevice() const override { return input_; }
+    std::int32_t OutputDevice() const override { return output_; }
     std::int32_t RingDevice() const { return ring_; }
 
     // Table 0 speaker, 1 ring, 2 microphone. InvalidArgument no source,

@@ -192,7 +192,8 @@ class VoiceManager final : public CallManager {
     std::vector<std::string> holds_;
 };
 
-// A sound device that notes the sources in its tables.
+// A sound device of three that notes the sources in its tables and the
+// devices it was moved to ("input 2").
 class NotingAudio final : public AudioLayer {
   public:
     Result start(std::int32_t) override { return Result::Ok; }
@@ -210,8 +211,27 @@ class NotingAudio final : public AudioLayer {
         std::erase(tables[table], sourceId);
         return Result::Ok;
     }
+    std::int32_t DeviceCount() const override { return 3; }
+    std::int32_t InputDevice() const override { return input; }
+    std::int32_t OutputDevice() const override { return output; }
+    Result SetInputDevice(std::int32_t index) override { return Move(input, "input ", index); }
+    Result SetOutputDevice(std::int32_t index) override { return Move(output, "output ", index); }
 
     std::map<std::int32_t, std::vector<std::int32_t>> tables;
+    std::int32_t input = 0;
+    std::int32_t output = 0;
+    std::vector<std::string> moves;
+    // Runs while a device opens.
+    std::function<void()> opening;
+
+  private:
+    Result Move(std::int32_t& device, const char* what, std::int32_t index) {
+        if (index < 0 || index >= DeviceCount()) return Result::NotAvailable;
+        if (opening) opening();
+        device = index;
+        moves.push_back(what + std::to_string(index));
+        return Result::Ok;
+    }
 };
 
 class ConferenceEvents final : public RingingRecorder {

@@ -89,10 +89,17 @@ TEST_F(ConferenceManagerTest, EveryOperationAnswersAsDocumented) {
         {"one call", [&] { return Number(manager_->numberOfCalls(conference)); }, 1},
         {"mute", [&] { return Number(manager_->setMuted(conference, call, true)); }, 0},
         {"unmute", [&] { return Number(manager_->setMuted(conference, call, false)); }, 0},
-        {"device index", [&] { return Number(manager_->changeDevice(conference, true, 3)); }, 0},
-        {"no device", [&] { return Number(manager_->changeDevice(conference, false, 255)); }, 0},
-        {"device out of range",
-         [&] { return Number(manager_->changeDevice(conference, true, 256)); }, -1},
+        {"a device", [&] { return Number(manager_->changeDevice(conference, true, 2)); }, 0},
+        {"the first device", [&] { return Number(manager_->changeDevice(conference, false, 0)); },
+         0},
+        {"a device past the list",
+         [&] { return Number(manager_->changeDevice(conference, true, 3)); }, -2},
+        {"no such device", [&] { return Number(manager_->changeDevice(conference, false, 255)); },
+         -2},
+        {"a negative device", [&] { return Number(manager_->changeDevice(conference, false, -1)); },
+         -2},
+        {"a device of an unknown conference",
+         [&] { return Number(manager_->changeDevice(unknown, true, 1)); }, -2},
         {"start", [&] { return Number(manager_->start(conference)); }, 0},
         {"start twice", [&] { return Number(manager_->start(conference)); }, -2},
         {"hold", [&] { return Number(manager_->hold(conference)); }, 0},
@@ -233,6 +240,101 @@ TEST_F(ConferenceManagerTest, TheLocalUserIsOnTheDeviceWhileRunning) {
     Poll();
     EXPECT_EQ(events_.levels.back().input, -99.0) << "the end of the mix is reported";
     EXPECT_EQ(events_.levels.back().output, -99.0);
+}
+
+TEST_F(ConferenceManagerTest, TheLocalUserTakesItsDevicesAndGivesThemBack) {
+    const struct {
+        const char* name;
+        std::function<void(ConferenceManager&, int32_t)> run;
+        std::vector<std::string> moves;
+        int32_t inputAfter;
+        int32_t outputAfter;
+    } cases[] = {
+        {"chosen before the start: taken on start, given back on stop",
+         [](ConferenceManager& m, int32_t c) {
+             m.changeDevice(c, true, 2);
+             m.changeDevice(c, false, 1);
+             m.start(c);
+             m.stop(c);
+         },
+         {"input 2", "output 1", "input 0", "output 0"},
+         0,
+         0},
+        {"chosen while running: taken at once, given back on destroy",
+         [](ConferenceManager& m, int32_t c) {
+             m.start(c);
+             m.changeDevice(c, false, 1);
+             m.changeDevice(c, false, 2);
+             m.destroy(c);
+         },
+         {"output 1", "output 2", "output 0"},
+         0,
+         0},
+        {"the device in use already: nothing moves",
+         [](ConferenceManager& m, int32_t c) {
+             m.changeDevice(c, true, 0);
+             m.start(c);
+             m.stop(c);
+         },
+         {},
+         0,
+         0},
+        {"moved by someone else meanwhile: that device stays",
+         [this](ConferenceManager& m, int32_t c) {
+             m.start(c);
+             m.changeDevice(c, true, 2);
+             audio_.SetInputDevice(1);
+             m.stop(c);
+         },
+         {"input 2", "input 1"},
+         1,
+         0},
+        {"a bad choice while running: nothing moves",
+         [](ConferenceManager& m, int32_t c) {
+             m.start(c);
+             m.changeDevice(c, true, 3);
+         },
+         {},
+         0,
+         0},
+        {"a stopped conference keeps its choice for the next start",
+         [](ConferenceManager& m, int32_t c) {
+             m.start(c);
+             m.stop(c);
+             m.changeDevice(c, false, 2);
+             m.start(c);
+         },
+         {"output 2"},
+         0,
+         2},
+    };
+    for (const auto& c : cases) {
+        audio_.input = 0;
+        audio_.output = 0;
+        audio_.moves.clear();
+        ConferenceManager manager(&calls_, nullptr, &audio_, levels_);
+        c.run(manager, manager.create());
+        EXPECT_EQ(audio_.moves, c.moves) << c.name;
+        EXPECT_EQ(audio_.input, c.inputAfter) << c.name;
+        EXPECT_EQ(audio_.output, c.outputAfter) << c.name;
+    }
+}
+
+TEST_F(ConferenceManagerTest, TheMixGoesOnWhileADeviceOpens) {
+    std::vector<int32_t> calls;
+    const int32_t conference = ConferenceOf({1000, 3000}, calls);
+    VoiceCall& a = calls_.Of(calls[0]);
+    ASSERT_TRUE(Eventually([&] { return a.voice.Heard() == 3000; }));
+    bool mixed = false;
+    audio_.opening = [&] {
+        // The device takes its time; the conference must not wait for it.
+        const int frames = a.voice.Frames();
+        mixed = Eventually([&] { return a.voice.Frames() >= frames + 5; });
+    };
+    EXPECT_EQ(manager_->changeDevice(conference, true, 1), Result::Ok);
+    audio_.opening = nullptr;
+    EXPECT_TRUE(mixed);
+    EXPECT_EQ(audio_.moves, (std::vector<std::string>{"input 1"}));
 }
 
 TEST_F(ConferenceManagerTest, ACallThatEndsLeavesAndTheOthersGoOn) {

@@ -23,8 +23,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using IaxCallsTest::PollFor;
-using IaxCallsTest::WaitForExportEvent;
+using RingovaTest::PollFor;
+using RingovaTest::WaitForExportEvent;
 
 struct Scenario {
     const char* name;
@@ -39,7 +39,7 @@ class IaxTwoEnginesTest : public ::testing::TestWithParam<Scenario> {
         setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
         ASSERT_TRUE(sound_.Start("ia" + std::to_string(getpid()), 8000, 128));
         InitializeApplicationHandler();
-        IaxCallsTest::RecordExportEvents();
+        RingovaTest::RecordExportEvents();
         enginePort_ = FreeUdpPort();
         ASSERT_EQ(RingovaTest::WithoutLeakChecks([&] {
                       return InitCallManager(GetCurrentApplicationHandler(), FreeUdpPort(),
@@ -58,15 +58,7 @@ class IaxTwoEnginesTest : public ::testing::TestWithParam<Scenario> {
     // The first line of the peer's output that starts with `word`, once it
     // has been written.
     std::optional<std::string> PeerSays(const std::string& word, std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            std::istringstream lines(ReadFile(peer_->logPath()));
-            for (std::string line; std::getline(lines, line);) {
-                if (line.rfind(word, 0) == 0) return line;
-            }
-            if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-            PollFor(20ms);
-        }
+        return RingovaTest::WaitForLogLine(peer_->logPath(), word, limit);
     }
 
     void StartPeer(std::uint16_t peerPort) {

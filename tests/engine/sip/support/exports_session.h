@@ -22,13 +22,14 @@
 namespace ExportsSession {
 
 // Starts the engine (callbacks registered before) on a free SIP port with
-// SIP, SDP and RTP on 127.0.0.1 only; answers InitCallManager's code.
-inline int32_t Start(const char* sessionName) {
+// SIP, SDP and RTP on 127.0.0.1 only, and IAX2 on iaxPort (0: the default
+// port); answers InitCallManager's code.
+inline int32_t Start(const char* sessionName, int32_t iaxPort = 0) {
     // Never the machine's external address, also when run by hand.
     setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
     const int32_t sipPort = FreeUdpPort();
     const int32_t started = RingovaTest::WithoutLeakChecks(
-        [&] { return InitCallManager(GetCurrentApplicationHandler(), sipPort, 0); });
+        [&] { return InitCallManager(GetCurrentApplicationHandler(), sipPort, iaxPort); });
     if (started != 0) return started;
     SetRTPUsername("ringova");
     SetRTPSessionName(sessionName);

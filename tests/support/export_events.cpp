@@ -1,10 +1,11 @@
 #include "export_events.h"
 
+#include <fstream>
 #include <thread>
 
 #include "ringova_engine.h"
 
-namespace IaxCallsTest {
+namespace RingovaTest {
 namespace {
 
 std::vector<ExportEvent> events;
@@ -27,6 +28,9 @@ void RecordExportEvents() {
         [](std::int32_t call, std::int32_t cause) { Add("CallFailure", call, cause); });
     SetCallRecvDTMFCbk(
         [](std::int32_t call, std::uint8_t digit) { Add("CallRecvDTMF", call, digit); });
+    SetCallLeftConference([](std::int32_t conference, std::int32_t call) {
+        Add("CallLeftConference", call, conference);
+    });
 }
 
 std::optional<ExportEvent> WaitForExportEvent(const std::string& what,
@@ -50,4 +54,17 @@ void PollFor(std::chrono::milliseconds span) {
     }
 }
 
-}  // namespace IaxCallsTest
+std::optional<std::string> WaitForLogLine(const std::string& logPath, const std::string& word,
+                                          std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::ifstream log(logPath);
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind(word, 0) == 0) return line;
+        }
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        PollFor(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace RingovaTest

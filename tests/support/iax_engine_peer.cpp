@@ -1,17 +1,21 @@
-// The far end of the two-engine call test: a second engine process with a
-// JACK dummy server of its own, whose microphone hears 440 Hz and whose
-// speaker is listened to. It answers or places one IAX2 call to user alice,
-// sends digit '#', and says what happened as lines on standard output.
+// The far end of IAX2 calls in tests: a second engine process with a JACK
+// dummy server of its own, whose microphone hears 440 Hz and whose speaker
+// is listened to. It answers or places one IAX2 call to user alice, says
+// how strong each listened-to tone is in what it heard ("heard A B ..."),
+// sends digit '#', and says what else happened as lines on standard output.
 //
 // Arguments: jack-name iax-port far-host secret answer|dial wait|hangup
+// [listened-to Hz, comma-separated; 1000,440 when left out]
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "export_events.h"
 #include "jack_dummy_server.h"
@@ -23,8 +27,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using IaxCallsTest::PollFor;
-using IaxCallsTest::WaitForExportEvent;
+using RingovaTest::PollFor;
+using RingovaTest::WaitForExportEvent;
 
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Say(const char* format, ...) {
@@ -47,7 +51,7 @@ void ConnectWithin(Connect connect) {
 }
 
 int Run(const std::string& jack, int iaxPort, const std::string& farHost, const std::string& secret,
-        bool dial, bool hangUp) {
+        bool dial, bool hangUp, const std::vector<double>& listened) {
     RingovaTest::JackDummyServer sound;
     if (!sound.Start(jack, 8000, 128)) {
         Say("error no sound server");
@@ -55,7 +59,7 @@ int Run(const std::string& jack, int iaxPort, const std::string& farHost, const 
     }
     setenv("RINGOVA_SIP_ADDRESS", "127.0.0.1", 1);
     InitializeApplicationHandler();
-    IaxCallsTest::RecordExportEvents();
+    RingovaTest::RecordExportEvents();
     if (RingovaTest::WithoutLeakChecks([&] {
             return InitCallManager(GetCurrentApplicationHandler(), FreeUdpPort(), iaxPort);
         }) != 0) {
@@ -81,7 +85,13 @@ int Run(const std::string& jack, int iaxPort, const std::string& farHost, const 
     ConnectWithin([&] { return microphone.ConnectTo("^PortAudio:in_"); });
     ConnectWithin([&] { return speaker.ConnectFrom("^PortAudio:out_"); });
     PollFor(2500ms);
-    Say("heard %.3f %.3f", speaker.ToneAmplitude(1000, 1s), speaker.ToneAmplitude(440, 1s));
+    std::string heard = "heard";
+    for (const double frequency : listened) {
+        char amplitude[16];
+        std::snprintf(amplitude, sizeof amplitude, " %.3f", speaker.ToneAmplitude(frequency, 1s));
+        heard += amplitude;
+    }
+    Say("%s", heard.c_str());
     CallSendDtmf(call, 11);
     if (const auto digit = WaitForExportEvent("CallRecvDTMF", 5s)) Say("dtmf %d", digit->value);
     if (hangUp) {
@@ -98,12 +108,18 @@ int Run(const std::string& jack, int iaxPort, const std::string& farHost, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
+    if (argc != 7 && argc != 8) {
         std::fprintf(stderr,
-                     "usage: %s jack-name iax-port far-host secret answer|dial wait|hangup\n",
+                     "usage: %s jack-name iax-port far-host secret answer|dial wait|hangup "
+                     "[Hz,...]\n",
                      argv[0]);
         return 2;
     }
+    std::vector<double> listened;
+    std::istringstream list(argc == 8 ? argv[7] : "1000,440");
+    for (std::string frequency; std::getline(list, frequency, ',');) {
+        listened.push_back(std::atof(frequency.c_str()));
+    }
     return Run(argv[1], std::atoi(argv[2]), argv[3], argv[4], std::string(argv[5]) == "dial",
-               std::string(argv[6]) == "hangup");
+               std::string(argv[6]) == "hangup", listened);
 }

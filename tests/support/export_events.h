@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace IaxCallsTest {
+namespace RingovaTest {
 
 // The engine's call events as a program using its exports sees them: the
 // callbacks carry no context, so one list per process keeps them.
@@ -24,5 +24,9 @@ std::optional<ExportEvent> WaitForExportEvent(const std::string& what,
                                               std::chrono::milliseconds limit);
 // Polls the engine for a while.
 void PollFor(std::chrono::milliseconds span);
+// Polls the engine until a peer's log (its standard output) has a line that
+// starts with `word`: the first such line, or nothing after `limit`.
+std::optional<std::string> WaitForLogLine(const std::string& logPath, const std::string& word,
+                                          std::chrono::milliseconds limit);
 
-}  // namespace IaxCallsTest
+}  // namespace RingovaTest
