@@ -114,11 +114,12 @@ void TClientApplication::Start() {
     vars_->LogOutputs.SetDisplay(log_->Memo());
     commandLine_ = std::make_unique<TCommandLine>(*vars_);
     connect(commandLine_.get(), &TCommandLine::AccountFileRequested, this,
-            [this](const QString& path) {
+            [this](const QString& path, bool askFirst) {
                 if (dataWindows_ != nullptr) {
-                    dataWindows_->RequestImport(path);
+                    dataWindows_->RequestImport(path, askFirst);
                 } else {
                     pendingImport_ = path;
+                    pendingImportAsks_ = askFirst;
                 }
             });
     connect(commandLine_.get(), &TCommandLine::DialRequested, this,
@@ -152,9 +153,9 @@ void TClientApplication::Start() {
     connect(dataWindows_, &TDataWindows::ErrorMessage, this, &TClientApplication::ShowError);
     dataWindows_->SetImporter(std::make_unique<TAccountFileImport>(
         *vars_, *accountReader_,
-        [this](const QString& caption, const QString& text) {
+        [this](const QString& caption, const QString& text, bool defaultNo) {
             if (options_.AskYesNo) return options_.AskYesNo(caption, text);
-            return messageBox_->ShowMessageBox(caption, text, 1) == TMessageBoxF::mrYes;
+            return messageBox_->ShowMessageBox(caption, text, 1, defaultNo) == TMessageBoxF::mrYes;
         },
         [this] {
             main_->show();
@@ -197,7 +198,8 @@ void TClientApplication::Start() {
     connect(updates_.get(), &TUpdateCheck::CheckEnded, this, &TClientApplication::OfferNewVersion);
     main_->show();
     if (vars_->StartMinimized) main_->showMinimized();
-    if (!pendingImport_.isEmpty()) dataWindows_->RequestImport(std::exchange(pendingImport_, {}));
+    if (!pendingImport_.isEmpty())
+        dataWindows_->RequestImport(std::exchange(pendingImport_, {}), pendingImportAsks_);
     for (const QString& dialString : std::exchange(pendingDials_, {}))
         calls_->DialWithAccount(dialString, nullptr);
 }

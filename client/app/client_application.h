@@ -121,4 +121,5 @@ class TClientApplication : public QObject {
     // What the parameters asked for before the lines and windows existed.
     QStringList pendingDials_;
     QString pendingImport_;
+    bool pendingImportAsks_ = false;
 };

@@ -6,11 +6,21 @@
 
 #include "configuration_file.h"
 #include "global_phone_variables.h"
+#include "text_source.h"
 
 namespace {
 
 // An account file is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxFileSize = 1 << 20;
+// The question names the account and server from a file anyone may have written: one line
+// each, short enough that the rest of the question stays in view.
+constexpr qsizetype kMaxShownLength = 64;
+
+QString Shown(const QString& value) {
+    QString text = value.simplified();
+    if (text.size() > kMaxShownLength) text = text.left(kMaxShownLength - 1) + QChar(0x2026);
+    return text;
+}
 
 }  // namespace
 
@@ -26,7 +36,7 @@ QString TAccountFileImport::Text(const char* key) const {
     return vars_.Texts().GetText(QString::fromLatin1(key));
 }
 
-bool TAccountFileImport::Import(const QString& path) {
+bool TAccountFileImport::Import(const QString& path, bool askFirst) {
     const QFileInfo info(path);
     if (!info.isFile()) return false;
     const auto skip = [&](const QString& why) {
@@ -49,8 +59,15 @@ bool TAccountFileImport::Import(const QString& path) {
     showMainWindow_();
     TAccountSystem& accounts = *vars_.AccountSystem;
     const QString title = Text("caption_account_open_file");
+    if (askFirst) {
+        const QString server = imported->Host.isEmpty() ? imported->Context : imported->Host;
+        const QString question = TTextSource::Subst(
+            2, Shown(server),
+            TTextSource::Subst(1, Shown(imported->Name), Text("question_account_open_file_link")));
+        if (!ask_(title, question, true)) return skip(QStringLiteral("the user declined it"));
+    }
     if (TAccount* existing = accounts.AccountByName(imported->Name)) {
-        if (!ask_(title, Text("warning_account_open_file_exists"))) return false;
+        if (!ask_(title, Text("warning_account_open_file_exists"), false)) return false;
         imported->AssignTo(*existing);
         accounts.RecreateEngineUser(*existing);
         emit accounts.AccountsChanged();
@@ -68,7 +85,7 @@ bool TAccountFileImport::Import(const QString& path) {
 void TAccountFileImport::OfferDefault(TAccount& account) {
     TAccountSystem& accounts = *vars_.AccountSystem;
     if (accounts.Accounts().size() > 1 &&
-        ask_(Text("caption_account_open_file"), Text("warning_account_open_file_select"))) {
+        ask_(Text("caption_account_open_file"), Text("warning_account_open_file_select"), false)) {
         accounts.SetDefaultAccount(&account);
     }
 }

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QUrl>
 
 #include "account_system.h"
@@ -62,7 +63,7 @@ void TCommandLine::HandleParameter(const QString& parameter) {
     } else if (key == QLatin1String("DIAL_STRING")) {
         if ((value + QStringLiteral("://")).toUpper().startsWith(kCallto)) HandleCalltoUrl(value);
     } else if (key == QLatin1String("ACCOUNT_FILE")) {
-        emit AccountFileRequested(value);
+        emit AccountFileRequested(value, insideCalltoUrl_);
     }
 }
 
@@ -70,6 +71,7 @@ void TCommandLine::HandleCalltoUrl(const QString& url) {
     QString rest = url.mid(kCallto.size());
     if (rest.indexOf(QLatin1Char('/')) == rest.size() - 1 && !rest.isEmpty()) rest.chop(1);
     if (rest.isEmpty()) return;
+    const QScopedValueRollback insideUrl(insideCalltoUrl_, true);
     for (const QString& piece : rest.split(QLatin1Char('&'))) HandleParameter(piece);
 }
 

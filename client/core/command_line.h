@@ -34,7 +34,9 @@ class TCommandLine : public QObject {
 
   signals:
     // The file should be imported once no dialog is open; a newer one replaces it.
-    void AccountFileRequested(const QString& path);
+    // askFirst: the request came packed in a callto URL, which any program or web page
+    // can hand over, so the user must agree before an account is added.
+    void AccountFileRequested(const QString& path, bool askFirst);
     // A link asks for this dial string on the current line.
     void DialRequested(const QString& dialString);
 
@@ -42,4 +44,5 @@ class TCommandLine : public QObject {
     bool HandleLink(const QString& parameter);
 
     TGlobalPhoneVariables& vars_;
+    bool insideCalltoUrl_ = false;
 };

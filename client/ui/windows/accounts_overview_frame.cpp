@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include "skinned_phone_variables.h"
@@ -29,6 +30,7 @@ TAccountsOverviewFr::TAccountsOverviewFr(TSkinnedPhoneVariables& vars, int tech,
         if (TAccount* account = vars_.AccountSystem->AccountByName(item->text(0)))
             emit AccountPageRequested(account);
     });
+    List->installEventFilter(this);
 }
 
 void TAccountsOverviewFr::LoadPage() {
@@ -42,6 +44,18 @@ void TAccountsOverviewFr::LoadPage() {
                                    account->UserName, where});
     }
     FitLastColumn();
+}
+
+bool TAccountsOverviewFr::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (const QTreeWidgetItem* item = List->currentItem()) {
+            if (TAccount* account = vars_.AccountSystem->AccountByName(item->text(0)))
+                emit AccountDeleteRequested(account);
+        }
+        return true;
+    }
+    return TOptionsBaseFrame::eventFilter(watched, event);
 }
 
 void TAccountsOverviewFr::resizeEvent(QResizeEvent* event) {

@@ -5,7 +5,8 @@
 class QTreeWidget;
 
 // The accounts of one technology in a list: name, registered, user name, and the domain
-// (SIP) or host (IAX). A double click asks for that account's page. Nothing to save.
+// (SIP) or host (IAX). A double click asks for that account's page, the Delete key for the
+// account's deletion. Nothing to save.
 class TAccountsOverviewFr : public TOptionsBaseFrame {
     Q_OBJECT
   public:
@@ -14,9 +15,13 @@ class TAccountsOverviewFr : public TOptionsBaseFrame {
 
     QTreeWidget* List;
 
+  signals:
+    void AccountDeleteRequested(TAccount* account);
+
   protected:
     void LoadPage() override;
     void SavePage() override {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

@@ -89,8 +89,9 @@ void TDataWindows::SetImporter(std::unique_ptr<TAccountFileImport> importer) {
     importer_ = std::move(importer);
 }
 
-void TDataWindows::RequestImport(const QString& path) {
+void TDataWindows::RequestImport(const QString& path, bool askFirst) {
     pendingImport_ = path;
+    pendingImportAsks_ = askFirst;
     importTimer_.start();
 }
 
@@ -98,7 +99,7 @@ void TDataWindows::RunPendingImport() {
     if (QApplication::activeModalWidget() != nullptr || importer_ == nullptr) return;
     importTimer_.stop();
     const QString path = std::exchange(pendingImport_, QString());
-    if (!path.isEmpty()) importer_->Import(path);
+    if (!path.isEmpty()) importer_->Import(path, pendingImportAsks_);
 }
 
 void TDataWindows::ShowContextHint(const QString& name) {

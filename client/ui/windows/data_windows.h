@@ -35,7 +35,8 @@ class TDataWindows : public QObject {
     void Load();
     void SetImporter(std::unique_ptr<TAccountFileImport> importer);
     // The file is imported once no modal dialog is open; a newer request replaces it.
-    void RequestImport(const QString& path);
+    // askFirst: see TAccountFileImport::Import.
+    void RequestImport(const QString& path, bool askFirst);
     // Does nothing while hints are off; the hints file is read on the first request.
     void ShowContextHint(const QString& name);
     void ToggleQuickDial();
@@ -67,5 +68,6 @@ class TDataWindows : public QObject {
     std::unique_ptr<TAccountFileImport> importer_;
     bool quickDialShown_ = false;
     QString pendingImport_;
+    bool pendingImportAsks_ = false;
     QTimer importTimer_;
 };

@@ -17,6 +17,8 @@ TMessageBoxF::TMessageBoxF(TSkinnedPhoneVariables& vars, QWidget* parent)
       message_(new QLabel(Body())),
       okPanel_(AddBottomPanel()),
       questionPanel_(AddBottomPanel()) {
+    // Messages may quote names from files and links; markup in them is shown, not obeyed.
+    message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     message_->setGeometry(kMessageRect);
@@ -28,7 +30,7 @@ TMessageBoxF::TMessageBoxF(TSkinnedPhoneVariables& vars, QWidget* parent)
     ApplySkin();
 }
 
-void TMessageBoxF::Prepare(const QString& title, const QString& text, int kind) {
+void TMessageBoxF::Prepare(const QString& title, const QString& text, int kind, bool defaultNo) {
     setWindowTitle(title);
     message_->setText(text);
     okPanel_->setHidden(kind == 1 || kind == 2);
@@ -36,10 +38,10 @@ void TMessageBoxF::Prepare(const QString& title, const QString& text, int kind) 
     cancel_->setHidden(kind != 2);
     switch (kind) {
         case 1:
-            SetKeyResults(mrYes, mrNo);
+            SetKeyResults(defaultNo ? mrNo : mrYes, mrNo);
             break;
         case 2:
-            SetKeyResults(mrYes, mrCancel);
+            SetKeyResults(defaultNo ? mrNo : mrYes, mrCancel);
             break;
         default:
             SetKeyResults(mrOk, mrOk);
@@ -48,7 +50,8 @@ void TMessageBoxF::Prepare(const QString& title, const QString& text, int kind) 
     Arrange(kClientWidth, kClientHeight - kBottomPanelHeight);
 }
 
-int TMessageBoxF::ShowMessageBox(const QString& title, const QString& text, int kind) {
-    Prepare(title, text, kind);
+int TMessageBoxF::ShowMessageBox(const QString& title, const QString& text, int kind,
+                                 bool defaultNo) {
+    Prepare(title, text, kind, defaultNo);
     return Execute();
 }

@@ -11,10 +11,11 @@ class TMessageBoxF : public TSkinnedDialog {
   public:
     explicit TMessageBoxF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
 
-    // Shows the box modally; returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel).
-    int ShowMessageBox(const QString& title, const QString& text, int kind);
+    // Shows the box modally; returns 1 (OK), 6 (Yes), 7 (No) or 2 (Cancel). defaultNo: Enter
+    // answers No, for questions whose yes the user must choose on purpose.
+    int ShowMessageBox(const QString& title, const QString& text, int kind, bool defaultNo = false);
     // Prepares the box for a kind without showing it (what ShowMessageBox shows).
-    void Prepare(const QString& title, const QString& text, int kind);
+    void Prepare(const QString& title, const QString& text, int kind, bool defaultNo = false);
 
   private:
     QLabel* message_;

@@ -144,6 +144,9 @@ void TTreeViewOptionsF::LoadPages() {
         CallEvents = AddPage(new TGeneralCallEventsOptionsFr(vars_));
         SipAccounts = AddPage(new TAccountsOverviewFr(vars_, TAccount::kSip));
         IaxAccounts = AddPage(new TAccountsOverviewFr(vars_, TAccount::kIax));
+        for (TAccountsOverviewFr* overview : {SipAccounts, IaxAccounts})
+            connect(overview, &TAccountsOverviewFr::AccountDeleteRequested, this,
+                    &TTreeViewOptionsF::DeleteAccount);
     }
     for (TOptionsBaseFrame* page : std::initializer_list<TOptionsBaseFrame*>{
              AudioGeneral, AudioDevices, CodecOptions, SipOptions, IaxOptions, RtpOptions,

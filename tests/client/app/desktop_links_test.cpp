@@ -141,6 +141,76 @@ class DesktopLinks : public ::testing::Test {
 
     int XdgOpen(const std::string& target) { return Run({"xdg-open", target}, "xdg-open.log"); }
 
+    // An account file for a registrar on 127.0.0.1; its path.
+    std::string WriteAccountFile(int registrarPort) {
+        const std::string file = Path("office.ringova");
+        QFile account(QString::fromStdString(file));
+        EXPECT_TRUE(account.open(QIODevice::WriteOnly));
+        account.write("<account><tech>0</tech><name>office</name><host>127.0.0.1:" +
+                      QByteArray::number(registrarPort) +
+                      "</host><username>ann</username><context>127.0.0.1</context>"
+                      "<register_on_startup>1</register_on_startup><use_stun>0</use_stun>"
+                      "</account>");
+        return file;
+    }
+
+    // What an X tool printed; empty when it failed.
+    std::string Tool(const std::vector<std::string>& argv) {
+        const std::string log = Path("x-tool.log");
+        return Run(argv, "x-tool.log") == 0 ? ReadFile(log) : std::string();
+    }
+
+    // The X window id of the client's import question, once it is shown; empty when it
+    // does not come within the timeout. Its title is the language text
+    // caption_account_open_file.
+    std::string ImportQuestion(std::chrono::milliseconds timeout) {
+        std::string found;
+        WaitFor(
+            [&] {
+                found = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Import account$"});
+                return !found.empty();
+            },
+            timeout);
+        return found.substr(0, found.find('\n'));
+    }
+
+    // Gives the question the X input, once it could be delivered: a window just mapped may
+    // still be replaced. Input is repeated only when the question stays, since a repeated key
+    // would reach the next question.
+    bool Answer(const std::vector<std::string>& input) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string window = ImportQuestion(attempt == 0 ? 15s : 0ms);
+            if (window.empty()) return attempt > 0;
+            std::vector<std::string> argv{"xdotool"};
+            for (const std::string& word : input) argv.push_back(word == "WINDOW" ? window : word);
+            if (Run(argv, "x-tool.log") == 0 &&
+                WaitFor([&] { return ImportQuestion(0ms).empty(); }, 5s))
+                return true;
+        }
+        return false;
+    }
+    // The message box's Yes and No buttons sit centred in its bottom strip, Yes on the left.
+    bool ClickYes() {
+        const std::string geometry =
+            Tool({"xdotool", "getwindowgeometry", "--shell", ImportQuestion(15s)});
+        const auto value = [&](const std::string& key) {
+            const size_t at = geometry.find(key + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
+        };
+        const int width = value("WIDTH");
+        const int height = value("HEIGHT");
+        if (width <= 0 || height <= 0) return false;
+        const int border = (width - kMessageBoxClientWidth) / 2;
+        const int x = width / 2 - (kButtonWidth + kButtonGap) / 2;
+        const int y = height - border - kButtonStripHeight / 2;
+        return Answer({"mousemove", "--window", "WINDOW", std::to_string(x), std::to_string(y),
+                       "click", "1"});
+    }
+    static constexpr int kMessageBoxClientWidth = 371;
+    static constexpr int kButtonWidth = 75;
+    static constexpr int kButtonGap = 8;
+    static constexpr int kButtonStripHeight = 37;
+
     QTemporaryDir root;
     XvfbDisplay display_;
     RingovaTest::JackDummyServer sound_;
@@ -165,18 +235,34 @@ TEST_F(DesktopLinks, ASipLinkReachesTheRunningInstanceAndDials) {
 TEST_F(DesktopLinks, AnAccountFileOpenedIsImportedAndRegisters) {
     UdpListener registrar;
     StartClient();
-    const std::string file = Path("office.ringova");
-    QFile account(QString::fromStdString(file));
-    ASSERT_TRUE(account.open(QIODevice::WriteOnly));
-    account.write("<account><tech>0</tech><name>office</name><host>127.0.0.1:" +
-                  QByteArray::number(registrar.port()) +
-                  "</host><username>ann</username><context>127.0.0.1</context>"
-                  "<register_on_startup>1</register_on_startup><use_stun>0</use_stun></account>");
-    account.close();
+    const std::string file = WriteAccountFile(registrar.port());
+    // The user opened the file: imported without a question.
     EXPECT_EQ(XdgOpen(file), 0) << ReadFile(Path("xdg-open.log"));
     const std::string request = registrar.Receive(15s);
     EXPECT_EQ(request.rfind("REGISTER sip:", 0), 0U) << request << ReadFile(client_->logPath());
     EXPECT_NE(request.find("ann@127.0.0.1"), std::string::npos) << request;
+}
+
+// Any web page can hand over a callto link, so an account file it names waits for the user.
+TEST_F(DesktopLinks, AnAccountFileFromACalltoLinkIsAddedOnlyWhenTheUserSaysYes) {
+    UdpListener registrar;
+    StartClient();
+    const std::string link = "callto:ACCOUNT_FILE=" + WriteAccountFile(registrar.port());
+
+    // Enter answers No: the question goes, and no account registers.
+    EXPECT_EQ(XdgOpen(link), 0) << ReadFile(Path("xdg-open.log"));
+    ASSERT_TRUE(Answer({"windowfocus", "--sync", "WINDOW", "key", "Return"}))
+        << ReadFile(Path("x-tool.log")) << ReadFile(client_->logPath());
+    EXPECT_EQ(registrar.Receive(2s), "");
+
+    // Yes adds it and it registers. Had the refusal added it, the same name would now bring
+    // the overwrite question instead, and nothing would register.
+    EXPECT_EQ(XdgOpen(link), 0) << ReadFile(Path("xdg-open.log"));
+    ASSERT_TRUE(ClickYes()) << ReadFile(Path("x-tool.log")) << ReadFile(client_->logPath());
+    const std::string request = registrar.Receive(15s);
+    EXPECT_EQ(request.rfind("REGISTER sip:", 0), 0U) << request << ReadFile(client_->logPath());
+    EXPECT_TRUE(ImportQuestion(0ms).empty());
+    EXPECT_TRUE(client_->Running());
 }
 
 }  // namespace

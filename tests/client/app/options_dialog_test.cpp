@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,7 +63,7 @@ class OptionsDialogTest : public ClientFixture {
         ASSERT_TRUE(Start()) << fatal.join('\n').toStdString();
         Dialog().ShowMessage = [this](const QString& title, const QString& text, int) {
             messages << title + QStringLiteral(": ") + text;
-            return TSkinnedDialog::mrYes;
+            return messageAnswer;
         };
         Dialog().Prepare();
         Dialog().show();
@@ -104,8 +106,32 @@ class OptionsDialogTest : public ClientFixture {
         QTest::keyClicks(edit, text);
     }
 
+    // The node of the tree or the row of a list whose first column reads the text.
+    static QTreeWidgetItem* Row(QTreeWidget* tree, const QString& text) {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    // Runs the action once the modal dialog or menu it opens is up; that is handed to
+    // handle, which must close it.
+    template <typename Window>
+    static void WhenOpen(const std::function<void(Window*)>& handle) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, handle] {
+            QWidget* open = QApplication::activePopupWidget() != nullptr
+                                ? QApplication::activePopupWidget()
+                                : QApplication::activeModalWidget();
+            if (auto* window = qobject_cast<Window*>(open)) {
+                poll->deleteLater();
+                handle(window);
+            }
+        });
+        poll->start(20);
+    }
+
     QTemporaryDir xdg;
     QStringList messages;
+    int messageAnswer = TSkinnedDialog::mrYes;
 };
 
 TEST_F(OptionsDialogTest, ChangingTheSipPortMovesTheEngineAndReappliesTheRest) {
@@ -352,6 +378,154 @@ TEST_F(OptionsDialogTest, TreeAdvancedModeAndAccountRules) {
     dialog.IaxOptions->PortEdit()->clear();
     Apply();
     EXPECT_EQ(Vars().IaxPort, before);
+}
+
+TEST_F(OptionsDialogTest, OverviewsOpenAccountsOnDoubleClickAndDeleteThemAfterAsking) {
+    Launch(FreeUdpPort());
+    TTreeViewOptionsF& dialog = Dialog();
+    dialog.CreateAccount(TAccount::kSip, "office");
+    dialog.CreateAccount(TAccount::kSip, "home");
+    dialog.CreateAccount(TAccount::kIax, "pbx");
+    Apply();
+    TAccountSystem& accounts = *Vars().AccountSystem;
+
+    // A double click on a row shows that account's page, in either overview.
+    for (const auto& [overview, name] :
+         {std::pair{dialog.SipAccounts, "home"}, std::pair{dialog.IaxAccounts, "pbx"}}) {
+        dialog.SelectPage(overview);
+        QTreeWidgetItem* row = Row(overview->List, name);
+        ASSERT_NE(row, nullptr) << name;
+        const QPoint at = overview->List->visualItemRect(row).center();
+        // Qt sees a double click only after a first click at the same place.
+        QTest::mouseClick(overview->List->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(overview->List->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(dialog.CurrentPage(), dialog.PagesOf(accounts.AccountByName(name))->General)
+            << name;
+        EXPECT_EQ(dialog.Tree()->currentItem()->text(0), name);
+    }
+
+    // Delete on an overview row asks; No keeps the account, Yes removes it and its row,
+    // and the overview stays in view.
+    QTreeWidget* list = dialog.SipAccounts->List;
+    dialog.SelectPage(dialog.SipAccounts);
+    list->setCurrentItem(Row(list, "home"));
+    list->setFocus();
+    messageAnswer = TSkinnedDialog::mrNo;
+    QTest::keyClick(list, Qt::Key_Delete);
+    const QString question =
+        TTextSource::Subst(1, "home", Vars().Skin().GetText("account_options_account_delete"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(question)) << messages[0].toStdString();
+    EXPECT_NE(accounts.AccountByName("home"), nullptr);
+    messageAnswer = TSkinnedDialog::mrYes;
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(accounts.AccountByName("home"), nullptr);
+    EXPECT_EQ(Row(list, "home"), nullptr);
+    EXPECT_NE(Row(list, "office"), nullptr);
+    EXPECT_EQ(Row(dialog.Tree(), "home"), nullptr);
+    EXPECT_EQ(dialog.CurrentPage(), dialog.SipAccounts);
+
+    // Delete on a node that is no account does nothing.
+    messages.clear();
+    dialog.Tree()->setCurrentItem(
+        Row(dialog.Tree(), Vars().Skin().GetText("treeview_options_category_general")));
+    QTest::keyClick(dialog.Tree(), Qt::Key_Delete);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(accounts.Accounts().size(), 2U);
+
+    // The pop-up menu of an account node deletes it too; the page shown stays.
+    QTreeWidgetItem* pbx = Row(dialog.Tree(), "pbx");
+    ASSERT_NE(pbx, nullptr);
+    WhenOpen<QMenu>([](QMenu* menu) {
+        ASSERT_EQ(menu->actions().size(), 1);
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    emit dialog.Tree()->customContextMenuRequested(dialog.Tree()->visualItemRect(pbx).center());
+    EXPECT_EQ(accounts.AccountByName("pbx"), nullptr);
+    EXPECT_EQ(dialog.IaxAccounts->List->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog.CurrentPage(), dialog.General);
+    // A right click beside every node opens no menu.
+    emit dialog.Tree()->customContextMenuRequested(QPoint(-5, -5));
+    EXPECT_EQ(accounts.Accounts().size(), 1U);
+}
+
+TEST_F(OptionsDialogTest, BrowseChoosesTheRingToneFileAndTheRecordingFolder) {
+    // Qt's own dialog, the same whatever desktop the test runs on.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    Launch(FreeUdpPort());
+    TTreeViewOptionsF& dialog = Dialog();
+    const QDir files(home.path());
+    ASSERT_TRUE(files.mkpath("tones") && files.mkpath("calls/new"));
+    for (const char* name : {"tones/old.wav", "tones/bell.wav"}) {
+        QFile tone(files.filePath(name));
+        ASSERT_TRUE(tone.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        QLineEdit* field;
+        TCvBitmapButton* browse;
+        TOptionsBaseFrame* page;
+        QString start;   // the field's text when Browse is pressed
+        QString chosen;  // what the user types into the dialog
+        QStringList filters;
+        QFileDialog::FileMode mode;
+    } cases[] = {
+        {dialog.AudioGeneral->RingTone,
+         dialog.AudioGeneral->Browse,
+         dialog.AudioGeneral,
+         files.filePath("tones/old.wav"),
+         files.filePath("tones/bell.wav"),
+         {"Wave files (*.wav)", "All files (*.*)"},
+         QFileDialog::ExistingFile},
+        {dialog.CallEvents->RecordPath,
+         dialog.CallEvents->Browse,
+         dialog.CallEvents,
+         files.filePath("calls"),
+         files.filePath("calls/new"),
+         {},
+         QFileDialog::Directory},
+    };
+    for (const auto& c : cases) {
+        // Not offered in this edition, so shown disabled with the hint that says so.
+        EXPECT_FALSE(c.browse->isEnabled());
+        EXPECT_EQ(c.browse->toolTip(), Vars().Skin().GetText("main_hint_advertise_orbe"));
+        c.browse->setEnabled(true);
+        dialog.SelectPage(c.page);
+        c.field->setText(c.start);
+        for (const bool accept : {false, true}) {
+            QStringList filters;
+            QString directory;
+            QFileDialog::FileMode mode{};
+            WhenOpen<QFileDialog>([&](QFileDialog* chooser) {
+                filters = chooser->nameFilters();
+                directory = chooser->directory().absolutePath();
+                mode = chooser->fileMode();
+                if (!accept) {
+                    QTest::keyClick(chooser, Qt::Key_Escape);
+                    return;
+                }
+                auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->setText(c.chosen);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            QTest::mouseClick(c.browse, Qt::LeftButton);
+            if (!c.filters.isEmpty()) {
+                EXPECT_EQ(filters, c.filters);
+            }
+            EXPECT_EQ(mode, c.mode);
+            // The chooser opens where the field points.
+            EXPECT_EQ(directory, c.mode == QFileDialog::Directory
+                                     ? c.start
+                                     : QFileInfo(c.start).absolutePath());
+            // Cancel keeps the field; a choice replaces it.
+            EXPECT_EQ(c.field->text(), accept ? c.chosen : c.start) << accept;
+        }
+        EXPECT_TRUE(c.page->Changed);
+    }
+    Apply();
+    EXPECT_EQ(Saved("audio/ringtone_path"), files.filePath("tones/bell.wav").toStdString());
+    EXPECT_EQ(Saved("general/record_path"), files.filePath("calls/new").toStdString());
 }
 
 TEST_F(OptionsDialogTest, TheTrayEntrySwitchesAutoAnswerOnThroughTheDialogAndOffAgain) {

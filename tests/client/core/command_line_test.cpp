@@ -12,8 +12,11 @@ namespace {
 class CommandLine : public ::testing::Test {
   protected:
     CommandLine() {
+        // An import that must ask first is recorded with a "?" in front.
         QObject::connect(&line, &TCommandLine::AccountFileRequested,
-                         [this](const QString& path) { files << path; });
+                         [this](const QString& path, bool askFirst) {
+                             files << (askFirst ? u'?' + path : path);
+                         });
         QObject::connect(&line, &TCommandLine::DialRequested,
                          [this](const QString& dial) { dials << dial; });
     }
@@ -52,7 +55,11 @@ TEST_F(CommandLine, KeysInAnyCaseAndWhatEachOneDoes) {
 
 TEST_F(CommandLine, CalltoUrlsPackParameters) {
     line.HandleParameter("DIAL_STRING=callto://HOST=h1&ACCOUNT_FILE=/x.ringova");
-    EXPECT_EQ(files, QStringList({"/x.ringova"}));
+    // Whatever a callto URL packs, from a link or the command line, never imports silently.
+    line.HandleParameter("callto:account_file=/y.ringova");
+    line.HandleParameter("callto://DBNAME=d&DIAL_STRING=callto://ACCOUNT_FILE=/z.ringova");
+    line.HandleParameter("ACCOUNT_FILE=/opened.ringova");
+    EXPECT_EQ(files, QStringList({"?/x.ringova", "?/y.ringova", "?/z.ringova", "/opened.ringova"}));
     EXPECT_EQ(vars.DatabaseHost, "h1");
     // A trailing "/" goes only when it is the first "/"; an empty URL passes nothing.
     line.HandleParameter("dial_string=CALLTO://HOST=h4/");
