@@ -109,12 +109,13 @@ bool OrtpSession::Send(uint8_t payloadType, bool marker, uint32_t timestamp, con
     return rtp_session_sendm_with_ts(session_, packet, timestamp) >= 0;
 }
 
-bool OrtpSession::Receive(Packet& packet) {
+bool OrtpSession::Receive(Packet& packet, bool readSockets) {
     ReleaseHeld();
     // With oRTP's jitter buffer off packets come out in arrival order and the
     // timestamp asked for plays no part, except that oRTP reads its sockets
     // only when it differs from the previous call's.
-    held_ = rtp_session_recvm_with_ts(session_, ++receiveCalls_);
+    if (readSockets) ++receiveCalls_;
+    held_ = rtp_session_recvm_with_ts(session_, receiveCalls_);
     if (timelineJumped_) {
         timelineJumped_ = false;
         rtp_session_resync(session_);
@@ -129,19 +130,13 @@ bool OrtpSession::Receive(Packet& packet) {
     std::memcpy(&packet.timestamp, held_->b_rptr + kTimestampOffset, sizeof packet.timestamp);
     packet.payload = payload;
     packet.length = length > 0 && payload != nullptr ? static_cast<std::size_t>(length) : 0;
+    // oRTP asks its sockets for receive stamps and keeps them here.
+    packet.arrivalUs = int64_t{held_->timestamp.tv_sec} * 1'000'000 + held_->timestamp.tv_usec;
     return true;
 }
 
 uint16_t OrtpSession::LocalPort() const {
     return static_cast<uint16_t>(rtp_session_get_local_port(session_));
-}
-
-int OrtpSession::RtpSocket() const {
-    return rtp_session_get_rtp_socket(session_);
-}
-
-int OrtpSession::RtcpSocket() const {
-    return rtp_session_get_rtcp_socket(session_);
 }
 
 void OrtpSession::ReleaseHeld() {

@@ -41,6 +41,9 @@ class OrtpSession {
         uint32_t timestamp = 0;
         const uint8_t* payload = nullptr;
         std::size_t length = 0;
+        // When the kernel received it, in microseconds of the system clock;
+        // 0 when the socket did not say.
+        int64_t arrivalUs = 0;
     };
 
     // nullptr when a payload type is not 0..127 or the address cannot be bound.
@@ -59,12 +62,11 @@ class OrtpSession {
               std::size_t length);
 
     // Takes the next packet that arrived; false when none is waiting.
-    bool Receive(Packet& packet);
+    // Without readSockets only what an earlier call read from the sockets
+    // (all they held) is handed out: a drained step costs no empty reads.
+    bool Receive(Packet& packet, bool readSockets = true);
 
     uint16_t LocalPort() const;
-    // The sockets to wait on for arrivals; Receive reads both.
-    int RtpSocket() const;
-    int RtcpSocket() const;
 
   private:
     OrtpSession() = default;
