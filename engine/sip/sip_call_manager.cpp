@@ -424,8 +424,8 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
     }
 }
 
-void SipCallManager::OnPoll() {
-    stun_->poll();
+bool SipCallManager::OnPoll() {
+    return stun_->poll();
 }
 
 void SipCallManager::OnStunDatagram(std::span<const std::uint8_t> datagram,

@@ -104,7 +104,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
                     nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                     tagi_t tags[]) override;
-    void OnPoll() override;
+    bool OnPoll() override;
     void OnStunDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from) override;
     std::unique_ptr<StunServerList> MakeStunServers();
     // The public pair the user's STUN server reports for the SIP port, as the
