@@ -28,6 +28,8 @@ constexpr std::int32_t kCauseNoAnswer = 19;
 constexpr auto kDtmfGap = 400ms;  // the engine sends each digit for 250 ms
 constexpr auto kRegistrationTimeout = 10s;
 constexpr auto kHangupGrace = 2s;
+// Events are delivered at the window's pace: a faster loop is only wake-ups.
+constexpr int kPollMs = 50;
 
 int DtmfEventCode(char digit) {
     const std::string order = "0123456789*#ABCD";
@@ -334,7 +336,7 @@ void CliSession::StartMedia() {
 bool CliSession::Pump(std::optional<Clock::time_point> deadline) {
     while (!ended_) {
         pollfd fds{signals_.fd(), POLLIN, 0};
-        if (poll(&fds, 1, 20) > 0 && signals_.Take() != 0) return false;
+        if (poll(&fds, 1, kPollMs) > 0 && signals_.Take() != 0) return false;
         PollEvents();
         const auto now = Clock::now();
         SendQueuedDtmf(now);
@@ -428,7 +430,7 @@ bool CliSession::WaitForRegistration(Clock::time_point deadline) {
     registration_.clear();
     while (registration_.empty() && Clock::now() < deadline) {
         pollfd fds{signals_.fd(), POLLIN, 0};
-        if (poll(&fds, 1, 20) > 0 && signals_.Take() != 0) return false;
+        if (poll(&fds, 1, kPollMs) > 0 && signals_.Take() != 0) return false;
         PollEvents();
     }
     return true;
@@ -503,7 +505,7 @@ int CliSession::RunInteractive() {
     bool reading = true;
     while (reading) {
         pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(fds, 2, 20) > 0) {
+        if (poll(fds, 2, kPollMs) > 0) {
             if ((fds[0].revents & POLLIN) && signals_.Take() != 0) break;
             if (fds[1].revents & (POLLIN | POLLHUP)) {
                 char buffer[512];
