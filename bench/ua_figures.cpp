@@ -26,6 +26,8 @@ constexpr auto kInCall = 3s;
 constexpr auto kCallSpan = 24s;
 constexpr auto kSettle = 2s;
 constexpr auto kIdleSpan = 30s;
+// Long enough for a UA to let go of its sound server after start-up.
+constexpr auto kIdleSettle = 8s;
 constexpr auto kCaptureSettle = 500ms;
 
 struct Sample {
@@ -134,6 +136,28 @@ UaFigures MeasureUa(const UaRun& run) {
     return figures;
 }
 
+UaFigures MeasureIdleUa(const UaRun& run) {
+    const std::string directory = TestDirectory("bench-idle-" + run.name);
+    std::filesystem::current_path(directory);
+    RingovaTest::JackDummyServer sound;
+    if (!run.jack) {
+        RingovaTest::JackDummyServer::UseNoServer();
+    } else if (!sound.Start(run.name.substr(0, 8) + std::to_string(getpid()), 8000, 128)) {
+        throw std::runtime_error("the JACK dummy server for " + run.name + " did not start");
+    }
+    PeerProcess ua(run.argv(0, directory), directory + "/ua.log");
+    std::this_thread::sleep_for(kIdleSettle);
+    const Sample from = Take(ua.pid());
+    std::this_thread::sleep_for(kIdleSpan);
+    const Sample to = Take(ua.pid());
+    ua.Stop();
+    const double seconds = std::chrono::duration<double>(kIdleSpan).count();
+    UaFigures figures;
+    figures.idleCpuPerMinute = (to.cpuSeconds - from.cpuSeconds) * 60.0 / seconds;
+    figures.wakeupsPerSecond = (to.switches - from.switches) / seconds;
+    return figures;
+}
+
 std::vector<std::string> BaresipArgv(std::uint16_t calleePort, const std::string& directory,
                                      const std::string& toneFile) {
     const std::string sound = toneFile.empty() ? std::string(
@@ -167,6 +191,7 @@ std::vector<std::string> BaresipArgv(std::uint16_t calleePort, const std::string
                                          << "module_tmp account.so\n"
                                             "module_app menu.so\n";
     std::ofstream(directory + "/accounts") << "<sip:alice@127.0.0.1>;regint=0;audio_codecs=PCMU\n";
+    if (calleePort == 0) return {"baresip", "-f", directory};
     return {"baresip", "-f", directory, "-e",
             "/dial sip:bob@127.0.0.1:" + std::to_string(calleePort)};
 }
