@@ -109,13 +109,12 @@ bool OrtpSession::Send(uint8_t payloadType, bool marker, uint32_t timestamp, con
     return rtp_session_sendm_with_ts(session_, packet, timestamp) >= 0;
 }
 
-bool OrtpSession::Receive(Packet& packet, bool readSockets) {
+bool OrtpSession::Receive(Packet& packet) {
     ReleaseHeld();
     // With oRTP's jitter buffer off packets come out in arrival order and the
     // timestamp asked for plays no part, except that oRTP reads its sockets
     // only when it differs from the previous call's.
-    if (readSockets) ++receiveCalls_;
-    held_ = rtp_session_recvm_with_ts(session_, receiveCalls_);
+    held_ = rtp_session_recvm_with_ts(session_, ++receiveCalls_);
     if (timelineJumped_) {
         timelineJumped_ = false;
         rtp_session_resync(session_);

@@ -62,9 +62,7 @@ class OrtpSession {
               std::size_t length);
 
     // Takes the next packet that arrived; false when none is waiting.
-    // Without readSockets only what an earlier call read from the sockets
-    // (all they held) is handed out: a drained step costs no empty reads.
-    bool Receive(Packet& packet, bool readSockets = true);
+    bool Receive(Packet& packet);
 
     uint16_t LocalPort() const;
 

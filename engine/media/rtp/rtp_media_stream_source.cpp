@@ -215,7 +215,7 @@ bool RtpMediaStreamSource::TakeArrived(int32_t now) {
                               .count();
     OrtpSession::Packet packet;
     std::size_t taken = 0;
-    for (; taken < kMaxPacketsPerStep && session_->Receive(packet, taken == 0); ++taken) {
+    for (; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
         if (!receiving) continue;
         if (packet.payloadType == settings_.receivePayloadType) {
             if (packet.length > kMaxPayloadBytes || freePayloads_.empty()) continue;
