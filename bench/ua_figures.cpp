@@ -69,18 +69,25 @@ double EpochSeconds() {
         .count();
 }
 
-}  // namespace
-
-UaFigures MeasureUa(const UaRun& run) {
-    const std::string directory = TestDirectory("bench-side-by-side-" + run.name);
-    // The engine writes its log into the working directory.
+// The UA's own directory, made its working directory (the engine writes its
+// log there), and its sound: `sound` started, or no server at all.
+std::string Prepare(const std::string& prefix, const UaRun& run,
+                    RingovaTest::JackDummyServer& sound) {
+    const std::string directory = TestDirectory(prefix + run.name);
     std::filesystem::current_path(directory);
-    RingovaTest::JackDummyServer sound;
     if (!run.jack) {
         RingovaTest::JackDummyServer::UseNoServer();
     } else if (!sound.Start(run.name.substr(0, 8) + std::to_string(getpid()), 8000, 128)) {
         throw std::runtime_error("the JACK dummy server for " + run.name + " did not start");
     }
+    return directory;
+}
+
+}  // namespace
+
+UaFigures MeasureUa(const UaRun& run) {
+    RingovaTest::JackDummyServer sound;
+    const std::string directory = Prepare("bench-side-by-side-", run, sound);
     const std::uint16_t mediaPort = FreeUdpPort() & ~1;
     SippPeer callee("bench-side-by-side-" + run.name, "uas-echo-hangup.xml", 0, "", 1,
                     {"-mp", std::to_string(mediaPort), "-rtp_echo", "-d",
@@ -137,14 +144,8 @@ UaFigures MeasureUa(const UaRun& run) {
 }
 
 UaFigures MeasureIdleUa(const UaRun& run) {
-    const std::string directory = TestDirectory("bench-idle-" + run.name);
-    std::filesystem::current_path(directory);
     RingovaTest::JackDummyServer sound;
-    if (!run.jack) {
-        RingovaTest::JackDummyServer::UseNoServer();
-    } else if (!sound.Start(run.name.substr(0, 8) + std::to_string(getpid()), 8000, 128)) {
-        throw std::runtime_error("the JACK dummy server for " + run.name + " did not start");
-    }
+    const std::string directory = Prepare("bench-idle-", run, sound);
     PeerProcess ua(run.argv(0, directory), directory + "/ua.log");
     std::this_thread::sleep_for(kIdleSettle);
     const Sample from = Take(ua.pid());
