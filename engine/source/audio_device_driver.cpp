@@ -81,16 +81,15 @@ int AudioDeviceDriver::start(std::int32_t sampleRate) {
     const int count = apiInfo != nullptr ? apiInfo->deviceCount : 0;
     devices_.clear();
     deviceNames_.clear();
+    // Reserved, so that the names the list points at never move.
+    deviceNames_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(Pa_HostApiDeviceIndexToDeviceIndex(api, i));
         deviceNames_.emplace_back(info != nullptr && info->name != nullptr ? info->name : "");
-    }
-    for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(Pa_HostApiDeviceIndexToDeviceIndex(api, i));
         RingovaAudioDeviceInfo copy{};
         if (info != nullptr) {
             copy = RingovaAudioDeviceInfo{info->structVersion,
-                                          deviceNames_[static_cast<std::size_t>(i)].c_str(),
+                                          deviceNames_.back().c_str(),
                                           info->hostApi,
                                           info->maxInputChannels,
                                           info->maxOutputChannels,
