@@ -3,10 +3,13 @@
 // device, baresip reading a WAV with aufile and playing into aubridge) and
 // on a JACK dummy server at 8 kHz; both send the same 440 Hz tone file where
 // they read one. Each UA dials a sipp callee that echoes the RTP and hangs
-// up after 30 s; the figures are those of ua_figures.h, without the idle
-// one (ringova-cli ends with its call). On the null device ringova-cli loads
-// no sound library (RINGOVA_NULL_DEVICE_ONLY). Targets: at most baresip's CPU per
-// call-minute, at most 1.5 times its peak RSS.
+// up after 30 s; the figures are those of ua_figures.h. ringova-cli ends with
+// its call, so the idle CPU comes from a run of its own: `ringova-cli answer`
+// against baresip without a dial, both waiting for a call that never comes.
+// On the null device ringova-cli loads no sound library
+// (RINGOVA_NULL_DEVICE_ONLY). Targets: at most baresip's CPU per call-minute
+// and wake-ups, at most 1.5 times its peak RSS, idle under 0.05 CPU-s per
+// minute, start to first INVITE at most twice baresip's.
 // Needs root for the capture, and sipp, dumpcap, tshark, jackd and baresip.
 #include <benchmark/benchmark.h>
 
@@ -27,19 +30,21 @@ std::string ToneFile() {
                                       8000, 60);
 }
 
+// With callee port 0 it answers instead of dialling (and never gets a call).
 UaRun Cli(const std::string& name, bool jack, const std::string& tone) {
     return {name, jack, false, [jack, tone](std::uint16_t port, const std::string&) {
-                std::vector<std::string> argv = {RINGOVA_CLI_PATH,
-                                                 "call",
-                                                 "sip:bob@127.0.0.1:" + std::to_string(port),
-                                                 "--sip-address",
-                                                 "127.0.0.1",
-                                                 "--sip-port",
-                                                 std::to_string(FreeUdpPort()),
-                                                 "--rtp-port",
-                                                 std::to_string(FreeUdpPort() & ~1),
-                                                 "--codecs",
-                                                 "pcmu"};
+                std::vector<std::string> argv = {RINGOVA_CLI_PATH};
+                const std::vector<std::string> what =
+                    port == 0 ? std::vector<std::string>{"answer", "--timeout", "600s"}
+                              : std::vector<std::string>{
+                                    "call", "sip:bob@127.0.0.1:" + std::to_string(port)};
+                argv.insert(argv.end(), what.begin(), what.end());
+                const std::vector<std::string> options = {
+                    "--sip-address", "127.0.0.1",
+                    "--sip-port",    std::to_string(FreeUdpPort()),
+                    "--rtp-port",    std::to_string(FreeUdpPort() & ~1),
+                    "--codecs",      "pcmu"};
+                argv.insert(argv.end(), options.begin(), options.end());
                 const std::vector<std::string> sound =
                     jack ? std::vector<std::string>{"--device", "system"}
                          : std::vector<std::string>{"--play", tone};
@@ -60,8 +65,12 @@ void BM_CliSideBySideCall(benchmark::State& state) {
             const std::string tone = ToneFile();
             for (const bool jack : {false, true}) {
                 const std::string sound = jack ? "jack" : "null";
-                const UaFigures cli = MeasureUa(Cli("cli-" + sound, jack, tone));
-                const UaFigures baresip = MeasureUa(Baresip("baresip-" + sound, jack, tone));
+                UaFigures cli = MeasureUa(Cli("cli-" + sound, jack, tone));
+                UaFigures baresip = MeasureUa(Baresip("baresip-" + sound, jack, tone));
+                cli.idleCpuPerMinute =
+                    MeasureIdleUa(Cli("cli-idle-" + sound, jack, tone)).idleCpuPerMinute;
+                baresip.idleCpuPerMinute =
+                    MeasureIdleUa(Baresip("baresip-idle-" + sound, jack, tone)).idleCpuPerMinute;
                 ReportUa(state, "cli_" + sound, cli);
                 ReportUa(state, "baresip_" + sound, baresip);
                 CompareUas(state, sound + "_", "ringova-cli", cli, "baresip", baresip);

@@ -26,6 +26,8 @@ constexpr auto kInCall = 3s;
 constexpr auto kCallSpan = 24s;
 constexpr auto kSettle = 2s;
 constexpr auto kIdleSpan = 30s;
+// Long enough for a UA to let go of its sound server after start-up.
+constexpr auto kIdleSettle = 8s;
 constexpr auto kCaptureSettle = 500ms;
 
 struct Sample {
@@ -67,18 +69,25 @@ double EpochSeconds() {
         .count();
 }
 
-}  // namespace
-
-UaFigures MeasureUa(const UaRun& run) {
-    const std::string directory = TestDirectory("bench-side-by-side-" + run.name);
-    // The engine writes its log into the working directory.
+// The UA's own directory, made its working directory (the engine writes its
+// log there), and its sound: `sound` started, or no server at all.
+std::string Prepare(const std::string& prefix, const UaRun& run,
+                    RingovaTest::JackDummyServer& sound) {
+    const std::string directory = TestDirectory(prefix + run.name);
     std::filesystem::current_path(directory);
-    RingovaTest::JackDummyServer sound;
     if (!run.jack) {
         RingovaTest::JackDummyServer::UseNoServer();
     } else if (!sound.Start(run.name.substr(0, 8) + std::to_string(getpid()), 8000, 128)) {
         throw std::runtime_error("the JACK dummy server for " + run.name + " did not start");
     }
+    return directory;
+}
+
+}  // namespace
+
+UaFigures MeasureUa(const UaRun& run) {
+    RingovaTest::JackDummyServer sound;
+    const std::string directory = Prepare("bench-side-by-side-", run, sound);
     const std::uint16_t mediaPort = FreeUdpPort() & ~1;
     SippPeer callee("bench-side-by-side-" + run.name, "uas-echo-hangup.xml", 0, "", 1,
                     {"-mp", std::to_string(mediaPort), "-rtp_echo", "-d",
@@ -134,6 +143,22 @@ UaFigures MeasureUa(const UaRun& run) {
     return figures;
 }
 
+UaFigures MeasureIdleUa(const UaRun& run) {
+    RingovaTest::JackDummyServer sound;
+    const std::string directory = Prepare("bench-idle-", run, sound);
+    PeerProcess ua(run.argv(0, directory), directory + "/ua.log");
+    std::this_thread::sleep_for(kIdleSettle);
+    const Sample from = Take(ua.pid());
+    std::this_thread::sleep_for(kIdleSpan);
+    const Sample to = Take(ua.pid());
+    ua.Stop();
+    const double seconds = std::chrono::duration<double>(kIdleSpan).count();
+    UaFigures figures;
+    figures.idleCpuPerMinute = (to.cpuSeconds - from.cpuSeconds) * 60.0 / seconds;
+    figures.wakeupsPerSecond = (to.switches - from.switches) / seconds;
+    return figures;
+}
+
 std::vector<std::string> BaresipArgv(std::uint16_t calleePort, const std::string& directory,
                                      const std::string& toneFile) {
     const std::string sound = toneFile.empty() ? std::string(
@@ -167,6 +192,7 @@ std::vector<std::string> BaresipArgv(std::uint16_t calleePort, const std::string
                                          << "module_tmp account.so\n"
                                             "module_app menu.so\n";
     std::ofstream(directory + "/accounts") << "<sip:alice@127.0.0.1>;regint=0;audio_codecs=PCMU\n";
+    if (calleePort == 0) return {"baresip", "-f", directory};
     return {"baresip", "-f", directory, "-e",
             "/dial sip:bob@127.0.0.1:" + std::to_string(calleePort)};
 }

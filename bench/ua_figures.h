@@ -45,10 +45,15 @@ struct UaRun {
 // Runs the UA against its own callee (and sound server); throws
 // std::runtime_error when the call does not run its course.
 UaFigures MeasureUa(const UaRun& run);
+// Runs the UA with no call at all (its argv is given callee port 0): an
+// initialised phone waiting for calls. Only the idle CPU (and the wake-ups
+// over the same span) are measured; throws when the UA dies.
+UaFigures MeasureIdleUa(const UaRun& run);
 
 // baresip as a user runs it for this: one account without registration,
-// PCMU, dialling at start-up; its sound through the jack module, or, with
-// `toneFile`, from that WAV file (aufile) and into nothing (aubridge).
+// PCMU, dialling at start-up (not with callee port 0); its sound through the
+// jack module, or, with `toneFile`, from that WAV file (aufile) and into
+// nothing (aubridge).
 std::vector<std::string> BaresipArgv(std::uint16_t calleePort, const std::string& directory,
                                      const std::string& toneFile = "");
 

@@ -87,8 +87,8 @@ int TAudioSystem::FindDevice(const QString& name, int direction) const {
     for (int i = 0; i < count; ++i) {
         const RingovaAudioDeviceInfo* info = engine_->GetAudioDeviceInfo(i);
         if (info == nullptr || info->name == nullptr) continue;
-        if (QString::fromUtf8(info->name) == name && engine_->GetAudioDeviceType(info) == direction)
-            return i;
+        const int type = engine_->GetAudioDeviceType(info);
+        if (QString::fromUtf8(info->name) == name && (type == direction || type == kBoth)) return i;
     }
     return -1;
 }

@@ -25,6 +25,7 @@ class TAudioSystem : public TSystemBase {
     // Device directions as GetAudioDeviceType answers them.
     static constexpr int kInput = 0;
     static constexpr int kOutput = 1;
+    static constexpr int kBoth = 2;
 
     explicit TAudioSystem(TLogSystem* log);
     ~TAudioSystem() override;
@@ -48,8 +49,8 @@ class TAudioSystem : public TSystemBase {
     void PlayKeyTone(int digit);
     void PlayAutoAnswerBeep();
 
-    // The engine's index of the device with exactly this name and direction, or -1. A
-    // device with both directions is never found.
+    // The engine's index of the device with exactly this name that has this direction
+    // (a device with both serves either), or -1.
     int FindDevice(const QString& name, int direction) const;
     void SetInputDevice(const QString& name);
     void SetOutputDevice(const QString& name);

@@ -168,6 +168,14 @@ void iax_event_free(iax_event* event) {
     delete event;
 }
 
+int iax2_socket_fd() {
+    return layer ? layer->SocketFd() : -1;
+}
+
+int iax2_idle_ms() {
+    return layer ? layer->IdleMs() : -1;
+}
+
 int iax2_poke(iax_session* session, const char* host) {
     return Held(session) && host ? layer->Poke(session, host) : -1;
 }

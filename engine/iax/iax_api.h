@@ -70,6 +70,11 @@ int iax2_txrel(iax_session* session);
 // time (at most a second) first.
 iax_event* iax2_get_event(int block);
 void iax_event_free(iax_event* event);
+// For a caller that waits itself: the layer's socket (-1 before iax_init),
+// and the milliseconds it may wait on it before iax2_get_event has work
+// without a datagram (0: now; -1: nothing scheduled).
+int iax2_socket_fd();
+int iax2_idle_ms();
 
 // Further protocol messages.
 int iax2_poke(iax_session* session, const char* host);

@@ -110,16 +110,21 @@ void Layer::ReadDatagrams() {
     }
 }
 
+int Layer::IdleMs() {
+    if (!events_.empty()) return 0;
+    const auto due = scheduler_.NextDue();
+    if (!due) return -1;
+    const std::uint64_t now = clock_.NowUs();
+    const std::uint64_t waitUs = *due > now ? *due - now : 0;
+    constexpr std::uint64_t kLongest = 60'000;
+    return static_cast<int>(std::min<std::uint64_t>((waitUs + 999) / 1000, kLongest));
+}
+
 std::unique_ptr<Event> Layer::GetEvent(bool block) {
     RunDue();
     if (events_.empty() && block && socket_.IsOpen()) {
-        int timeoutMs = 1000;
-        if (const auto due = scheduler_.NextDue()) {
-            const std::uint64_t now = clock_.NowUs();
-            const std::uint64_t waitUs = *due > now ? *due - now : 0;
-            timeoutMs = static_cast<int>(std::min<std::uint64_t>((waitUs + 999) / 1000, 1000));
-        }
-        socket_.Wait(timeoutMs);
+        const int idleMs = IdleMs();
+        socket_.Wait(idleMs < 0 ? 1000 : std::min(idleMs, 1000));
         RunDue();
     }
     ReadDatagrams();

@@ -105,6 +105,11 @@ class Layer {
     // event; with `block`, first waits for a datagram until the next
     // scheduled time (at most a second). Null when nothing happened.
     std::unique_ptr<Event> GetEvent(bool block);
+    // For a caller that waits on the socket itself: the socket (-1 before
+    // Init), and how long it may sleep before the layer has work of its own
+    // (0 with events waiting, -1 with nothing scheduled).
+    int SocketFd() const { return socket_.Fd(); }
+    int IdleMs();
 
     // The receive path for one datagram, as if read from the socket.
     void HandleDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from);

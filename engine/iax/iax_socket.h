@@ -20,6 +20,7 @@ class UdpSocket {
     int Open(std::uint16_t port, in_addr address);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
 
     bool Send(std::span<const std::uint8_t> bytes, const sockaddr_in& to) const;
     // The datagram's length, or -1 when none is waiting. A datagram longer

@@ -1,5 +1,8 @@
 #include "iax_call_manager.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "appl_events.h"
@@ -24,11 +27,13 @@ void WriteLayerLine(const char* line) {
 IaxCallManager::IaxCallManager(ApplEventHandler& handler, const Settings& settings)
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       media_(std::make_shared<IaxCall::MediaSettings>()),
-      bindAddress_(settings.bindAddress) {
+      bindAddress_(settings.bindAddress),
+      wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     media_->audio = settings.audio;
     media_->sendVoice = [this](iax_session* session, std::uint32_t format, const std::uint8_t* data,
                                std::int32_t length, std::int32_t samples) {
-        WithLayer([&] {
+        // Voice schedules nothing the event thread must wake for.
+        WithLayerQuietly([&] {
             return iax2_send_voice(session, static_cast<int>(format), data, length, samples);
         });
     };
@@ -36,6 +41,13 @@ IaxCallManager::IaxCallManager(ApplEventHandler& handler, const Settings& settin
 
 IaxCallManager::~IaxCallManager() {
     releaseAll();
+    if (wake_ >= 0) close(wake_);
+}
+
+void IaxCallManager::WakeEventThread() const {
+    const std::uint64_t one = 1;
+    // A full counter wakes the thread as well, so a failed write is harmless.
+    [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
 }
 
 Result IaxCallManager::bindPort(std::uint16_t port) {
@@ -46,6 +58,13 @@ Result IaxCallManager::bindPort(std::uint16_t port) {
         EngineLog::Write("iax: cannot bind %s port %u\n", bindAddress_.c_str(), port);
         // The category of a transport failure, as the SIP manager numbers it.
         Post(ApplEvents::GeneralFailure(0, "Cannot create socket or cannot bind it to port"));
+        return Result::NotAvailable;
+    }
+    if (wake_ < 0) {
+        WithLayerQuietly([] {
+            iax2_shutdown();
+            return 0;
+        });
         return Result::NotAvailable;
     }
     port_ = bound;
@@ -87,11 +106,8 @@ void IaxCallManager::releaseAll() {
 }
 
 void IaxCallManager::Stop() {
-    {
-        const std::lock_guard lock(stopMutex_);
-        running_ = false;
-    }
-    stopped_.notify_all();
+    running_ = false;
+    WakeEventThread();
     if (thread_.joinable()) thread_.join();
 }
 

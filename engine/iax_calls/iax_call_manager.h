@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,7 +29,10 @@ class AudioLayer;
 // Threads and locks: public methods run on the client thread; the event
 // thread handles the layer's events; the calls' media threads send voice.
 // The protocol layer has no lock of its own, so the manager holds one lock,
-// the layer lock, around every call into it. Locks are taken in one order:
+// the layer lock, around every call into it. The event thread sleeps on the
+// layer's socket until a datagram, the layer's next scheduled work or its own
+// housekeeping; another thread that used the layer wakes it (voice excepted),
+// since what it did may have scheduled earlier work. Locks are taken in one order:
 // a registry's lock (users) or a call's lock, then the layer lock, then the
 // sessions lock (a release is filed under the layer lock, so that its
 // answer cannot come first). Nothing that waits for another thread
@@ -111,10 +113,17 @@ class IaxCallManager final : public IaxManager {
     static const EventRow kEventHandlers[];
 
     template <typename Op>
-    auto WithLayer(Op&& op) {
+    auto WithLayerQuietly(Op&& op) {
         const std::lock_guard lock(layerMutex_);
         return op();
     }
+    template <typename Op>
+    auto WithLayer(Op&& op) {
+        auto result = WithLayerQuietly(std::forward<Op>(op));
+        if (std::this_thread::get_id() != eventThread_.load()) WakeEventThread();
+        return result;
+    }
+    void WakeEventThread() const;
     // Runs op on the call of a session under the call's lock; NotAvailable
     // without one.
     template <typename Op>
@@ -194,7 +203,8 @@ class IaxCallManager final : public IaxManager {
 
     int port_ = 0;
     std::atomic<bool> running_{false};
-    std::mutex stopMutex_;
-    std::condition_variable stopped_;
+    // An eventfd that ends the event thread's sleep.
+    int wake_ = -1;
+    std::atomic<std::thread::id> eventThread_{};
     std::thread thread_;
 };

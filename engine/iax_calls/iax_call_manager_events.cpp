@@ -1,3 +1,8 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "appl_events.h"
 #include "engine_log.h"
 #include "iax_call_manager.h"
@@ -6,8 +11,8 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kRoundPeriod{5};
-constexpr int kRoundsPerRefresh = 100;
+// Registration refreshes and expired offers are looked at this often.
+constexpr std::chrono::milliseconds kHousekeepingPeriod{500};
 constexpr std::int32_t kUnallocatedNumber = 1;
 constexpr int kMd5Method = 2;
 constexpr std::uint32_t kOfferedAes128 = 1;
@@ -40,10 +45,11 @@ const IaxCallManager::EventRow IaxCallManager::kEventHandlers[] = {
 };
 
 void IaxCallManager::Run() {
-    int rounds = 0;
-    std::unique_lock stop(stopMutex_);
+    eventThread_ = std::this_thread::get_id();
+    using Clock = std::chrono::steady_clock;
+    auto housekeeping = Clock::now() + kHousekeepingPeriod;
+    pollfd waits[] = {{WithLayer([] { return iax2_socket_fd(); }), POLLIN, 0}, {wake_, POLLIN, 0}};
     while (running_) {
-        stop.unlock();
         for (;;) {
             iax_event* event = WithLayer([] { return iax2_get_event(0); });
             if (event == nullptr) break;
@@ -53,12 +59,21 @@ void IaxCallManager::Run() {
                 return 0;
             });
         }
-        if (++rounds % kRoundsPerRefresh == 0) {
+        if (Clock::now() >= housekeeping) {
             RefreshRegistrations();
             ExpireOffers();
+            housekeeping = Clock::now() + kHousekeepingPeriod;
         }
-        stop.lock();
-        stopped_.wait_for(stop, kRoundPeriod, [this] { return !running_; });
+        auto timeoutMs =
+            std::chrono::ceil<std::chrono::milliseconds>(housekeeping - Clock::now()).count();
+        if (const int idleMs = WithLayer([] { return iax2_idle_ms(); }); idleMs >= 0)
+            timeoutMs = std::min<decltype(timeoutMs)>(timeoutMs, idleMs);
+        if (poll(waits, std::size(waits),
+                 static_cast<int>(std::max<decltype(timeoutMs)>(timeoutMs, 0))) > 0 &&
+            (waits[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
+        }
     }
 }
 

@@ -324,8 +324,8 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
     }
 }
 
-void SipCallManager::OnPoll() {
-    nat_.Poll();
+bool SipCallManager::OnPoll() {
+    return nat_.Poll();
 }
 
 void SipCallManager::OnStunDatagram(std::span<const std::uint8_t> datagram,

@@ -113,7 +113,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
                     nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                     tagi_t tags[]) override;
-    void OnPoll() override;
+    bool OnPoll() override;
     void OnStunDatagram(std::span<const std::uint8_t> datagram, const sockaddr_in& from) override;
 
     void Post(std::unique_ptr<ApplEvent> event) { eventQueue_->post(std::move(event)); }

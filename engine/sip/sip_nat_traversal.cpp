@@ -26,8 +26,8 @@ void SipNatTraversal::Attach(int socketFd) {
     channel_->Attach(StunSocket::Adopt(socketFd));
 }
 
-void SipNatTraversal::Poll() {
-    servers_->poll();
+bool SipNatTraversal::Poll() {
+    return servers_->poll();
 }
 
 void SipNatTraversal::Deliver(std::span<const std::uint8_t> datagram, const sockaddr_in& from) {

@@ -35,8 +35,9 @@ class SipNatTraversal {
     // of our own for the requests.
     void Attach(int socketFd);
 
-    // SIP thread: the 100 ms poll, and an answer taken off the SIP socket.
-    void Poll();
+    // SIP thread: the poll (false while there is no server to run), and an
+    // answer taken off the SIP socket.
+    bool Poll();
     void Deliver(std::span<const std::uint8_t> datagram, const sockaddr_in& from);
 
     // Any thread: the public pair the user's server reports for the SIP port

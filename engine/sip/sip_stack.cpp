@@ -11,10 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "engine_log.h"
 
@@ -22,8 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Only the shut-down's wait for the stack's answer.
 constexpr su_duration_t kMaxWaitMs = 50;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr auto kIdlePollInterval = std::chrono::seconds(1);
 // nua_shutdown ends registrations and dialogs; a peer that never answers
 // must not hold the engine's shut-down for its full transaction timers.
 constexpr auto kShutdownLimit = std::chrono::seconds(5);
@@ -60,7 +64,9 @@ int SipStack::DuplicateSocket() const {
 void SipStack::WatchSocket(const in_addr& address, std::uint16_t port) {
     // The stack does not hand out its sockets: they are the UDP sockets of
     // this process bound to the transport's port (one per interface address
-    // when the transport has them all).
+    // when the transport has them all). Found first and copied afterwards:
+    // a copy made during the scan would be found again, and copied again.
+    std::vector<std::pair<int, bool>> found;  // with whether it is on loopback
     for (int fd = 0; fd < 4096; ++fd) {
         int type = 0;
         socklen_t typeSize = sizeof type;
@@ -73,11 +79,13 @@ void SipStack::WatchSocket(const in_addr& address, std::uint16_t port) {
             (address.s_addr != INADDR_ANY && bound.sin_addr.s_addr != address.s_addr)) {
             continue;
         }
-        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (own < 0) continue;
         // Requests to a STUN server leave from an outside address, not
         // from loopback.
-        const bool loopback = (ntohl(bound.sin_addr.s_addr) >> 24) == 127;
+        found.push_back({fd, (ntohl(bound.sin_addr.s_addr) >> 24) == 127});
+    }
+    for (const auto [fd, loopback] : found) {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) continue;
         socketFds_.insert(loopback ? socketFds_.end() : socketFds_.begin(), own);
     }
     // Registered after the stack's own watches, so that the poll reports
@@ -183,17 +191,20 @@ void SipStack::Run(Settings settings) {
         su_root_register(root_, &wakeWait_, OnWake, this, 0) < 0) {
         Report({false, 0, FailureCategory::Stack, "cannot watch the command queue"});
     } else if (CreateStack(settings)) {
-        auto lastPoll = Clock::now();
+        auto nextPoll = Clock::now() + kPollInterval;
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) break;
             }
-            su_root_step(root_, kMaxWaitMs);
-            const auto now = Clock::now();
-            if (now - lastPoll >= kPollInterval) {
-                listener_.OnPoll();
-                lastPoll = now;
+            // The root shortens the wait to the stack's own next timer.
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(nextPoll - Clock::now()).count();
+            su_root_step(root_, static_cast<su_duration_t>(std::max<decltype(wait)>(wait, 0)));
+            if (Clock::now() >= nextPoll) {
+                nextPoll =
+                    Clock::now() + (listener_.OnPoll() ? std::chrono::milliseconds(kPollInterval)
+                                                       : kIdlePollInterval);
             }
         }
         RunCommands();

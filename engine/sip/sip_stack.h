@@ -15,8 +15,9 @@
 #include <vector>
 
 // One sofia-sip NUA stack and the SIP thread that drives it. The su_root and
-// the NUA live on that thread alone: the thread creates them, waits on them
-// at most 50 ms per pass, and destroys them. Other threads reach the stack
+// the NUA live on that thread alone: the thread creates them, sleeps in the
+// root until a socket, a command, the stack's next timer or the listener's
+// next poll is due, and destroys them. Other threads reach the stack
 // only through Post, whose commands run on the SIP thread in posting order
 // (woken through an eventfd registered in the root).
 class SipStack {
@@ -28,8 +29,10 @@ class SipStack {
         virtual void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
                                 nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                                 tagi_t tags[]) = 0;
-        // At least 100 ms after the previous call: the STUN servers' poll.
-        virtual void OnPoll() = 0;
+        // The STUN servers' poll: at least 100 ms after the previous call
+        // while that answered true (servers to run), else a second after it,
+        // so that an idle phone does not wake ten times a second.
+        virtual bool OnPoll() = 0;
         // A STUN datagram (an answer to a request sent from the SIP socket)
         // taken off the socket before the stack, which would drop it, reads it.
         virtual void OnStunDatagram(std::span<const std::uint8_t> datagram,

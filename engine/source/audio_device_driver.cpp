@@ -9,6 +9,7 @@
 #include "appl_events.h"
 #include "device_rate_converter.h"
 #include "engine_log.h"
+#include "media/media_clock.h"
 #include "resampling_converter.h"
 
 namespace CrvMedia {
@@ -29,8 +30,17 @@ struct StreamConfiguration {
 constexpr StreamConfiguration kConfigurations[] = {
     {1, 1, true}, {2, 2, true}, {1, 2, true}, {2, 2, false}};
 
-PaStreamParameters Parameters(std::int32_t device, int channels, double latency) {
+PaStreamParameters Parameters(PaDeviceIndex device, int channels, double latency) {
     return PaStreamParameters{device, channels, paInt16, latency, nullptr};
+}
+
+// The host-API index (the engine's device index) of a PortAudio device; -1
+// when the device is not one of the API's.
+std::int32_t ApiIndex(PaHostApiIndex api, int count, PaDeviceIndex device) {
+    for (int i = 0; i < count; ++i) {
+        if (Pa_HostApiDeviceIndexToDeviceIndex(api, i) == device) return i;
+    }
+    return -1;
 }
 
 void LogStreamRate(const char* direction, const char* streamName, const PaStreamInfo* info,
@@ -59,20 +69,25 @@ Result AudioDeviceDriver::start(std::int32_t sampleRate) {
     portAudio_ = !NullSoundDevice::Only();
     if (portAudio_) {
         if (const PaError error = Pa_Initialize(); error != paNoError) return DeviceError(error);
+        paLoaded_ = true;
     }
     paInitialised_ = true;
     tables_ = std::make_unique<DeviceSourceTables>(static_cast<std::uint32_t>(sampleRate),
                                                    ResamplingConverter::Factory());
-    const PaHostApiIndex api = Pa_GetDefaultHostApi();
+    const PaHostApiIndex api = portAudio_ ? Pa_GetDefaultHostApi() : -1;
     const PaHostApiInfo* apiInfo = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
     const int count = apiInfo != nullptr ? apiInfo->deviceCount : 0;
     devices_.clear();
+    deviceNames_.clear();
+    // Reserved, so that the names the list points at never move.
+    deviceNames_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(Pa_HostApiDeviceIndexToDeviceIndex(api, i));
+        deviceNames_.emplace_back(info != nullptr && info->name != nullptr ? info->name : "");
         RingovaAudioDeviceInfo copy{};
         if (info != nullptr) {
             copy = RingovaAudioDeviceInfo{info->structVersion,
-                                          info->name,
+                                          deviceNames_.back().c_str(),
                                           info->hostApi,
                                           info->maxInputChannels,
                                           info->maxOutputChannels,
@@ -86,6 +101,13 @@ Result AudioDeviceDriver::start(std::int32_t sampleRate) {
     }
     nullDevice_ = static_cast<std::int32_t>(devices_.size());
     devices_.push_back(NullSoundDevice::Info());
+    // Without a sound card the null device keeps calls going.
+    defaultInput_ = apiInfo != nullptr ? ApiIndex(api, count, apiInfo->defaultInputDevice) : -1;
+    defaultOutput_ = apiInfo != nullptr ? ApiIndex(api, count, apiInfo->defaultOutputDevice) : -1;
+    if (defaultInput_ < 0) defaultInput_ = nullDevice_;
+    if (defaultOutput_ < 0) defaultOutput_ = nullDevice_;
+    if (paLoaded_) FindDevicesLocked();
+    idleSinceMs_ = MediaClockMs();
     input_ = defaultInputDevice();
     output_ = defaultOutputDevice();
     ring_ = output_;
@@ -98,17 +120,64 @@ Result AudioDeviceDriver::start(std::int32_t sampleRate) {
     return Result::Ok;
 }
 
-// Without a sound card the null device keeps calls going.
 std::int32_t AudioDeviceDriver::defaultInputDevice() const {
-    if (!paInitialised_) return -1;
-    const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
-    return api != nullptr && api->defaultInputDevice >= 0 ? api->defaultInputDevice : nullDevice_;
+    return paInitialised_ ? defaultInput_ : -1;
 }
 
 std::int32_t AudioDeviceDriver::defaultOutputDevice() const {
-    if (!paInitialised_) return -1;
-    const PaHostApiInfo* api = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
-    return api != nullptr && api->defaultOutputDevice >= 0 ? api->defaultOutputDevice : nullDevice_;
+    return paInitialised_ ? defaultOutput_ : -1;
+}
+
+void AudioDeviceDriver::FindDevicesLocked() {
+    const PaHostApiIndex api = Pa_GetDefaultHostApi();
+    const PaHostApiInfo* apiInfo = api >= 0 ? Pa_GetHostApiInfo(api) : nullptr;
+    const int count = apiInfo != nullptr ? apiInfo->deviceCount : 0;
+    paDevices_.assign(devices_.size(), paNoDevice);
+    // By name: a device plugged in or out since start moves the others.
+    for (std::size_t listed = 0; listed < deviceNames_.size(); ++listed) {
+        for (int i = 0; i < count; ++i) {
+            const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
+            const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+            if (info != nullptr && info->name != nullptr && deviceNames_[listed] == info->name) {
+                paDevices_[listed] = device;
+                break;
+            }
+        }
+    }
+}
+
+int AudioDeviceDriver::PortAudioDevice(std::int32_t device) const {
+    return paLoaded_ && device >= 0 && device < static_cast<std::int32_t>(paDevices_.size())
+               ? paDevices_[static_cast<std::size_t>(device)]
+               : paNoDevice;
+}
+
+Result AudioDeviceDriver::LoadPortAudioLocked() {
+    if (!portAudio_ || paLoaded_) return Result::Ok;
+    if (const PaError error = Pa_Initialize(); error != paNoError) return DeviceError(error);
+    paLoaded_ = true;
+    FindDevicesLocked();
+    return Result::Ok;
+}
+
+bool AudioDeviceDriver::ReleaseWhenIdle() {
+    if (!initialised_) return false;
+    const std::lock_guard lock(tables_->Mutex());
+    // The null device's playback file runs from open to close: a null
+    // device in use keeps its streams, and PortAudio stays for them.
+    if (paLoaded_ && !NullSelected() && !running_.load() && tables_->AllEmpty() &&
+        MediaClockMs() - idleSinceMs_ >= kIdleReleaseMs) {
+        CloseLocked();
+        Pa_Terminate();
+        paLoaded_ = false;
+    }
+    return paLoaded_;
+}
+
+bool AudioDeviceDriver::PortAudioLoaded() {
+    if (!initialised_) return false;
+    const std::lock_guard lock(tables_->Mutex());
+    return paLoaded_;
 }
 
 std::int32_t AudioDeviceDriver::DeviceCount() const {
@@ -134,10 +203,12 @@ Result AudioDeviceDriver::openStreams() {
     return opened;
 }
 
-bool AudioDeviceDriver::RateSupported(std::uint32_t rate) const {
-    const PaStreamParameters in = Parameters(input_, inChannels_ > 0 ? inChannels_ : 1, latency_);
+bool AudioDeviceDriver::RateSupported(std::uint32_t rate) {
+    if (LoadPortAudioLocked() != Result::Ok) return false;
+    const PaStreamParameters in =
+        Parameters(PortAudioDevice(input_), inChannels_ > 0 ? inChannels_ : 1, latency_);
     const PaStreamParameters out =
-        Parameters(output_, outChannels_ > 0 ? outChannels_ : 1, latency_);
+        Parameters(PortAudioDevice(output_), outChannels_ > 0 ? outChannels_ : 1, latency_);
     return Pa_IsFormatSupported(input_ >= 0 ? &in : nullptr, output_ >= 0 ? &out : nullptr, rate) ==
            paFormatIsSupported;
 }
@@ -153,6 +224,9 @@ Result AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     if (input_ < 0 || output_ < 0) return Result::NotAvailable;
     streamRate_ = rate;
     const bool null = NullSelected();
+    if (!null || (ring_ >= 0 && ring_ != output_ && ring_ != nullDevice_)) {
+        if (const Result loaded = LoadPortAudioLocked(); loaded != Result::Ok) return loaded;
+    }
     Result result = null ? OpenNullLocked(rate) : OpenConfigurationLocked(rate);
     // A device that runs at its own rate only (JACK, many USB headsets):
     // open it there and convert in the callback.
@@ -203,7 +277,7 @@ void AudioDeviceDriver::OpenRingLocked(std::uint32_t rate) {
     for (const std::uint32_t streamRate : {rate, own}) {
         if (streamRate == 0) continue;
         for (const int channels : {1, 2}) {
-            const PaStreamParameters out = Parameters(ring_, channels, latency_);
+            const PaStreamParameters out = Parameters(PortAudioDevice(ring_), channels, latency_);
             if (Pa_OpenStream(&ring_stream_, nullptr, &out, streamRate, kFramesPerBuffer,
                               paClipOff | paDitherOff, &AudioDeviceDriver::RingCallback,
                               this) == paNoError) {
@@ -231,8 +305,9 @@ Result AudioDeviceDriver::OpenNullLocked(std::uint32_t rate) {
 Result AudioDeviceDriver::OpenConfigurationLocked(std::uint32_t rate) {
     Result result = Result::NotAvailable;
     for (const StreamConfiguration& c : kConfigurations) {
-        const PaStreamParameters in = Parameters(input_, c.inChannels, latency_);
-        const PaStreamParameters out = Parameters(output_, c.outChannels, latency_);
+        const PaStreamParameters in = Parameters(PortAudioDevice(input_), c.inChannels, latency_);
+        const PaStreamParameters out =
+            Parameters(PortAudioDevice(output_), c.outChannels, latency_);
         if (c.duplex) {
             if (Pa_OpenStream(&duplex_, &in, &out, rate, kFramesPerBuffer, paClipOff | paDitherOff,
                               &AudioDeviceDriver::DuplexCallback, this) == paNoError) {
@@ -345,7 +420,8 @@ void AudioDeviceDriver::terminate() {
         CloseLocked();
     }
     mixer_.CloseMixer();
-    if (portAudio_) Pa_Terminate();
+    if (paLoaded_) Pa_Terminate();
+    paLoaded_ = false;
     paInitialised_ = false;
     initialised_ = false;
     devices_.clear();
@@ -401,7 +477,10 @@ Result AudioDeviceDriver::Detach(std::int32_t table, std::int32_t sourceId) {
     if (!initialised_) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
     const Result detached = tables_->Detach(table, sourceId);
-    if (detached == Result::Ok && tables_->AllEmpty()) StopLocked();
+    if (detached == Result::Ok && tables_->AllEmpty()) {
+        StopLocked();
+        idleSinceMs_ = MediaClockMs();
+    }
     return detached;
 }
 

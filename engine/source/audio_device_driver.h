@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio_compensator.h"
@@ -42,6 +43,13 @@ namespace CrvMedia {
 // the two (DeviceRateConverter): the tables and their sources never see
 // the device's rate.
 //
+// PortAudio is loaded while it may be needed: from start until the streams
+// have been idle for kIdleReleaseMs (ReleaseWhenIdle, which the level
+// meter's idle rounds call), and again from the next attach. An idle engine
+// thus keeps no sound-server client (JACK's, say) waking it every period.
+// The device list is the one read at start; each load finds its devices
+// again by name.
+//
 // The last device of the list is the null device (NullSoundDevice), the
 // default when PortAudio has none; chosen for either direction it serves
 // both, on its own clock. With NullSoundDevice::Only() it is the only one
@@ -62,6 +70,7 @@ class AudioDeviceDriver final : public AudioLayer {
     // silence.
     static constexpr uint32_t kMaxFrames = 4096;
     static constexpr uint32_t kLevelPeriodMs = 120;
+    static constexpr int32_t kIdleReleaseMs = 5000;
 
     AudioDeviceDriver();
     ~AudioDeviceDriver() override;
@@ -122,6 +131,11 @@ class AudioDeviceDriver final : public AudioLayer {
     // The level meter's thread: posts the pending level report, if any, to
     // the level queue as a CallAudioLevels event with call id -1.
     void PostLevelReport();
+    // Any thread: unloads PortAudio (closing the streams) once no source
+    // has been attached for kIdleReleaseMs, unless the null device is in
+    // use. Whether PortAudio is loaded.
+    bool ReleaseWhenIdle();
+    bool PortAudioLoaded();
     // Called, with the device mutex held, whenever the streams start, so that
     // the level meter leaves its idle pace at once; empty to stop. Must not
     // call back into the driver.
@@ -155,18 +169,33 @@ class AudioDeviceDriver final : public AudioLayer {
     Result StartLocked();
     void StopLocked();
     Result ReopenLocked();
+    // Loads PortAudio if it is not, and finds the listed devices in it.
+    Result LoadPortAudioLocked();
+    void FindDevicesLocked();
+    // The PortAudio index of a listed device while loaded; paNoDevice else.
+    int PortAudioDevice(std::int32_t device) const;
     Result SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer);
-    bool RateSupported(std::uint32_t rate) const;
+    bool RateSupported(std::uint32_t rate);
 
     bool initialised_ = false;
     bool paInitialised_ = false;
     bool portAudio_ = false;  // false: the null device alone
+    // Under the device mutex once initialised: whether PortAudio is loaded
+    // now, the PortAudio index of each listed device for this load, and
+    // since when no source is attached.
+    bool paLoaded_ = false;
+    std::vector<int> paDevices_;
+    std::int32_t idleSinceMs_ = 0;
+    std::int32_t defaultInput_ = -1;
+    std::int32_t defaultOutput_ = -1;
     std::int32_t input_ = -1;
     std::int32_t output_ = -1;
     std::int32_t ring_ = -1;
     std::int32_t nullDevice_ = -1;
     double latency_ = 0.05;
     std::vector<RingovaAudioDeviceInfo> devices_;
+    // The names devices_ point at: PortAudio's own go when it is unloaded.
+    std::vector<std::string> deviceNames_;
 
     std::unique_ptr<DeviceSourceTables> tables_;
     PaStream* duplex_ = nullptr;

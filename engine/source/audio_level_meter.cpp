@@ -63,6 +63,7 @@ void AudioLevelMeter::Run() {
         streamsStarted_ = false;
         lock.unlock();
         Poll();
+        if (!driver_.Running()) driver_.ReleaseWhenIdle();
         lock.lock();
     }
     lock.unlock();

@@ -27,7 +27,8 @@ class AudioDeviceDriver;
 // rounds come every 60 ms (half the callback's 120 ms report period, so no
 // report is overwritten before it is posted), and while they are stopped
 // every 250 ms, so an idle engine costs next to nothing; the driver wakes
-// the monitor when its streams start.
+// the monitor when its streams start. The idle rounds also let the driver
+// unload PortAudio once it has been idle long enough.
 //
 // Threads: start, stop and the threshold on the client thread; the rounds
 // on the monitor's own thread. Refers to the driver, which outlives it.

@@ -28,6 +28,11 @@ constexpr std::int32_t kCauseNoAnswer = 19;
 constexpr auto kDtmfGap = 400ms;  // the engine sends each digit for 250 ms
 constexpr auto kRegistrationTimeout = 10s;
 constexpr auto kHangupGrace = 2s;
+// Events are delivered at the window's pace while a call is on: a faster
+// loop is only wake-ups. Waiting for one, a quarter second is still quick to
+// answer and keeps an idle phone from waking twenty times a second.
+constexpr int kPollMs = 50;
+constexpr int kIdlePollMs = 250;
 
 int DtmfEventCode(char digit) {
     const std::string order = "0123456789*#ABCD";
@@ -331,10 +336,14 @@ void CliSession::StartMedia() {
     recording_ = true;
 }
 
+int CliSession::PollMs() const {
+    return call_ >= 0 || pending_ >= 0 ? kPollMs : kIdlePollMs;
+}
+
 bool CliSession::Pump(std::optional<Clock::time_point> deadline) {
     while (!ended_) {
         pollfd fds{signals_.fd(), POLLIN, 0};
-        if (poll(&fds, 1, 20) > 0 && signals_.Take() != 0) return false;
+        if (poll(&fds, 1, PollMs()) > 0 && signals_.Take() != 0) return false;
         PollEvents();
         const auto now = Clock::now();
         SendQueuedDtmf(now);
@@ -428,7 +437,7 @@ bool CliSession::WaitForRegistration(Clock::time_point deadline) {
     registration_.clear();
     while (registration_.empty() && Clock::now() < deadline) {
         pollfd fds{signals_.fd(), POLLIN, 0};
-        if (poll(&fds, 1, 20) > 0 && signals_.Take() != 0) return false;
+        if (poll(&fds, 1, kPollMs) > 0 && signals_.Take() != 0) return false;
         PollEvents();
     }
     return true;
@@ -503,7 +512,7 @@ int CliSession::RunInteractive() {
     bool reading = true;
     while (reading) {
         pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(fds, 2, 20) > 0) {
+        if (poll(fds, 2, PollMs()) > 0) {
             if ((fds[0].revents & POLLIN) && signals_.Take() != 0) break;
             if (fds[1].revents & (POLLIN | POLLHUP)) {
                 char buffer[512];

@@ -66,6 +66,8 @@ class CliSession {
     // Polls until a registration outcome arrives or the deadline passes;
     // false when the user interrupted.
     bool WaitForRegistration(Clock::time_point deadline);
+    // How long the loops wait for a signal or input between event polls.
+    int PollMs() const;
     // Runs the engine until the current call ends, --for has passed, the
     // ring time-out or the deadline passes; false when the user interrupted.
     bool Pump(std::optional<Clock::time_point> deadline);

@@ -52,7 +52,8 @@ void DtmfSender::Clear() {
 
 DtmfSender::Packet DtmfSender::Make(bool end, bool start) const {
     const uint8_t flags = static_cast<uint8_t>((end ? kEndBit : 0) | kVolume);
-    return {{eventCode_, flags, static_cast<uint8_t>(duration_ >> 8), static_cast<uint8_t>(duration_ & 0xFF)},
+    return {{eventCode_, flags, static_cast<uint8_t>(duration_ >> 8),
+             static_cast<uint8_t>(duration_ & 0xFF)},
             start};
 }
 

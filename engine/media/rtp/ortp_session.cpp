@@ -129,19 +129,13 @@ bool OrtpSession::Receive(Packet& packet) {
     std::memcpy(&packet.timestamp, held_->b_rptr + kTimestampOffset, sizeof packet.timestamp);
     packet.payload = payload;
     packet.length = length > 0 && payload != nullptr ? static_cast<std::size_t>(length) : 0;
+    // oRTP asks its sockets for receive stamps and keeps them here.
+    packet.arrivalUs = int64_t{held_->timestamp.tv_sec} * 1'000'000 + held_->timestamp.tv_usec;
     return true;
 }
 
 uint16_t OrtpSession::LocalPort() const {
     return static_cast<uint16_t>(rtp_session_get_local_port(session_));
-}
-
-int OrtpSession::RtpSocket() const {
-    return rtp_session_get_rtp_socket(session_);
-}
-
-int OrtpSession::RtcpSocket() const {
-    return rtp_session_get_rtcp_socket(session_);
 }
 
 void OrtpSession::ReleaseHeld() {

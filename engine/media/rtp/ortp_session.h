@@ -41,6 +41,9 @@ class OrtpSession {
         uint32_t timestamp = 0;
         const uint8_t* payload = nullptr;
         std::size_t length = 0;
+        // When the kernel received it, in microseconds of the system clock;
+        // 0 when the socket did not say.
+        int64_t arrivalUs = 0;
     };
 
     // nullptr when a payload type is not 0..127 or the address cannot be bound.
@@ -62,9 +65,6 @@ class OrtpSession {
     bool Receive(Packet& packet);
 
     uint16_t LocalPort() const;
-    // The sockets to wait on for arrivals; Receive reads both.
-    int RtpSocket() const;
-    int RtcpSocket() const;
 
   private:
     OrtpSession() = default;

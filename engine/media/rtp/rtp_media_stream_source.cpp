@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,8 @@ namespace CrvMedia {
 namespace {
 
 constexpr std::size_t kMaxPacketsPerStep = 256;
+// A packet longer in the socket than a step or two means a clock jump.
+constexpr int64_t kLongestWaitMs = 200;
 constexpr int32_t kEncodeRoomBytes = 1024;
 constexpr uint32_t kRecordingStepBytes =
     MediaSourceRecording::kStepMs * RtpMediaStreamSource::kAudioRate / 1000 * 2;
@@ -159,22 +162,17 @@ bool RtpMediaStreamSource::Sends() const {
 
 void RtpMediaStreamSource::Run() {
     RaiseAboveTimeSharing();
-    pollfd waits[] = {{session_->RtpSocket(), POLLIN, 0},
-                      {session_->RtcpSocket(), POLLIN, 0},
-                      {wake_, POLLIN, 0}};
-    // The sockets are read only when poll() saw them readable (or a step
-    // left packets behind): a send tick costs no empty reads.
-    bool arrived = true;
+    pollfd wake{wake_, POLLIN, 0};
     while (running_.load(std::memory_order_acquire)) {
         const int32_t now = MediaClockMs();
         bool more = false;
         int32_t due = 0;
         {
             std::lock_guard lock(sessionMutex_);
-            if (arrived) more = TakeArrived(now);
-            if (Receives() && jitter_->Started() && now >= jitter_->Next()) PlayOut(now);
+            more = TakeArrived(now);
+            if (Receives()) PlayOutDue(now);
             if (now >= nextSend_) nextSend_ = SendStep(now);
-            due = NextDeadline();
+            due = nextSend_;
         }
         ReportDigits();
         // One step's worth of audio per step, not one codec frame: a 10 ms
@@ -183,17 +181,19 @@ void RtpMediaStreamSource::Run() {
             recording_.Step(static_cast<uint32_t>(now), kRecordingStepBytes);
             due = std::min(due, static_cast<int32_t>(recording_.NextStepMs()));
         }
-        const int ready =
-            poll(waits, std::size(waits), more ? 0 : std::max(0, due - MediaClockMs()));
-        arrived = more || (ready > 0 && ((waits[0].revents | waits[1].revents) != 0));
+        poll(&wake, 1, more ? 0 : std::max(0, due - MediaClockMs()));
     }
 }
 
-int32_t RtpMediaStreamSource::NextDeadline() const {
-    // Until the first packet there is nothing to play out; its arrival wakes
-    // the thread.
-    if (Receives() && jitter_->Started()) return std::min(nextSend_, jitter_->Next());
-    return nextSend_;
+void RtpMediaStreamSource::PlayOutDue(int32_t now) {
+    const int32_t lead = packetTime_ / 2;
+    // Bounded, so that a thread that stalled catches up over a few steps.
+    constexpr int kMostFramesPerStep = 16;
+    for (int played = 0; played < kMostFramesPerStep && jitter_->Started(); ++played) {
+        const int32_t next = jitter_->Next();
+        if (next > now + lead) return;
+        PlayOut(std::max(now, next));
+    }
 }
 
 int32_t RtpMediaStreamSource::ReceiveStep(int32_t now) {
@@ -210,6 +210,9 @@ int32_t RtpMediaStreamSource::ReceiveStep(int32_t now) {
 
 bool RtpMediaStreamSource::TakeArrived(int32_t now) {
     const bool receiving = Receives();
+    const int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
     OrtpSession::Packet packet;
     std::size_t taken = 0;
     for (; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
@@ -219,11 +222,19 @@ bool RtpMediaStreamSource::TakeArrived(int32_t now) {
             const int32_t duration =
                 codec_->EncodedBytesToMilliseconds(static_cast<int32_t>(packet.length));
             const auto timestamp = static_cast<int32_t>(packet.timestamp / (clockRate_ / 1000));
+            // Packets wait in the socket until the step: the jitter buffer
+            // wants the time they came. A stamp from a clock that was set
+            // meanwhile counts as now.
+            const int64_t waitedMs = (nowUs - packet.arrivalUs) / 1000;
+            const int32_t arrival =
+                packet.arrivalUs > 0 && waitedMs >= 0 && waitedMs <= kLongestWaitMs
+                    ? now - static_cast<int32_t>(waitedMs)
+                    : now;
             Payload* payload = freePayloads_.back();
             freePayloads_.pop_back();
             payload->length = packet.length;
             std::copy_n(packet.payload, packet.length, payload->bytes.begin());
-            if (jitter_->Put(payload, duration, timestamp, now) != JitterBuffer::kBuffered) {
+            if (jitter_->Put(payload, duration, timestamp, arrival) != JitterBuffer::kBuffered) {
                 ReleasePayload(payload);
             }
         } else if (packet.payloadType == settings_.receiveEventPayloadType && packet.length > 0 &&

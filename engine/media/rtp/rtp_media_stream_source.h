@@ -30,12 +30,15 @@ namespace CrvMedia {
 // codec of the engine encodes and decodes (the RTP clock of the wide Speex
 // identifiers is 16 or 32 kHz, but their audio is narrowband). One thread per
 // started source, at the lowest real-time priority (never above a sound
-// callback's), sleeps in poll() on the RTP and RTCP sockets until a packet
-// arrives or its next deadline: arrivals go to the jitter buffer
-// (payload-type filter, digits reported), and on their deadlines it plays out
-// (decode or conceal into the receive ring), sends on a fixed cadence (one
-// codec frame per packet time, then the DTMF sender) and records. Received payloads live in storage
-// made at Open: no packet allocates.
+// callback's), wakes once per packet time, on the send cadence: it takes the
+// packets that arrived (into the jitter buffer at the kernel's receive time,
+// payload-type filter, digits reported), plays out every frame due within
+// half a packet time either side (decode or conceal into the receive ring),
+// sends (one codec frame per packet time, then the DTMF sender) and records.
+// A frame thus plays at most half a packet time early or late, well inside
+// the jitter buffer's delay, and a call costs one wake-up per packet time
+// rather than one per arrival, send and playout. Received payloads live in
+// storage made at Open: no packet allocates.
 //
 // Ownership: the source owns its session, codec, rings and jitter buffer.
 // Threads: the owner (the SIP call, on the SIP thread) makes, opens, starts,
@@ -137,13 +140,13 @@ class RtpMediaStreamSource : public MediaStreamSource {
     // at its per-step limit with packets left.
     bool TakeArrived(int32_t now);
     void PlayOut(int32_t now);
+    // Under the session mutex: every frame due by now + half a packet time.
+    void PlayOutDue(int32_t now);
     void ReportDigits();
     void WriteReceived(const int16_t* samples, int32_t count);
     void SendDtmfPackets(int32_t now);
     void ReleaseBufferedFrames();
     void ReleasePayload(void* payload);
-    // Under the session mutex: the earliest send or playout deadline.
-    int32_t NextDeadline() const;
     bool Receives() const;
     bool Sends() const;
 

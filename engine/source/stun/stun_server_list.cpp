@@ -291,13 +291,15 @@ std::optional<bool> StunServerList::usable(std::int32_t serverId) {
     return read(serverId, [](StunServer& server) { return server.usable(); });
 }
 
-void StunServerList::poll() {
+bool StunServerList::poll() {
     StunPollResults results;
+    bool servers = false;
     {
         const std::lock_guard lock(mutex_);
         if (!environment_.channel) {
-            return;
+            return false;
         }
+        servers = !servers_.empty();
         StunChannel& channel = *environment_.channel;
         const std::int64_t nowMs = now();
         std::array<std::uint8_t, kDatagramLimit> buffer;
@@ -325,6 +327,7 @@ void StunServerList::poll() {
         }
     }
     deliver(std::move(results));
+    return servers;
 }
 
 std::optional<StunEndpoint> StunServerList::userMapping(std::int32_t userId) {

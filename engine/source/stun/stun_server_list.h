@@ -80,8 +80,9 @@ class StunServerList {
     // its pair in the SDP (the port then goes back to the pool with the call).
 
     // SIP thread, every 100 ms: reads the answers, resends, refreshes, maps
-    // ports and posts the results.
-    void poll();
+    // ports and posts the results. False when there is no server to run
+    // (the SIP thread then polls seldom).
+    bool poll();
     // Any thread: the public pair of the request channel as the user's
     // server reports it, while that server is usable.
     std::optional<StunEndpoint> userMapping(std::int32_t userId);

@@ -281,10 +281,11 @@ TEST_F(CallCompanionsTest, DialBoxMenuAndAlwaysOnTop) {
     EXPECT_FALSE(pad.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
-// Devices are chosen by their exact name and direction: a playback-only and a capture-only
-// device (ALSA devices of the test's own beside the JACK server) are found and set; an
-// unknown name, and the name of a device that records and plays, are logged as not found
-// and change nothing.
+// Devices are chosen by their exact name and a direction they have: a playback-only and a
+// capture-only device (ALSA devices of the test's own beside the JACK server) are found for
+// their direction only and set; a device that records and plays (the engine's null device,
+// always listed) is found and set for every use; an unknown name is logged as not found and
+// changes nothing.
 TEST_F(CallCompanionsTest, SoundDevicesAreChosenByName) {
     const QByteArray jackOnly = qgetenv("ALSA_CONFIG_PATH");
     const QString config = home_.filePath("asound.conf");
@@ -312,19 +313,19 @@ TEST_F(CallCompanionsTest, SoundDevicesAreChosenByName) {
         }
         return -1;
     };
-    QString both;
-    for (int i = 0; i < engine.GetNumberOfAudioDevices(); ++i) {
-        const RingovaAudioDeviceInfo* info = engine.GetAudioDeviceInfo(i);
-        if (engine.GetAudioDeviceType(info) == 2) both = QString::fromUtf8(info->name);
-    }
 
     const QString speaker = QStringLiteral("ringova_test_speaker");
     const QString microphone = QStringLiteral("ringova_test_microphone");
+    const QString null = QStringLiteral("Null device");
     ASSERT_NE(indexOf(speaker, 1), -1) << "the engine does not list the playback-only device";
     ASSERT_NE(indexOf(microphone, 0), -1) << "the engine does not list the capture-only device";
+    ASSERT_NE(indexOf(null, 2), -1) << "the engine does not list its null device";
     EXPECT_EQ(audio.FindDevice(speaker, 1), indexOf(speaker, 1));
     EXPECT_EQ(audio.FindDevice(speaker, 0), -1) << "a playback device chosen for recording";
     EXPECT_EQ(audio.FindDevice(microphone, 0), indexOf(microphone, 0));
+    EXPECT_EQ(audio.FindDevice(microphone, 1), -1) << "a recording device chosen for playback";
+    EXPECT_EQ(audio.FindDevice(null, 0), indexOf(null, 2));
+    EXPECT_EQ(audio.FindDevice(null, 1), indexOf(null, 2));
     audio.SetOutputDevice(speaker);
     EXPECT_EQ(engine.GetCurrentOutputDevice(), indexOf(speaker, 1));
     EXPECT_EQ(audio.OutputDevice, speaker);
@@ -333,16 +334,24 @@ TEST_F(CallCompanionsTest, SoundDevicesAreChosenByName) {
     EXPECT_EQ(audio.InputDevice, microphone);
 
     log_.clear();
-    for (const QString& absent : {QStringLiteral("No Such Card"), both}) {
-        if (absent.isEmpty()) continue;
-        SCOPED_TRACE(absent.toStdString());
-        audio.SetInputDevice(absent);
-        EXPECT_EQ(engine.GetCurrentInputDevice(), indexOf(microphone, 0));
-        EXPECT_EQ(audio.InputDevice, microphone);
-        EXPECT_TRUE(log_.join('\n').contains(
-            TTextSource::Subst(1, absent, Text("error_input_device_not_found"))))
-            << log_.join('\n').toStdString();
-    }
+    audio.SetInputDevice(QStringLiteral("No Such Card"));
+    EXPECT_EQ(engine.GetCurrentInputDevice(), indexOf(microphone, 0));
+    EXPECT_EQ(audio.InputDevice, microphone);
+    EXPECT_TRUE(log_.join('\n').contains(TTextSource::Subst(1, QStringLiteral("No Such Card"),
+                                                            Text("error_input_device_not_found"))))
+        << log_.join('\n').toStdString();
+
+    // A saved null-device choice, as the options store it for each list.
+    log_.clear();
+    audio.SetInputDevice(null);
+    audio.SetOutputDevice(null);
+    audio.SetRingDevice(null);
+    EXPECT_EQ(engine.GetCurrentInputDevice(), indexOf(null, 2));
+    EXPECT_EQ(engine.GetCurrentOutputDevice(), indexOf(null, 2));
+    EXPECT_EQ(audio.InputDevice, null);
+    EXPECT_EQ(audio.OutputDevice, null);
+    EXPECT_EQ(audio.RingingDevice, null);
+    EXPECT_TRUE(log_.isEmpty()) << log_.join('\n').toStdString();
 }
 
 }  // namespace

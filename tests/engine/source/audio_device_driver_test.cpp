@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -236,6 +237,34 @@ TEST_F(AudioDeviceDriverTest, TwoSoundsAreMixedPowerWeightedIntoWhatTheDevicePla
     // the way back to 16 bits truncates 2500 to 2499.
     EXPECT_GT(heard.LongestRunWithin(2499, 2500), 1600U) << "at least 200 ms of the mix";
     EXPECT_EQ(heard.LongestRunWithin(3001, 4000), 0U) << "never louder than the loudest";
+}
+
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Left idle, the driver unloads PortAudio and with it the JACK client, whose
+// thread would otherwise wake the process every period; the next source
+// loads it again and hears the device.
+TEST_F(AudioDeviceDriverTest, AnIdleDriverLeavesTheSoundServerAndComesBackForTheNextSource) {
+    StartServer(8000);
+    EXPECT_TRUE(driver_.PortAudioLoaded());
+    const std::size_t loadedThreads = ThreadCount();
+    ASSERT_TRUE(WaitFor([&] { return !driver_.ReleaseWhenIdle(); },
+                        std::chrono::milliseconds(AudioDeviceDriver::kIdleReleaseMs + 2000)));
+    EXPECT_FALSE(driver_.StreamsOpen());
+    EXPECT_LT(ThreadCount(), loadedThreads) << "the JACK client's threads are gone";
+    EXPECT_STREQ(driver_.DeviceInfo(0)->name, "system") << "the list outlives PortAudio";
+
+    CaptureSource capture;
+    ASSERT_EQ(driver_.Attach(2, &capture), Result::Ok);
+    EXPECT_TRUE(driver_.PortAudioLoaded());
+    EXPECT_TRUE(WaitFor([&] { return capture.samples.load() > 2400; }, 2000ms));
+    ASSERT_EQ(driver_.Detach(2, capture.GetId()), Result::Ok);
+    EXPECT_TRUE(driver_.ReleaseWhenIdle()) << "a source that just left keeps it loaded";
 }
 
 TEST_F(AudioDeviceDriverTest, MicrophoneTableReceivesTheDeviceClockAndMuteStopsIt) {
