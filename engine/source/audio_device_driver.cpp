@@ -1,8 +1,11 @@
 #include "audio_device_driver.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <portaudio.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "appl_event_queue.h"
@@ -26,6 +29,22 @@ struct StreamConfiguration {
     int outChannels;
     bool duplex;
 };
+
+// Terminating PortAudio makes ALSA unload its plugins and the libraries they
+// pulled in (PulseAudio's and JACK's clients, codecs), whose global state
+// goes with them and is allocated anew on the next load: every idle release
+// would leak it. A plugin pinned once stays mapped for the process.
+void PinAlsaPlugins() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name != nullptr &&
+                std::strstr(info->dlpi_name, "/alsa-lib/libasound_module_") != nullptr) {
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
 
 constexpr StreamConfiguration kConfigurations[] = {
     {1, 1, true}, {2, 2, true}, {1, 2, true}, {2, 2, false}};
@@ -168,6 +187,7 @@ bool AudioDeviceDriver::ReleaseWhenIdle() {
     if (paLoaded_ && !NullSelected() && !running_.load() && tables_->AllEmpty() &&
         MediaClockMs() - idleSinceMs_ >= kIdleReleaseMs) {
         CloseLocked();
+        PinAlsaPlugins();
         Pa_Terminate();
         paLoaded_ = false;
     }
