@@ -22,6 +22,9 @@ const char* PinnedAddress() {
 }  // namespace
 
 std::unique_ptr<AudioLayer> ProductionEngineFactory::makeAudioLayer() {
+    // The engine log opens with each start, first, so that what the sound
+    // layer's device probing and the SIP stack report both reach it.
+    EngineLog::Open("logfile.txt", "Ringova");
     auto audio = std::make_unique<CrvMedia::AudioDeviceDriver>();
     audio_ = audio.get();
     return audio;
@@ -29,8 +32,6 @@ std::unique_ptr<AudioLayer> ProductionEngineFactory::makeAudioLayer() {
 
 std::unique_ptr<SipManager> ProductionEngineFactory::makeSipManager(ApplEventHandler& handler,
                                                                     std::uint16_t sipPort) {
-    // The engine log opens with each start; the SIP stack's logging goes there.
-    EngineLog::Open("logfile.txt", "Ringova");
     SipCallManager::Settings settings;
     settings.requestedPort = sipPort;
     settings.audio = audio_;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "alsa_error_log.h"
 #include "appl_event_queue.h"
 #include "appl_events.h"
 #include "device_rate_converter.h"
@@ -87,6 +88,7 @@ Result AudioDeviceDriver::start(std::int32_t sampleRate) {
     // library (nor its plugins), which is most of a small process's memory.
     portAudio_ = !NullSoundDevice::Only();
     if (portAudio_) {
+        RouteAlsaErrorsToEngineLog();
         if (const PaError error = Pa_Initialize(); error != paNoError) return DeviceError(error);
         paLoaded_ = true;
     }
