@@ -5,7 +5,8 @@
 # under the given label (for example engine.api or client), so that
 # `ctest -L engine` selects a component. REAL_TIME tests measure an audio
 # clock or a packet cadence; they run alone, so that a parallel test's load
-# does not skew what they measure.
+# does not skew what they measure. Every test runs in a network namespace of
+# its own where the host allows it (tests/support/run_in_own_network).
 function(ringova_add_test name)
   cmake_parse_arguments(ARG "REAL_TIME" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -14,7 +15,10 @@ function(ringova_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES}
+    ${PROJECT_SOURCE_DIR}/tests/support/leak_suppressions.cpp)
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/run_in_own_network)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
                         ringova_compiler_options)
   target_compile_definitions(${name} PRIVATE

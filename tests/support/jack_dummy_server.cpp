@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -62,6 +65,11 @@ std::vector<std::string> Arguments(const std::string& name, int rate, int period
                  std::to_string(period), "-w", std::to_string(period * 1000000LL / rate), "-C",
                  std::to_string(kChannels), "-P", std::to_string(kChannels)});
     return argv;
+}
+
+std::string ReadLog(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& argv) {
@@ -121,6 +129,9 @@ bool JackDummyServer::Start(const std::string& name, int rate, int period) {
             pid_ = 0;
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
+            // The log lives in the test's own /tmp, gone once it ends.
+            std::fprintf(stderr, "jackd %s did not come up; its log:\n%s\n", name.c_str(),
+                         ReadLog(log).c_str());
             return false;
         }
         std::this_thread::sleep_for(50ms);
