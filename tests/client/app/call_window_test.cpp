@@ -3,6 +3,8 @@
 // server at 8 kHz (a tone source feeds its capture, a probe listens to its playback), and
 // baresip on 127.0.0.1 is the other party.
 
+#include <QClipboard>
+
 #include "call_window_fixture.h"
 #include "pulse_mixer.h"
 #include "transfer_form.h"
@@ -10,7 +12,8 @@
 namespace {
 
 // Typed number, dial button, the peer answers: talking with audio both ways and a running
-// call time; the microphone mute silences what the peer gets; hang-up ends it there.
+// call time, the number copied by a double click on the line; the microphone mute
+// silences what the peer gets; hang-up ends it there.
 TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
     BaresipPeer peer("window-dial", kPeerTone, "bob");
     RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
@@ -22,6 +25,9 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
     ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s)) << "see " << peer.logPath();
     const auto answered = std::chrono::steady_clock::now();
     EXPECT_EQ(line.RemoteNumber, "bob");
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(client_->MainWindow().LineButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "bob") << "a double click copies the number";
     EXPECT_FALSE(Control<TCvBitmapButton>("SkinDialB")->isEnabled());
     EXPECT_TRUE(Control<TCvBitmapButton>("SkinHangupB")->isEnabled());
     ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
@@ -79,7 +85,8 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
 }
 
 // The peer calls: the line rings and the ring sound plays; the dial button answers, audio
-// flows both ways; the peer hangs up and the line is idle again.
+// flows both ways and the speaker button silences it here; the peer hangs up and the line
+// is idle again.
 TEST_F(CallWindowTest, IncomingCallRingsIsAnsweredAndEndedByThePeer) {
     BaresipPeer peer("window-incoming", kPeerTone, "bob");
     RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
@@ -109,6 +116,12 @@ TEST_F(CallWindowTest, IncomingCallRingsIsAnsweredAndEndedByThePeer) {
     Run(2500ms);
     EXPECT_EQ(speaker.DominantFrequency(1s), kPeerTone);
     EXPECT_LT(speaker.ToneAmplitude(480, 1s), 0.01) << "the ring went on after the answer";
+    // The speaker button silences the call here; the peer still gets the microphone.
+    Click("SkinOutputMuteB");
+    EXPECT_TRUE(line.OutputMuted);
+    Run(1000ms);
+    EXPECT_LT(speaker.ToneAmplitude(kPeerTone, 500ms), 0.005)
+        << "the speaker mute let the call through";
 
     ASSERT_TRUE(peer.Hangup());
     ASSERT_TRUE(Until([&] { return line.State() == lsIdle; }, 5s));
@@ -289,6 +302,37 @@ TEST_F(CallWindowTest, SeventhSimultaneousCallIsRejected) {
         EXPECT_EQ(lines().Line(i).State(), lsIdle) << "line " << i + 1;
     }
     EXPECT_EQ(callers.Wait(10s), 0) << callers.Messages();
+}
+
+// The codec lists reach the engine: the global one (u-law, then a-law) makes the offer
+// unless the account has a list of its own (a-law only); telephone events follow either.
+// The call runs with the first codec offered.
+TEST_F(CallWindowTest, TheCodecListsMakeTheOffer) {
+    BaresipPeer peer("window-codecs", kPeerTone, "bob");
+    const struct {
+        std::vector<int> accountCodecs;
+        std::string offered;  // the payload types of the INVITE's audio line
+        int codec;
+    } cases[] = {{{}, "0 8 101", 0}, {{6}, "8 101", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered);
+        ASSERT_TRUE(WritePeerAccountHome(home_.path(), peer.port(), c.accountCodecs));
+        LaunchClient();
+        RingovaTest::TsharkCapture capture("udp", TestDirectory("window-codecs") + "/offer.pcapng");
+        Type(QStringLiteral("bob"));
+        Click("SkinDialB");
+        TPhoneLine& line = lines().Line(0);
+        ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s))
+            << "see " << peer.logPath();
+        EXPECT_TRUE(Until([&] { return line.Codec == c.codec; }, 2s)) << line.Codec;
+        Click("SkinHangupB");
+        capture.Stop();
+        const auto offers = capture.Dissect("-Y \"sip.Method == INVITE\" -T fields -e sdp.media");
+        ASSERT_FALSE(offers.empty());
+        EXPECT_NE(offers.front().find("RTP/AVP " + c.offered + "\n"), std::string::npos)
+            << offers.front();
+        client_.reset();
+    }
 }
 
 // The whole road through a registrar: the client's account registers at kamailio at
