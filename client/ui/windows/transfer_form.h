@@ -1,23 +1,16 @@
 #pragma once
 
-#include "skinned_dialog.h"
-
-class QLineEdit;
+#include "line_question_dialog.h"
 
 // Asks for the number the current call is handed to. UI thread only.
-class TTransferF : public TSkinnedDialog {
+class TTransferF : public TLineQuestionDialog {
     Q_OBJECT
   public:
-    static constexpr int kMaxNumberLength = 100;
-
     explicit TTransferF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
 
     // Starts empty and asks modally: mrOk or mrCancel.
     int Ask();
     // What was typed, without surrounding spaces.
     QString Number() const;
-    QLineEdit* NumberE() const { return number_; }
-
-  private:
-    QLineEdit* number_;
+    QLineEdit* NumberE() const { return Edit(); }
 };
