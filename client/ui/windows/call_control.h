@@ -44,8 +44,6 @@ class TCallControl : public QObject {
     void DialWithAccount(const QString& number, TAccount* account);
     // Keys pressed in this companion window are handled as if pressed in the main window.
     void AddKeyWindow(QWidget* window);
-    // Null until the first transfer asked for a number.
-    TTransferF* TransferDialog() const { return transfer_.get(); }
 
   signals:
     // A key sent this digit (0..15) on the current line.

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 
 #include "../private_session_bus.h"
 #include "always_on_top.h"
@@ -243,7 +244,8 @@ TEST_F(CallCompanionsTest, DtmfPadAndClipboardDuringACall) {
 // The dial box's menu edits its text through the clipboard; with part of the text
 // selected, Cut leaves exactly the rest. Always on top, switched in the tray menu, holds
 // for the main window and its companion windows without moving them, and is the stored
-// setting. The pad and the quick dial list stay docked beside the moving main window.
+// setting. The pad and the quick dial list stay docked beside the moving main window and
+// go to the tray with it.
 TEST_F(CallCompanionsTest, DialBoxMenuAndAlwaysOnTop) {
     StartClient(9);
     TDialBoxMenu* menu = companions().DialBoxMenu();
@@ -305,6 +307,16 @@ TEST_F(CallCompanionsTest, DialBoxMenuAndAlwaysOnTop) {
     main.move(0, main.y() + 30);
     Run(200ms);
     docked();
+
+    // A click on the tray icon hides the window with its companions and brings them back.
+    emit main.TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_FALSE(list.isVisible());
+    emit main.TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(pad.isVisible());
+    EXPECT_TRUE(list.isVisible());
 }
 
 // Devices are chosen by their exact name and a direction they have: a playback-only and a
