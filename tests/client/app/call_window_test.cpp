@@ -4,8 +4,11 @@
 // baresip on 127.0.0.1 is the other party.
 
 #include <QClipboard>
+#include <QMenu>
+#include <QRadioButton>
 
 #include "call_window_fixture.h"
+#include "forwarding_form.h"
 #include "pulse_mixer.h"
 #include "transfer_form.h"
 
@@ -333,6 +336,41 @@ TEST_F(CallWindowTest, TheCodecListsMakeTheOffer) {
             << offers.front();
         client_.reset();
     }
+}
+
+// Instant forwarding, chosen in the tray menu's dialog: an incoming call is answered and
+// handed to the target at once, without ringing. The peer takes the transfer but cannot
+// reach carol, which comes back as the transfer's failure while the call goes on.
+TEST_F(CallWindowTest, InstantForwardingAnswersAndHandsTheCallOn) {
+    BaresipPeer peer("window-forward", kPeerTone, "bob");
+    StartClient(peer.port());
+    QAction* forwarding = nullptr;
+    for (QAction* action : client_->MainWindow().TrayMenu()->actions()) {
+        if (action->text() == client_->Vars().Texts().GetText("forwarding_caption"))
+            forwarding = action;
+    }
+    ASSERT_NE(forwarding, nullptr);
+    QTimer::singleShot(200ms, [] {
+        auto* dialog = qobject_cast<TForwardingF*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        QTest::mouseClick(dialog->ModeButton(TForwardingF::kInstantForward), Qt::LeftButton);
+        QTest::keyClicks(dialog->Target->lineEdit(), QStringLiteral("carol"));
+        QTest::mouseClick(dialog->OkB, Qt::LeftButton);
+    });
+    forwarding->trigger();
+    ASSERT_TRUE(client_->Vars().ForwardingEnabled);
+    EXPECT_TRUE(forwarding->isChecked());
+
+    ASSERT_TRUE(peer.Dial("sip:alice@127.0.0.1:" + std::to_string(kClientSipPort)));
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.Forwarded; }, 10s)) << "see " << peer.logPath();
+    EXPECT_EQ(line.State(), lsTalking);
+    EXPECT_TRUE(Until([&] { return line.StatusText.startsWith("Transfer failed ("); }, 10s))
+        << line.StatusText.toStdString();
+    EXPECT_EQ(line.State(), lsTalking);
+    EXPECT_EQ(client_->Vars().MissedCalls, 0);
+    Click("SkinHangupB");
+    EXPECT_EQ(line.State(), lsIdle);
 }
 
 // The whole road through a registrar: the client's account registers at kamailio at
