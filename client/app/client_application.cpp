@@ -15,24 +15,29 @@
 
 #include "about_form.h"
 #include "account_file_import.h"
+#include "address_book_form.h"
+#include "always_on_top.h"
 #include "call_companions.h"
 #include "call_control.h"
 #include "call_event_handlers.h"
 #include "call_info_form.h"
 #include "client_options_operations.h"
 #include "command_line.h"
+#include "companion_dock.h"
 #include "configuration_file.h"
 #include "configuration_key.h"
 #include "cv_bitmap_button.h"
 #include "data_windows.h"
 #include "engine_password_cipher.h"
 #include "forwarding_form.h"
+#include "history_form.h"
 #include "log_form.h"
 #include "messagebox_form.h"
 #include "network_change_monitor.h"
 #include "phone_engine.h"
 #include "phone_lines.h"
 #include "power_events.h"
+#include "quick_dial_form.h"
 #include "reregistration_scheduler.h"
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
@@ -146,8 +151,9 @@ void TClientApplication::Start() {
     main_->DisableAdvertisedButtons();
     auto* calls = new TCallControl(*main_, *vars_, library_, *lines_);
     calls_ = calls;
+    auto* dock = new TCompanionDock(*main_, *vars_);
     dataWindows_ =
-        new TDataWindows(*main_, *vars_, [calls](const QString& number, TAccount* account) {
+        new TDataWindows(*main_, *vars_, *dock, [calls](const QString& number, TAccount* account) {
             calls->DialWithAccount(number, account);
         });
     connect(dataWindows_, &TDataWindows::ErrorMessage, this, &TClientApplication::ShowError);
@@ -170,13 +176,18 @@ void TClientApplication::Start() {
         main_->raise();
     });
     companions_ = new TCallCompanions(
-        *vars_, *main_, *lines_, *calls,
+        *vars_, *main_, *lines_, *calls, *dock,
         options_.NotificationBus.isEmpty()
             ? QDBusConnection::sessionBus()
             : QDBusConnection::connectToBus(options_.NotificationBus, options_.NotificationBus));
+    TAlwaysOnTop& onTop = companions_->AlwaysOnTop();
+    onTop.AddWindow(dataWindows_->History());
+    onTop.AddWindow(dataWindows_->AddressBook());
+    onTop.AddWindow(dataWindows_->QuickDial());
 
     connect(main_.get(), &TRingovaMainF::ShowLogRequested, log_.get(), &TLogF::ShowLog);
     connect(main_.get(), &TRingovaMainF::AboutRequested, this, [this] {
+        if (QApplication::activeModalWidget() != nullptr) return;
         TAboutF about(*vars_, QString::fromLatin1(library_.GetLibraryVersion()), main_.get());
         about.Execute();
     });
@@ -184,7 +195,7 @@ void TClientApplication::Start() {
     connect(vars_->AccountSystem.get(), &TAccountSystem::ErrorMessage, this,
             &TClientApplication::ShowError);
     optionsOperations_ = std::make_unique<TClientOptionsOperations>(
-        *engine_, library_, *vars_, *lines_, *main_, cipher_.get(), ConfigurationPath(),
+        *engine_, library_, *vars_, *lines_, *main_, onTop, cipher_.get(), ConfigurationPath(),
         [this](const QString& caption, const QString& text) { ShowError(caption, text); });
     connect(main_.get(), &TRingovaMainF::OptionsRequested, this, &TClientApplication::OpenOptions);
     if (auto* button =

@@ -15,7 +15,6 @@
 #include "address_book_form.h"
 #include "audio_devices_options_frame.h"
 #include "audio_general_options_frame.h"
-#include "call_control.h"
 #include "call_info_form.h"
 #include "codec_options_frame.h"
 #include "corvane_voip_library.h"
@@ -40,6 +39,7 @@
 #include "sip_account_options_frame.h"
 #include "skinned_phone_variables.h"
 #include "stun_options_frame.h"
+#include "transfer_form.h"
 #include "treeview_options_form.h"
 
 namespace {
@@ -158,7 +158,8 @@ int main(int argc, char* argv[]) {
     ok &= Shoot(mainWindow, out.filePath("main_window.png"));
 
     // Calls on the lines. The engine is bound but not started: its call exports answer
-    // "not initialised", which is all the pictures need.
+    // "not initialised", which is all the pictures need. The main window in a call is
+    // photographed by the call window tests, in real calls.
     TCorvaneVoipLibrary engine;
     QString error;
     if (!engine.Load({QStringLiteral(RINGOVA_ENGINE_PATH)}, error)) {
@@ -167,27 +168,17 @@ int main(int argc, char* argv[]) {
     }
     {
         TPhoneLines lines(engine, vars);
-        TCallControl calls(mainWindow, vars, engine, lines);
-        calls.AttachLineButtons();
-        calls.ShowVolumes();
         TPhoneLine& first = lines.Line(0);
         first.CallId = 1;
         first.RemoteNumber = QStringLiteral("201");
         first.SetState(lsRinging);
-        calls.Refresh();
-        ok &= Shoot(mainWindow, out.filePath("main_window_ringing.png"));
         first.SetState(lsTalking);
         first.StartTime = first.StartTime.addSecs(-83);
         first.RingDuration = 4000;
-        calls.Refresh();
-        ok &= Shoot(mainWindow, out.filePath("main_window_talking.png"));
         TPhoneLine& second = lines.Line(1);
         second.CallId = 2;
         second.RemoteNumber = QStringLiteral("305");
         second.SetState(lsRinging);
-        first.ToggleHold();
-        calls.Refresh();
-        ok &= Shoot(mainWindow, out.filePath("main_window_on_hold.png"));
 
         TDTMFF pad(vars, lines);
         pad.FlashDigit(5);
@@ -199,6 +190,13 @@ int main(int argc, char* argv[]) {
             question.done(TIncomingCallReactionF::mrIgnore);
         });
         question.Ask(second.RemoteNumber);
+        TTransferF transfer(vars);
+        QTimer::singleShot(0, &transfer, [&] {
+            transfer.NumberE()->setText(QStringLiteral("305"));
+            ok &= Shoot(transfer, out.filePath("transfer_dialog.png"));
+            transfer.done(TTransferF::mrCancel);
+        });
+        transfer.Ask();
 
         first.ToggleHold();
 

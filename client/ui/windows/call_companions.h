@@ -6,6 +6,7 @@
 class QDBusConnection;
 class TAlwaysOnTop;
 class TCallControl;
+class TCompanionDock;
 class TDialBoxMenu;
 class TDTMFF;
 class TIncomingCallAlert;
@@ -21,11 +22,9 @@ class TSkinnedPhoneVariables;
 class TCallCompanions : public QObject {
     Q_OBJECT
   public:
-    // Gap between the main window's top and the docked pad in the compact layouts.
-    static constexpr int kDockTopOffset = 15;
-
     TCallCompanions(TSkinnedPhoneVariables& vars, TRingovaMainF& window, TPhoneLines& lines,
-                    TCallControl& calls, const QDBusConnection& notificationBus);
+                    TCallControl& calls, TCompanionDock& dock,
+                    const QDBusConnection& notificationBus);
     ~TCallCompanions() override;
 
     TDTMFF& DtmfPad() const { return *pad_; }
@@ -37,8 +36,6 @@ class TCallCompanions : public QObject {
 
     // Shows the pad when hidden, hides it when shown.
     void ToggleDtmfPad();
-    // Places the pad beside the main window.
-    void Dock();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +43,7 @@ class TCallCompanions : public QObject {
   private:
     TSkinnedPhoneVariables& vars_;
     TRingovaMainF& window_;
+    TCompanionDock& dock_;
     std::unique_ptr<TDTMFF> pad_;
     std::unique_ptr<TIncomingCallReactions> reactions_;
     TIncomingCallAlert* alert_;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 #include "phone_lines.h"
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
+#include "transfer_form.h"
 
 namespace {
 
@@ -84,6 +84,8 @@ TCallControl::TCallControl(TRingovaMainF& window, TSkinnedPhoneVariables& vars,
     connect(&refresh_, &QTimer::timeout, this, &TCallControl::Tick);
     refresh_.start();
 }
+
+TCallControl::~TCallControl() = default;
 
 template <typename T>
 T* TCallControl::Find(const char* name) const {
@@ -231,14 +233,10 @@ void TCallControl::Transfer() {
     const TPhoneLine& current = lines_.Current();
     if (current.State() != lsTalking) return;
     const int callId = current.CallId;
-    // A plain number prompt until the skinned transfer dialog exists. Events keep coming
-    // while it is open, so the line is looked up again afterwards.
-    bool accepted = false;
-    const QString target =
-        QInputDialog::getText(&window_, vars_.Skin().GetText(QStringLiteral("transfer_caption")),
-                              vars_.Skin().GetText(QStringLiteral("transfer_number")),
-                              QLineEdit::Normal, QString(), &accepted)
-            .trimmed();
+    if (transfer_ == nullptr) transfer_ = std::make_unique<TTransferF>(vars_, &window_);
+    // Events keep coming while the dialog asks, so the line is looked up again afterwards.
+    const bool accepted = transfer_->Ask() == TTransferF::mrOk;
+    const QString target = transfer_->Number();
     TPhoneLine* line = lines_.FindLineByCall(callId);
     if (!accepted || target.isEmpty() || line == nullptr || line->State() != lsTalking) return;
     // An accepted transfer reports its outcome as an event.
@@ -258,13 +256,16 @@ void TCallControl::ResetHistoryButton() {
 void TCallControl::Refresh() {
     const TPhoneLine& line = lines_.Current();
     if (auto* caller = Find<QLabel>("SkinCallerIDL")) {
-        caller->setText(
+        const QString text =
             line.State() == lsIdle
                 ? QString()
                 : TTextSource::Subst(
                       1, line.RemoteNumber,
                       vars_.Skin().GetText(line.Incoming ? QStringLiteral("main_caller")
-                                                         : QStringLiteral("main_callee"))));
+                                                         : QStringLiteral("main_callee")));
+        // A long address must not run into the call time beside the label.
+        caller->setText(caller->fontMetrics().elidedText(text, Qt::ElideRight, caller->width()));
+        caller->setToolTip(text);
     }
     UpdateMuteButtons();
     QString time;
@@ -311,6 +312,8 @@ void TCallControl::Tick() {
 bool TCallControl::HandleDtmfKey(int key, Qt::KeyboardModifiers modifiers) {
     TPhoneLine& line = lines_.Current();
     if (line.State() != lsEarlyMedia && line.State() != lsTalking) return false;
+    // Ctrl+C and the like stay the edit and menu keys they are.
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     int digit = -1;
     if (key >= Qt::Key_0 && key <= Qt::Key_9 &&
         (modifiers.testFlag(Qt::KeypadModifier) || !modifiers.testFlag(Qt::ShiftModifier))) {

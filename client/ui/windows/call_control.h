@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <memory>
 
 class QComboBox;
 class TAccount;
@@ -11,6 +12,7 @@ class TPhoneLine;
 class TPhoneLines;
 class TRingovaMainF;
 class TSkinnedPhoneVariables;
+class TTransferF;
 
 // What the main window's controls do to the current line and the engine: dial, answer,
 // hang up, hold, transfer, mute, volumes, DTMF from the keyboard, the line buttons, the
@@ -24,6 +26,7 @@ class TCallControl : public QObject {
 
     TCallControl(TRingovaMainF& window, TSkinnedPhoneVariables& vars,
                  const TCorvaneVoipLibrary& engine, TPhoneLines& lines);
+    ~TCallControl() override;
 
     // Binds the line buttons the window placed; again after they are placed anew.
     void AttachLineButtons();
@@ -67,6 +70,8 @@ class TCallControl : public QObject {
     TPhoneLines& lines_;
     QComboBox* dialBox_;
     QList<QWidget*> keyWindows_;
+    // Created on the first transfer.
+    std::unique_ptr<TTransferF> transfer_;
     QTimer refresh_;
     bool blinkOn_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "always_on_top.h"
 #include "configuration_file.h"
 #include "corvane_voip_library.h"
 #include "phone_engine.h"
@@ -14,7 +15,7 @@
 TClientOptionsOperations::TClientOptionsOperations(TPhoneEngine& engine,
                                                    const TCorvaneVoipLibrary& library,
                                                    TSkinnedPhoneVariables& vars, TPhoneLines& lines,
-                                                   TRingovaMainF& window,
+                                                   TRingovaMainF& window, TAlwaysOnTop& alwaysOnTop,
                                                    const TPasswordCipher* cipher,
                                                    QString configurationPath, ErrorSink showError)
     : engine_(engine),
@@ -22,6 +23,7 @@ TClientOptionsOperations::TClientOptionsOperations(TPhoneEngine& engine,
       vars_(vars),
       lines_(lines),
       window_(window),
+      alwaysOnTop_(alwaysOnTop),
       cipher_(cipher),
       configurationPath_(std::move(configurationPath)),
       showError_(std::move(showError)) {}
@@ -67,7 +69,7 @@ void TClientOptionsOperations::ApplyLevels() {
 }
 
 void TClientOptionsOperations::ApplyAlwaysOnTop() {
-    window_.SetTopmost(vars_.AlwaysOnTop);
+    alwaysOnTop_.Set(vars_.AlwaysOnTop);
 }
 
 void TClientOptionsOperations::ApplyStartWithSession() {

@@ -5,6 +5,7 @@
 
 #include "options_operations.h"
 
+class TAlwaysOnTop;
 class TCorvaneVoipLibrary;
 class TPasswordCipher;
 class TPhoneEngine;
@@ -22,8 +23,9 @@ class TClientOptionsOperations : public TOptionsOperations {
 
     TClientOptionsOperations(TPhoneEngine& engine, const TCorvaneVoipLibrary& library,
                              TSkinnedPhoneVariables& vars, TPhoneLines& lines,
-                             TRingovaMainF& window, const TPasswordCipher* cipher,
-                             QString configurationPath, ErrorSink showError);
+                             TRingovaMainF& window, TAlwaysOnTop& alwaysOnTop,
+                             const TPasswordCipher* cipher, QString configurationPath,
+                             ErrorSink showError);
 
     bool RestartCallManager() override;
     void ApplyRtpSettings() override;
@@ -41,6 +43,7 @@ class TClientOptionsOperations : public TOptionsOperations {
     TSkinnedPhoneVariables& vars_;
     TPhoneLines& lines_;
     TRingovaMainF& window_;
+    TAlwaysOnTop& alwaysOnTop_;
     const TPasswordCipher* cipher_;
     QString configurationPath_;
     ErrorSink showError_;

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
 
 #include "account_file_import.h"
 #include "address_book_form.h"
+#include "companion_dock.h"
 #include "cv_bitmap_button.h"
 #include "hints_file.h"
 #include "hints_form.h"
@@ -26,10 +26,12 @@ constexpr std::pair<const char*, const char*> kButtonHints[] = {
 
 }  // namespace
 
-TDataWindows::TDataWindows(TRingovaMainF& window, TSkinnedPhoneVariables& vars, Dial dial)
+TDataWindows::TDataWindows(TRingovaMainF& window, TSkinnedPhoneVariables& vars,
+                           TCompanionDock& dock, Dial dial)
     : QObject(&window),
       window_(window),
       vars_(vars),
+      dock_(dock),
       dial_(std::move(dial)),
       history_(std::make_unique<THistoryF>(vars)),
       addressBook_(std::make_unique<TAddressBookF>(vars)),
@@ -66,6 +68,7 @@ TDataWindows::TDataWindows(TRingovaMainF& window, TSkinnedPhoneVariables& vars, 
         }
     }
     window_.installEventFilter(this);
+    dock_.SetQuickDial(quickDial_.get());
 
     importTimer_.setInterval(kImportPollMs);
     connect(&importTimer_, &QTimer::timeout, this, &TDataWindows::RunPendingImport);
@@ -114,39 +117,23 @@ void TDataWindows::ShowContextHint(const QString& name) {
 
 void TDataWindows::ToggleQuickDial() {
     quickDialShown_ = !quickDialShown_;
-    DockCompanionWindows();
     if (!quickDialShown_) {
         quickDial_->hide();
         return;
     }
     quickDial_->SetTopmost(vars_.AlwaysOnTop);
     quickDial_->show();
+    dock_.Dock();
     window_.activateWindow();
-}
-
-void TDataWindows::DockCompanionWindows() {
-    const QRect main = window_.frameGeometry();
-    QPoint at(main.right() + 1, main.top() + kDockOffset);
-    if (vars_.LayoutStyle == 0) {
-        at.setY(window_.mapToGlobal(window_.ClientArea()->pos()).y());
-        const QScreen* screen = window_.screen();
-        if (screen != nullptr &&
-            at.x() + quickDial_->width() > screen->availableGeometry().right()) {
-            at.setX(main.left() - quickDial_->width());
-        }
-    }
-    quickDial_->move(at);
 }
 
 bool TDataWindows::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-            DockCompanionWindows();
-        } else if (event->type() == QEvent::Hide) {
+        if (event->type() == QEvent::Hide) {
             quickDial_->hide();
         } else if (event->type() == QEvent::Show && quickDialShown_) {
-            DockCompanionWindows();
             quickDial_->show();
+            dock_.Dock();
         }
     } else if (event->type() == QEvent::Enter) {
         const QString hint = watched->property("context_hint").toString();

@@ -8,6 +8,7 @@
 class TAccount;
 class TAccountFileImport;
 class TAddressBookF;
+class TCompanionDock;
 class THintsF;
 class THistoryF;
 class TQuickDialF;
@@ -25,10 +26,9 @@ class TDataWindows : public QObject {
     using Dial = std::function<void(const QString& number, TAccount* account)>;
     // Pending imports wait this long between looks for an open dialog.
     static constexpr int kImportPollMs = 500;
-    // Companion windows sit this far below the main window's top (layout styles 1, 2).
-    static constexpr int kDockOffset = 15;
 
-    TDataWindows(TRingovaMainF& window, TSkinnedPhoneVariables& vars, Dial dial);
+    TDataWindows(TRingovaMainF& window, TSkinnedPhoneVariables& vars, TCompanionDock& dock,
+                 Dial dial);
     ~TDataWindows() override;
 
     // Reads the history and address book files and fills the windows.
@@ -40,7 +40,6 @@ class TDataWindows : public QObject {
     // Does nothing while hints are off; the hints file is read on the first request.
     void ShowContextHint(const QString& name);
     void ToggleQuickDial();
-    void DockCompanionWindows();
 
     THistoryF& History() const { return *history_; }
     TAddressBookF& AddressBook() const { return *addressBook_; }
@@ -60,6 +59,7 @@ class TDataWindows : public QObject {
 
     TRingovaMainF& window_;
     TSkinnedPhoneVariables& vars_;
+    TCompanionDock& dock_;
     Dial dial_;
     std::unique_ptr<THistoryF> history_;
     std::unique_ptr<TAddressBookF> addressBook_;

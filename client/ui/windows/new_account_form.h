@@ -1,21 +1,13 @@
 #pragma once
 
-#include "skinned_dialog.h"
+#include "line_question_dialog.h"
 
-class QLineEdit;
-
-// Asks for the name of a new account. Enter is OK (1), Esc is Cancel (2).
-// UI thread only.
-class TNewAccountF : public TSkinnedDialog {
+// Asks for the name of a new account. UI thread only.
+class TNewAccountF : public TLineQuestionDialog {
     Q_OBJECT
   public:
-    static constexpr int kMaxNameLength = 100;
-
     explicit TNewAccountF(TSkinnedPhoneVariables& vars, QWidget* parent = nullptr);
 
-    QLineEdit* NameEdit() const { return name_; }
+    QLineEdit* NameEdit() const { return Edit(); }
     QString Name() const;
-
-  private:
-    QLineEdit* name_;
 };

@@ -370,18 +370,33 @@ void TRingovaMainF::SetUpTray() {
     connect(logAction_, &QAction::triggered, this, &TRingovaMainF::ShowLogRequested);
     connect(aboutAction_, &QAction::triggered, this, &TRingovaMainF::AboutRequested);
     connect(exitAction_, &QAction::triggered, this, &TRingovaMainF::ExitRequested);
+    // The menu's keys work in the main window as well.
+    for (const auto& [action, key] :
+         {std::pair{optionsAction_, Qt::Key_O}, std::pair{logAction_, Qt::Key_L},
+          std::pair{exitAction_, Qt::Key_X}}) {
+        action->setShortcut(QKeySequence(Qt::ALT | key));
+        addAction(action);
+    }
     tray_->setIcon(QApplication::windowIcon());
     tray_->setToolTip(QApplication::applicationDisplayName());
     tray_->setContextMenu(trayMenu_);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-                    show();
-                    raise();
-                    activateWindow();
-                }
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    ToggleVisible();
             });
     tray_->show();
+}
+
+void TRingovaMainF::ToggleVisible() {
+    if (Starting || QApplication::activeModalWidget() != nullptr) return;
+    if (isVisible() && !isMinimized()) {
+        hide();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TRingovaMainF::closeEvent(QCloseEvent* event) {

@@ -35,6 +35,9 @@ class TRingovaMainF : public TCorvaneForm {
     void ShowForwardingState(bool on);
     // The voicemail and conference buttons stay off; their hints say where those live.
     void DisableAdvertisedButtons();
+    // The tray icon's click: hides the shown window to the tray, or brings it back; nothing
+    // during start-up or while a modal dialog is open.
+    void ToggleVisible();
     // Fills the account list (name, registered mark, technology; the default account
     // selected) and sets the register button's look and state from the accounts.
     void ShowAccounts();

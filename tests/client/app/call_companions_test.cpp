@@ -9,16 +9,21 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 
 #include "../private_session_bus.h"
 #include "always_on_top.h"
 #include "call_window_fixture.h"
+#include "companion_dock.h"
+#include "data_windows.h"
 #include "dial_box_menu.h"
 #include "dtmf_form.h"
+#include "history_form.h"
 #include "incoming_call_alert.h"
 #include "incoming_call_reaction_form.h"
 #include "incoming_call_reactions.h"
 #include "notification_server.h"
+#include "quick_dial_form.h"
 
 namespace {
 
@@ -238,7 +243,9 @@ TEST_F(CallCompanionsTest, DtmfPadAndClipboardDuringACall) {
 
 // The dial box's menu edits its text through the clipboard; with part of the text
 // selected, Cut leaves exactly the rest. Always on top, switched in the tray menu, holds
-// for the main window and the pad without moving them, and is the stored setting.
+// for the main window and its companion windows without moving them, and is the stored
+// setting. The pad and the quick dial list stay docked beside the moving main window and
+// go to the tray with it.
 TEST_F(CallCompanionsTest, DialBoxMenuAndAlwaysOnTop) {
     StartClient(9);
     TDialBoxMenu* menu = companions().DialBoxMenu();
@@ -269,16 +276,47 @@ TEST_F(CallCompanionsTest, DialBoxMenuAndAlwaysOnTop) {
     EXPECT_TRUE(main.TrayMenu()->actions().contains(&onTop.Action()));
     EXPECT_FALSE(onTop.Action().isChecked()) << "the stored setting is off";
     Click("SkinShowDTMFB");
+    Click("SkinShowQuickDialB");
+    TQuickDialF& list = client_->DataWindows().QuickDial();
+    ASSERT_TRUE(list.isVisible());
     const QRect where = main.geometry();
+    const QList<TCorvaneForm*> windows{&main, &pad, &list, &client_->DataWindows().History()};
+    const auto onTopCount = [&] {
+        return std::count_if(windows.begin(), windows.end(), [](const TCorvaneForm* window) {
+            return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        });
+    };
     onTop.Action().trigger();
     EXPECT_TRUE(client_->Vars().AlwaysOnTop);
-    EXPECT_TRUE(main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(pad.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(onTopCount(), windows.size());
     EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(list.isVisible());
     EXPECT_EQ(main.geometry(), where);
     onTop.Action().trigger();
-    EXPECT_FALSE(main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_FALSE(pad.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(onTopCount(), 0);
+
+    // The built-in skin's compact layout: the pad left of the window and the list right of
+    // it, a little below its top, wherever it goes (the screen's edge included).
+    const auto docked = [&] {
+        const QRect frame = main.frameGeometry();
+        const int top = frame.top() + TCompanionDock::kTopOffset;
+        EXPECT_EQ(pad.frameGeometry().topRight(), QPoint(frame.left() - 1, top));
+        EXPECT_EQ(list.frameGeometry().topLeft(), QPoint(frame.right() + 1, top));
+    };
+    docked();
+    main.move(0, main.y() + 30);
+    Run(200ms);
+    docked();
+
+    // A click on the tray icon hides the window with its companions and brings them back.
+    emit main.TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_FALSE(list.isVisible());
+    emit main.TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(pad.isVisible());
+    EXPECT_TRUE(list.isVisible());
 }
 
 // Devices are chosen by their exact name and a direction they have: a playback-only and a

@@ -1,16 +1,13 @@
 #pragma once
 
 // The whole client with the real engine, its sound device a JACK dummy server at 8 kHz,
-// driven through its windows as a user would; baresip and other peers on 127.0.0.1 are the
-// other parties.
+// driven through its windows on a private Xvfb display as a user would; baresip and other
+// peers on 127.0.0.1 are the other parties.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QComboBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -20,10 +17,9 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <span>
 
-#include "../qt_test_app.h"
+#include "../xvfb_environment.h"
 #include "call_control.h"
 #include "client_application.h"
 #include "corvane_track_bar_and_progress_bar.h"
@@ -35,7 +31,6 @@
 #include "phone_lines.h"
 #include "ringova_main_form.h"
 #include "sip_peers.h"
-#include "sip_wire.h"
 #include "skinned_phone_variables.h"
 #include "support/baresip_peer.h"
 #include "tone_analysis.h"
@@ -45,6 +40,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 constexpr double kClientTone = 1000;  // into the engine's microphone
 constexpr int kPeerTone = 440;
@@ -108,6 +105,14 @@ class CallWindowTest : public ::testing::Test {
         box->lineEdit()->setFocus();
         box->clearEditText();
         QTest::keyClicks(box->lineEdit(), text);
+    }
+
+    // scripts/screenshots keeps the main window as it looks now for the documentation.
+    void Snapshot(const char* name) {
+        const QString shots = qEnvironmentVariable("RINGOVA_SCREENSHOT_DIR");
+        if (shots.isEmpty()) return;
+        Run(std::chrono::milliseconds(600));  // one refresh of the call time and buttons
+        EXPECT_TRUE(client_->MainWindow().grab().save(shots + "/" + name));
     }
 
     // Runs the window's event loop (and with it the engine's 50 ms poll) until done.

@@ -3,12 +3,20 @@
 // server at 8 kHz (a tone source feeds its capture, a probe listens to its playback), and
 // baresip on 127.0.0.1 is the other party.
 
+#include <QClipboard>
+#include <QMenu>
+#include <QRadioButton>
+
 #include "call_window_fixture.h"
+#include "forwarding_form.h"
+#include "pulse_mixer.h"
+#include "transfer_form.h"
 
 namespace {
 
 // Typed number, dial button, the peer answers: talking with audio both ways and a running
-// call time; the microphone mute silences what the peer gets; hang-up ends it there.
+// call time, the number copied by a double click on the line; the microphone mute
+// silences what the peer gets; hang-up ends it there.
 TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
     BaresipPeer peer("window-dial", kPeerTone, "bob");
     RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
@@ -20,6 +28,9 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
     ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s)) << "see " << peer.logPath();
     const auto answered = std::chrono::steady_clock::now();
     EXPECT_EQ(line.RemoteNumber, "bob");
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(client_->MainWindow().LineButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "bob") << "a double click copies the number";
     EXPECT_FALSE(Control<TCvBitmapButton>("SkinDialB")->isEnabled());
     EXPECT_TRUE(Control<TCvBitmapButton>("SkinHangupB")->isEnabled());
     ASSERT_TRUE(ConnectWithin([&] { return microphone.ConnectTo(kCapturePorts); }, 3s));
@@ -33,13 +44,14 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
     ASSERT_EQ(time.size(), 5) << time.toStdString();
     EXPECT_NEAR(time.left(2).toInt() * 60 + time.mid(3).toInt(), talked, 1.0) << time.toStdString();
+    Snapshot("main_window_talking.png");
 
     // The peer takes the transfer but cannot reach carol: the failure comes back from the
     // peer's report and the call goes on.
     QTimer::singleShot(200ms, [] {
-        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-            prompt->setTextValue(QStringLiteral("carol"));
-            prompt->accept();
+        if (auto* dialog = qobject_cast<TTransferF*>(QApplication::activeModalWidget())) {
+            QTest::keyClicks(dialog->NumberE(), QStringLiteral(" carol "));
+            QTest::keyClick(dialog->NumberE(), Qt::Key_Return);
         }
     });
     Click("SkinTransferB");
@@ -76,7 +88,8 @@ TEST_F(CallWindowTest, DialTalkMuteAndHangUpFromTheWindow) {
 }
 
 // The peer calls: the line rings and the ring sound plays; the dial button answers, audio
-// flows both ways; the peer hangs up and the line is idle again.
+// flows both ways and the speaker button silences it here; the peer hangs up and the line
+// is idle again.
 TEST_F(CallWindowTest, IncomingCallRingsIsAnsweredAndEndedByThePeer) {
     BaresipPeer peer("window-incoming", kPeerTone, "bob");
     RingovaTest::JackToneSource microphone(sound_.Name(), kClientTone, 0.3);
@@ -90,6 +103,14 @@ TEST_F(CallWindowTest, IncomingCallRingsIsAnsweredAndEndedByThePeer) {
     Run(1000ms);
     EXPECT_GT(speaker.ToneAmplitude(440, 1s), 0.05) << "the ring tone is not heard";
     EXPECT_GT(speaker.ToneAmplitude(480, 1s), 0.05) << "the ring tone is not heard";
+    Snapshot("main_window_ringing.png");
+    // The caller's address is cut to its label, whole in the label's hint.
+    auto* caller = Control<QLabel>("SkinCallerIDL");
+    EXPECT_EQ(
+        caller->toolTip(),
+        TTextSource::Subst(1, line.RemoteNumber, client_->Vars().Texts().GetText("main_caller")));
+    EXPECT_LE(caller->fontMetrics().horizontalAdvance(caller->text()), caller->width())
+        << caller->text().toStdString();
 
     Click("SkinDialB");
     ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 5s));
@@ -98,6 +119,12 @@ TEST_F(CallWindowTest, IncomingCallRingsIsAnsweredAndEndedByThePeer) {
     Run(2500ms);
     EXPECT_EQ(speaker.DominantFrequency(1s), kPeerTone);
     EXPECT_LT(speaker.ToneAmplitude(480, 1s), 0.01) << "the ring went on after the answer";
+    // The speaker button silences the call here; the peer still gets the microphone.
+    Click("SkinOutputMuteB");
+    EXPECT_TRUE(line.OutputMuted);
+    Run(1000ms);
+    EXPECT_LT(speaker.ToneAmplitude(kPeerTone, 500ms), 0.005)
+        << "the speaker mute let the call through";
 
     ASSERT_TRUE(peer.Hangup());
     ASSERT_TRUE(Until([&] { return line.State() == lsIdle; }, 5s));
@@ -125,21 +152,45 @@ TEST_F(CallWindowTest, CallEndedWhileRingingCountsAsMissed) {
     EXPECT_EQ(hint, client_->Vars().HistoryHint());
 }
 
-// The volume slider sets the engine's level.
-TEST_F(CallWindowTest, VolumeSliderSetsTheEngineLevel) {
+// The volume sliders set the sound mixer's volumes, the stored ones at start and the
+// chosen ones when moved; PulseAudio's mixer, reached through ALSA's default control,
+// stands in for a sound card's.
+TEST_F(CallWindowTest, VolumeSlidersSetTheMixerVolumes) {
+    PulseMixer mixer("window-volume");
+    const QByteArray jackOnly = qgetenv("ALSA_CONFIG_PATH");
+    qputenv("ALSA_CONFIG_PATH", QByteArray::fromStdString(mixer.AlsaConfig()));
     StartClient(9);
-    auto* slider = Control<TCorvaneTrackBarAndProgressBar>("SkinOutputVolumeTBPB");
-    ASSERT_NE(slider, nullptr);
-    EXPECT_EQ(slider->TrackBarPosition(), 50) << "the stored volume is shown";
-    const int x = slider->PositionToPixel(20);
-    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
-    const int position = slider->TrackBarPosition();
-    EXPECT_NE(position, 50);
-    EXPECT_DOUBLE_EQ(window().Vars().AudioSystem->OutputVolume, position / 100.0);
-    // The engine's level lives in the sound card's mixer; without a card it has none.
-    const double engineLevel = window().Library().GetAudioOutputLevel();
-    if (engineLevel >= 0) {
-        EXPECT_NEAR(engineLevel, position / 100.0, 0.01);
+    qputenv("ALSA_CONFIG_PATH", jackOnly);
+    const TCorvaneVoipLibrary& engine = client_->Library();
+    TAudioSystem& audio = *client_->Vars().AudioSystem;
+    const struct {
+        const char* slider;
+        double TAudioSystem::*stored;
+        decltype(&::GetAudioOutputLevel) engineVolume;
+        std::function<double()> mixerVolume;
+        int position;
+    } cases[] = {
+        {"SkinOutputVolumeTBPB", &TAudioSystem::OutputVolume, engine.GetAudioOutputLevel,
+         [&] { return mixer.SinkVolume(); }, 20},
+        {"SkinInputVolumeTBPB", &TAudioSystem::InputVolume, engine.GetAudioInputLevel,
+         [&] { return mixer.SourceVolume(); }, 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slider);
+        auto* slider = Control<TCorvaneTrackBarAndProgressBar>(c.slider);
+        ASSERT_NE(slider, nullptr);
+        const double stored = audio.*c.stored;
+        EXPECT_EQ(slider->TrackBarPosition(), std::lround(stored * 100)) << "the stored volume";
+        EXPECT_NEAR(c.engineVolume(), stored, 0.01) << "the stored volume is not the mixer's";
+        EXPECT_NEAR(c.mixerVolume(), stored, 0.01) << "see " << mixer.logPath();
+
+        const int x = slider->PositionToPixel(c.position);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+        const int position = slider->TrackBarPosition();
+        EXPECT_NEAR(position, c.position, 2);
+        EXPECT_DOUBLE_EQ(audio.*c.stored, position / 100.0);
+        EXPECT_NEAR(c.engineVolume(), position / 100.0, 0.01);
+        EXPECT_NEAR(c.mixerVolume(), position / 100.0, 0.01);
     }
 }
 
@@ -162,6 +213,10 @@ TEST_F(CallWindowTest, DtmfKeysDuringACallReachThePeerAsTelephoneEvents) {
     QTest::keyClick(&client_->MainWindow(), Qt::Key_7, Qt::KeypadModifier);
     Run(400ms);
     EXPECT_EQ(box->currentText(), "bob") << "a digit sent as DTMF went into the dial box";
+    // Edit keys stay edit keys during a call.
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->lineEdit()->selectedText(), "bob");
+    Run(400ms);
     Click("SkinHangupB");
     capture.Stop();
 
@@ -170,7 +225,8 @@ TEST_F(CallWindowTest, DtmfKeysDuringACallReachThePeerAsTelephoneEvents) {
 }
 
 // A second call rings on line 2 while line 1 talks; selecting line 2 puts line 1 on hold
-// (the peer gets the hold offer) and the dial button answers line 2.
+// (the peer gets the hold offer) and the dial button answers line 2, which the Hold button
+// then holds and resumes.
 TEST_F(CallWindowTest, SecondCallOnLineTwoAndSwitchingLinesHoldsTheFirst) {
     BaresipPeer first("window-first", kPeerTone, "bob");
     BaresipPeer second("window-second", 600, "carol");
@@ -191,6 +247,14 @@ TEST_F(CallWindowTest, SecondCallOnLineTwoAndSwitchingLinesHoldsTheFirst) {
     Click("SkinDialB");
     ASSERT_TRUE(Until([&] { return lines().Line(1).State() == lsTalking; }, 5s));
     EXPECT_EQ(lines().Line(0).State(), lsTalking) << "the held call goes on";
+    // The Hold button holds the current call and shows it pressed until it resumes it.
+    Click("SkinHoldB");
+    EXPECT_TRUE(lines().Line(1).Held);
+    EXPECT_TRUE(Control<TCvBitmapButton>("SkinHoldB")->Pressed());
+    Snapshot("main_window_on_hold.png");
+    Click("SkinHoldB");
+    EXPECT_FALSE(lines().Line(1).Held);
+    EXPECT_FALSE(Control<TCvBitmapButton>("SkinHoldB")->Pressed());
     Run(500ms);
     Click("SkinHangupB");
     ASSERT_TRUE(first.Hangup());
@@ -209,69 +273,104 @@ TEST_F(CallWindowTest, SecondCallOnLineTwoAndSwitchingLinesHoldsTheFirst) {
     EXPECT_TRUE(held) << "no hold offer reached the first peer";
 }
 
-// Seven calls at once: six lines ring, the seventh caller gets a final refusal at once.
+// Seven callers at once (sipp): six lines ring and the seventh caller is refused busy at
+// once; the six ringing calls, hung up one by one from the window, end unanswered.
 TEST_F(CallWindowTest, SeventhSimultaneousCallIsRejected) {
     StartClient(9);
-    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(socket, 0);
-    sockaddr_in local = LoopbackAddress(0);
-    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    socklen_t length = sizeof local;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length);
-    const std::string port = std::to_string(ntohs(local.sin_port));
-    const sockaddr_in client = LoopbackAddress(kClientSipPort);
-    for (int n = 1; n <= 7; ++n) {
-        const std::string id = std::to_string(n);
-        const std::string sdp =
-            "v=0\r\no=c 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
-            "t=0 0\r\nm=audio " +
-            std::to_string(40000 + 2 * n) + " RTP/AVP 0\r\n";
-        const std::string invite =
-            "INVITE sip:alice@127.0.0.1:" + std::to_string(kClientSipPort) +
-            " SIP/2.0\r\n"
-            "Via: SIP/2.0/UDP 127.0.0.1:" +
-            port + ";branch=z9hG4bK-seven-" + id +
-            "\r\n"
-            "From: <sip:caller" +
-            id + "@127.0.0.1:" + port + ">;tag=t" + id +
-            "\r\n"
-            "To: <sip:alice@127.0.0.1>\r\nCall-ID: seven-" +
-            id +
-            "@127.0.0.1\r\n"
-            "CSeq: 1 INVITE\r\nContact: <sip:caller" +
-            id + "@127.0.0.1:" + port +
-            ">\r\n"
-            "Max-Forwards: 70\r\nContent-Type: application/sdp\r\nContent-Length: " +
-            std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
-        ASSERT_EQ(::sendto(socket, invite.data(), invite.size(), 0,
-                           reinterpret_cast<const sockaddr*>(&client), sizeof client),
-                  static_cast<ssize_t>(invite.size()));
+    SippPeer callers("window-seven", "uac-ring-or-busy.xml", kClientSipPort, "alice", 7,
+                     {"-l", "7", "-r", "50"});
+    const auto count = [](const std::string& text, const std::string& what) {
+        int found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    const auto ringing = [&] {
+        int lines = 0;
+        for (int i = 0; i < TPhoneLines::kCount; ++i)
+            lines += this->lines().Line(i).State() == lsRinging;
+        return lines;
+    };
+    ASSERT_TRUE(Until(
+        [&] { return ringing() == 6 && count(callers.Messages(), "SIP/2.0 486 ") == 1; }, 10s))
+        << ringing() << " lines ring; " << callers.Messages();
+    Run(500ms);
+    EXPECT_EQ(ringing(), 6);
+    EXPECT_EQ(count(callers.Messages(), "SIP/2.0 180 "), 6);
+    EXPECT_EQ(log_.filter("No free line found").size(), 1) << log_.join('\n').toStdString();
+
+    for (int i = 0; i < TPhoneLines::kCount; ++i) {
+        QTest::mouseClick(client_->MainWindow().LineButtons()[i], Qt::LeftButton);
+        Click("SkinHangupB");
+        EXPECT_EQ(lines().Line(i).State(), lsIdle) << "line " << i + 1;
     }
-    std::map<std::string, int> finalStatus;  // by Call-ID; 0 while only provisional
-    const auto deadline = std::chrono::steady_clock::now() + 4s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        char buffer[4096];
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n <= 0) {
-            QThread::msleep(10);
-            continue;
-        }
-        const std::string reply(buffer, static_cast<size_t>(n));
-        if (reply.rfind("SIP/2.0 ", 0) != 0) continue;
-        const int status = std::stoi(reply.substr(8, 3));
-        int& known = finalStatus[HeaderValue(reply, "Call-ID")];
-        if (status >= 200) known = status;
+    EXPECT_EQ(callers.Wait(10s), 0) << callers.Messages();
+}
+
+// The codec lists reach the engine: the global one (u-law, then a-law) makes the offer
+// unless the account has a list of its own (a-law only); telephone events follow either.
+// The call runs with the first codec offered.
+TEST_F(CallWindowTest, TheCodecListsMakeTheOffer) {
+    BaresipPeer peer("window-codecs", kPeerTone, "bob");
+    const struct {
+        std::vector<int> accountCodecs;
+        std::string offered;  // the payload types of the INVITE's audio line
+        int codec;
+    } cases[] = {{{}, "0 8 101", 0}, {{6}, "8 101", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered);
+        ASSERT_TRUE(WritePeerAccountHome(home_.path(), peer.port(), c.accountCodecs));
+        LaunchClient();
+        RingovaTest::TsharkCapture capture("udp", TestDirectory("window-codecs") + "/offer.pcapng");
+        Type(QStringLiteral("bob"));
+        Click("SkinDialB");
+        TPhoneLine& line = lines().Line(0);
+        ASSERT_TRUE(Until([&] { return line.State() == lsTalking; }, 10s))
+            << "see " << peer.logPath();
+        EXPECT_TRUE(Until([&] { return line.Codec == c.codec; }, 2s)) << line.Codec;
+        Click("SkinHangupB");
+        capture.Stop();
+        const auto offers = capture.Dissect("-Y \"sip.Method == INVITE\" -T fields -e sdp.media");
+        ASSERT_FALSE(offers.empty());
+        EXPECT_NE(offers.front().find("RTP/AVP " + c.offered + "\n"), std::string::npos)
+            << offers.front();
+        client_.reset();
     }
-    ::close(socket);
-    int ringing = 0;
-    for (int i = 0; i < TPhoneLines::kCount; ++i) ringing += lines().Line(i).State() == lsRinging;
-    EXPECT_EQ(ringing, 6);
-    ASSERT_EQ(finalStatus.size(), 7u) << "every INVITE was answered";
-    int refused = 0;
-    for (const auto& [call, status] : finalStatus) refused += status >= 400;
-    EXPECT_EQ(refused, 1);
-    EXPECT_TRUE(log_.filter("No free line found").size() == 1) << log_.join('\n').toStdString();
+}
+
+// Instant forwarding, chosen in the tray menu's dialog: an incoming call is answered and
+// handed to the target at once, without ringing. The peer takes the transfer but cannot
+// reach carol, which comes back as the transfer's failure while the call goes on.
+TEST_F(CallWindowTest, InstantForwardingAnswersAndHandsTheCallOn) {
+    BaresipPeer peer("window-forward", kPeerTone, "bob");
+    StartClient(peer.port());
+    QAction* forwarding = nullptr;
+    for (QAction* action : client_->MainWindow().TrayMenu()->actions()) {
+        if (action->text() == client_->Vars().Texts().GetText("forwarding_caption"))
+            forwarding = action;
+    }
+    ASSERT_NE(forwarding, nullptr);
+    QTimer::singleShot(200ms, [] {
+        auto* dialog = qobject_cast<TForwardingF*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        QTest::mouseClick(dialog->ModeButton(TForwardingF::kInstantForward), Qt::LeftButton);
+        QTest::keyClicks(dialog->Target->lineEdit(), QStringLiteral("carol"));
+        QTest::mouseClick(dialog->OkB, Qt::LeftButton);
+    });
+    forwarding->trigger();
+    ASSERT_TRUE(client_->Vars().ForwardingEnabled);
+    EXPECT_TRUE(forwarding->isChecked());
+
+    ASSERT_TRUE(peer.Dial("sip:alice@127.0.0.1:" + std::to_string(kClientSipPort)));
+    TPhoneLine& line = lines().Line(0);
+    ASSERT_TRUE(Until([&] { return line.Forwarded; }, 10s)) << "see " << peer.logPath();
+    EXPECT_EQ(line.State(), lsTalking);
+    EXPECT_TRUE(Until([&] { return line.StatusText.startsWith("Transfer failed ("); }, 10s))
+        << line.StatusText.toStdString();
+    EXPECT_EQ(line.State(), lsTalking);
+    EXPECT_EQ(client_->Vars().MissedCalls, 0);
+    Click("SkinHangupB");
+    EXPECT_EQ(line.State(), lsIdle);
 }
 
 // The whole road through a registrar: the client's account registers at kamailio at

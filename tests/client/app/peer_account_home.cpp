@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <memory>
 #include <pugixml.hpp>
 
+#include "codec_system.h"
 #include "configuration_file.h"
 #include "skinned_phone_variables.h"
 
@@ -14,7 +16,18 @@ QString ConfigurationPath(const QString& home) {
     return QDir(home).filePath(QString::fromLatin1(TConfigurationFile::kFileName));
 }
 
-bool WriteHome(const QString& home, int hostPort, bool registerOnStartup) {
+// Selects exactly ids, in their order.
+void Choose(TCodecSystem& codecs, const std::vector<int>& ids) {
+    for (TCodec& codec : codecs.Codecs()) {
+        const auto at = std::find(ids.begin(), ids.end(), codec.Id);
+        codec.Selected = at != ids.end();
+        codec.Priority = codec.Selected ? static_cast<int>(at - ids.begin()) : 65535;
+    }
+    codecs.SortByPriority();
+}
+
+bool WriteHome(const QString& home, int hostPort, bool registerOnStartup,
+               const std::vector<int>& accountCodecs = {}) {
     TSkinnedPhoneVariables stored(home);
     auto account = std::make_unique<TAccount>(QStringLiteral("peer"), &stored.Texts(),
                                               &stored.LogSystem, TAccount::kSip);
@@ -24,12 +37,12 @@ bool WriteHome(const QString& home, int hostPort, bool registerOnStartup) {
     // The account's domain: the peer calls sip:alice@127.0.0.1.
     account->Context = QStringLiteral("127.0.0.1");
     account->SetUseStun(TAccount::kNoStun);
-    stored.AccountSystem->AddAccount(std::move(account));
-    for (TCodec& codec : stored.CodecSystem->Codecs()) {
-        codec.Selected = codec.Id == 0 || codec.Id == 6;
-        codec.Priority = codec.Id;
+    if (!accountCodecs.empty()) {
+        account->SetCustomCodecs(true);
+        Choose(*account->Codecs(), accountCodecs);
     }
-    stored.CodecSystem->SortByPriority();
+    stored.AccountSystem->AddAccount(std::move(account));
+    Choose(*stored.CodecSystem, {0, 6});
     stored.AlwaysOnTop = false;
     // Calls are answered with the window's buttons; the incoming-call dialog is asked for
     // by the tests of it.
@@ -39,8 +52,9 @@ bool WriteHome(const QString& home, int hostPort, bool registerOnStartup) {
 
 }  // namespace
 
-bool WritePeerAccountHome(const QString& home, int peerPort) {
-    return WriteHome(home, peerPort, false);
+bool WritePeerAccountHome(const QString& home, int peerPort,
+                          const std::vector<int>& accountCodecs) {
+    return WriteHome(home, peerPort, false, accountCodecs);
 }
 
 bool WriteRegistrarAccountHome(const QString& home, int registrarPort, const QString& password) {

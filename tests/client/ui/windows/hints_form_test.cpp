@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "../../qt_test_app.h"
+#include "companion_dock.h"
 #include "data_windows.h"
 #include "ringova_main_form.h"
 #include "skinned_phone_variables.h"
@@ -48,7 +49,8 @@ class Hints : public ::testing::Test {
     QTemporaryDir home;
     TSkinnedPhoneVariables vars{home.path()};
     TRingovaMainF window{vars};
-    TDataWindows data{window, vars, [](const QString&, TAccount*) {}};
+    TCompanionDock dock{window, vars};
+    TDataWindows data{window, vars, dock, [](const QString&, TAccount*) {}};
 };
 
 TEST_F(Hints, ShownByNameOnlyWhileHintsAreOn) {
