@@ -25,7 +25,7 @@ constexpr std::uint32_t kFrames = 128;
 class NullSink final : public CrvMedia::MediaStreamSource {
   public:
     NullSink() : MediaStreamSource(8000, kConsumer) {}
-    int Write(const std::uint8_t*, std::int32_t) override { return 0; }
+    Result Write(const std::uint8_t*, std::int32_t) override { return Result::Ok; }
 };
 
 void DeviceCallback(benchmark::State& state) {

@@ -268,9 +268,9 @@ BENCHMARK(SpeexLibraryDecode)->Arg(8000)->Arg(32000);
 class ConstantSource : public CrvMedia::MediaStreamSource {
   public:
     explicit ConstantSource(int16_t value) : MediaStreamSource(8000, kBoth), value_(value) {}
-    int Read(uint8_t* buffer, int32_t* length) override {
+    Result Read(uint8_t* buffer, int32_t* length) override {
         for (int32_t i = 0; i + 1 < *length; i += 2) std::memcpy(buffer + i, &value_, 2);
-        return 0;
+        return Result::Ok;
     }
 
   private:

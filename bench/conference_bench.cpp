@@ -35,16 +35,16 @@ class Noise final : public CrvMedia::MediaStreamSource {
         std::uniform_int_distribution<int> value(-20000, 20000);
         for (auto& s : samples_) s = static_cast<int16_t>(value(random));
     }
-    int Pull(uint8_t* buffer, int32_t* length) override {
+    Result Pull(uint8_t* buffer, int32_t* length) override {
         const auto count = static_cast<size_t>(*length / 2);
         if (position_ + count > samples_.size()) position_ = 0;
         std::memcpy(buffer, samples_.data() + position_, count * 2);
         position_ += count;
-        return 0;
+        return Result::Ok;
     }
-    int Push(const uint8_t* buffer, int32_t) override {
+    Result Push(const uint8_t* buffer, int32_t) override {
         benchmark::DoNotOptimize(buffer);
-        return 0;
+        return Result::Ok;
     }
 
   private:

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "media/rtp/rtp_media_stream_source.h"
 #include "loopback_settings.h"
+#include "media/rtp/rtp_media_stream_source.h"
 #include "paced_device.h"
 #include "process_cpu_time.h"
 
@@ -24,7 +24,7 @@ void BM_RtpStream(benchmark::State& state, CodecId codec, uint8_t payloadType) {
     for (auto _ : state) {
         RtpMediaStreamSource a(Loopback(codec, payloadType, 31600, 31602));
         RtpMediaStreamSource b(Loopback(codec, payloadType, 31602, 31600));
-        if (a.Open() != 0 || b.Open() != 0) {
+        if (a.Open() != Result::Ok || b.Open() != Result::Ok) {
             state.SkipWithError("cannot open the sources");
             return;
         }
@@ -43,9 +43,18 @@ void BM_RtpStream(benchmark::State& state, CodecId codec, uint8_t payloadType) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_RtpStream, g711_ulaw, CodecId::Ulaw, 0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RtpStream, speex_8k, CodecId::Speex, 110)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RtpStream, g729, CodecId::G729, 18)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RtpStream, g711_ulaw, CodecId::Ulaw, 0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RtpStream, speex_8k, CodecId::Speex, 110)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RtpStream, g729, CodecId::G729, 18)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

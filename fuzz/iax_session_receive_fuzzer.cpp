@@ -39,7 +39,7 @@ sockaddr_in Loopback(std::uint16_t port) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzClock clock;
     Iax::Layer layer(clock);
-    if (layer.Init(kLayerPort) < 0) __builtin_trap();
+    if (!layer.Init(kLayerPort)) __builtin_trap();
     const sockaddr_in peer = Loopback(kPeerPort);
     const sockaddr_in transferPeer = Loopback(kPeerPort + 1);
     const sockaddr_in stranger = Loopback(kPeerPort + 2);

@@ -24,7 +24,7 @@ struct Harness {
         settings.localPort = kPort;
         settings.dtmfReceived = [this](uint8_t) { ++digits; };
         source = std::make_unique<CrvMedia::RtpMediaStreamSource>(settings);
-        if (source->Open() != 0) __builtin_trap();
+        if (source->Open() != Result::Ok) __builtin_trap();
         sender = socket(AF_INET, SOCK_DGRAM, 0);
         target.sin_family = AF_INET;
         target.sin_port = htons(kPort);

@@ -2,20 +2,21 @@
 // own (AddStunServer and the calls after it); these names stay exported for
 // callers bound to them and do nothing.
 
+#include "export_guard.h"
 #include "ringova_engine.h"
 
 extern "C" {
 
 int32_t SetSTUNServer(const char*) noexcept {
-    return RINGOVA_NOT_AVAILABLE;
+    return CValue(Result::NotAvailable);
 }
 
 int32_t StartUsingSTUN(void) noexcept {
-    return RINGOVA_NOT_AVAILABLE;
+    return CValue(Result::NotAvailable);
 }
 
 int32_t StopUsingSTUN(void) noexcept {
-    return RINGOVA_NOT_AVAILABLE;
+    return CValue(Result::NotAvailable);
 }
 
 void SetSTUNPort(int32_t) noexcept {}

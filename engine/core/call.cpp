@@ -236,7 +236,7 @@ Result Call::OpenFile(const char* fileName, std::int32_t mode) {
     recordFileName_ = fileName;
     recorder_ = std::make_unique<CrvMedia::FileMediaStreamSource>(recordFileName_);
     recordMode_ = mode;
-    return recorder_->Open() == 0 ? Result::Ok : Result::NotAvailable;
+    return recorder_->Open();
 }
 
 Result Call::StartRecord() {
@@ -270,10 +270,10 @@ Result Call::CloseFile() {
     if (recording_) {
         StopRecord();
     }
-    const bool closed = recorder_->Close() == 0;
+    const Result closed = recorder_->Close();
     recorder_.reset();
     recordFileName_.clear();
-    return closed ? Result::Ok : Result::NotAvailable;
+    return closed;
 }
 
 void Call::ReleaseMedia() {

@@ -61,7 +61,7 @@ void SwitchDirections(Source& source, DeviceRouting& routing, bool send, bool re
         routing.Route(false, false);
         source.SetMediaDirection(direction);
     }
-    if (!source.IsStarted() && source.Start() != 0) {
+    if (!source.IsStarted() && source.Start() != Result::Ok) {
         EngineLog::Write("media: the call's source did not start\n");
         return;
     }

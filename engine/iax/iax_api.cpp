@@ -10,6 +10,8 @@
 #include "iax_layer.h"
 #include "iax_protocol.h"
 
+using Iax::Status;
+
 namespace {
 
 Iax::SteadyClock steadyClock;
@@ -24,8 +26,8 @@ iax_session* Held(iax_session* session) {
     return layer && layer->Owns(session) ? session : nullptr;
 }
 
-int Result(bool done) {
-    return done ? 0 : -1;
+Status Done(bool done) {
+    return done ? Status::kOk : Status::kFailed;
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
@@ -44,10 +46,10 @@ bool IsFull(const std::vector<std::uint8_t>& datagram) {
 
 }  // namespace
 
-int iax_init(int preferredPort, const char* bindAddress) {
-    if (preferredPort < 0 || preferredPort > 65535) return -1;
+std::optional<std::uint16_t> iax_init(int preferredPort, const char* bindAddress) {
+    if (preferredPort < 0 || preferredPort > 65535) return std::nullopt;
     in_addr address{htonl(INADDR_ANY)};
-    if (bindAddress && inet_pton(AF_INET, bindAddress, &address) != 1) return -1;
+    if (bindAddress && inet_pton(AF_INET, bindAddress, &address) != 1) return std::nullopt;
     if (!layer) layer = std::make_unique<Iax::Layer>(steadyClock);
     return layer->Init(static_cast<std::uint16_t>(preferredPort), address);
 }
@@ -68,21 +70,24 @@ void iax2_destroy_session(iax_session* session) {
     if (layer) layer->DestroySession(session);
 }
 
-int iax_register(iax_session* session, const char* server, const char* user, const char* secret,
-                 int refresh) {
-    if (!Held(session) || !server || !user) return -1;
+Status iax_register(iax_session* session, const char* server, const char* user, const char* secret,
+                    int refresh) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!server || !user) return Status::kInvalidArgument;
     return layer->Register(session, server, user, Text(secret), refresh);
 }
 
-int iax_unregister(iax_session* session, const char* server, const char* user, const char* secret,
-                   const char* reason) {
-    if (!Held(session) || !server || !user) return -1;
+Status iax_unregister(iax_session* session, const char* server, const char* user,
+                      const char* secret, const char* reason) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!server || !user) return Status::kInvalidArgument;
     return layer->Unregister(session, server, user, Text(secret), Text(reason));
 }
 
-int iax_call(iax_session* session, const char* callerNumber, const char* callerName,
-             const char* destination, int format, int capability) {
-    if (!Held(session) || !destination) return -1;
+Status iax_call(iax_session* session, const char* callerNumber, const char* callerName,
+                const char* destination, int format, int capability) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!destination) return Status::kInvalidArgument;
     Iax::CallRequest request;
     request.destination = destination;
     request.callerNumber = Text(callerNumber);
@@ -92,72 +97,78 @@ int iax_call(iax_session* session, const char* callerNumber, const char* callerN
     return layer->Call(session, request);
 }
 
-int iax2_auth_request(iax_session* session, int methods, const char* secret, int encrypt) {
-    if (!Held(session) || !secret || methods <= 0 || methods > 7) return -1;
+Status iax2_auth_request(iax_session* session, int methods, const char* secret, int encrypt) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!secret || methods <= 0 || methods > 7) return Status::kInvalidArgument;
     return layer->AuthRequest(session, static_cast<std::uint16_t>(methods), secret, encrypt != 0);
 }
 
-int iax2_accept(iax_session* session, int format) {
-    return Held(session) ? layer->Accept(session, static_cast<std::uint32_t>(format)) : -1;
+Status iax2_accept(iax_session* session, int format) {
+    return Held(session) ? layer->Accept(session, static_cast<std::uint32_t>(format))
+                         : Status::kNoSession;
 }
 
-int iax2_reject(iax_session* session, const char* text, int cause) {
-    return Held(session) ? layer->Reject(session, Text(text), cause) : -1;
+Status iax2_reject(iax_session* session, const char* text, int cause) {
+    return Held(session) ? layer->Reject(session, Text(text), cause) : Status::kNoSession;
 }
 
-int iax2_hangup(iax_session* session, const char* text, int cause) {
-    return Held(session) ? layer->Hangup(session, Text(text), cause) : -1;
+Status iax2_hangup(iax_session* session, const char* text, int cause) {
+    return Held(session) ? layer->Hangup(session, Text(text), cause) : Status::kNoSession;
 }
 
-int iax2_ctl_ringing(iax_session* session) {
-    return Held(session) ? layer->SendControl(session, Iax::kRinging) : -1;
+Status iax2_ctl_ringing(iax_session* session) {
+    return Held(session) ? layer->SendControl(session, Iax::kRinging) : Status::kNoSession;
 }
 
-int iax2_ctl_answer(iax_session* session) {
-    return Held(session) ? layer->SendControl(session, Iax::kAnswer) : -1;
+Status iax2_ctl_answer(iax_session* session) {
+    return Held(session) ? layer->SendControl(session, Iax::kAnswer) : Status::kNoSession;
 }
 
-int iax2_ctl_busy(iax_session* session) {
-    return Held(session) ? layer->SendControl(session, Iax::kBusy) : -1;
+Status iax2_ctl_busy(iax_session* session) {
+    return Held(session) ? layer->SendControl(session, Iax::kBusy) : Status::kNoSession;
 }
 
-int iax2_quelch(iax_session* session, int musicOnHold) {
-    return Held(session) ? layer->Quelch(session, musicOnHold != 0) : -1;
+Status iax2_quelch(iax_session* session, int musicOnHold) {
+    return Held(session) ? layer->Quelch(session, musicOnHold != 0) : Status::kNoSession;
 }
 
-int iax2_unquelch(iax_session* session) {
-    return Held(session) ? layer->SendIax(session, Iax::kUnquelch) : -1;
+Status iax2_unquelch(iax_session* session) {
+    return Held(session) ? layer->SendIax(session, Iax::kUnquelch) : Status::kNoSession;
 }
 
-int iax2_send_dtmf(iax_session* session, char digit) {
-    return Held(session) ? layer->SendDtmf(session, digit) : -1;
+Status iax2_send_dtmf(iax_session* session, char digit) {
+    return Held(session) ? layer->SendDtmf(session, digit) : Status::kNoSession;
 }
 
-int iax2_send_text(iax_session* session, const char* text) {
-    return Held(session) && text ? layer->SendText(session, text) : -1;
+Status iax2_send_text(iax_session* session, const char* text) {
+    if (!Held(session)) return Status::kNoSession;
+    return text ? layer->SendText(session, text) : Status::kInvalidArgument;
 }
 
-int iax2_send_url(iax_session* session, const char* url) {
-    return Held(session) && url ? layer->SendUrl(session, url) : -1;
+Status iax2_send_url(iax_session* session, const char* url) {
+    if (!Held(session)) return Status::kNoSession;
+    return url ? layer->SendUrl(session, url) : Status::kInvalidArgument;
 }
 
-int iax2_send_voice(iax_session* session, int format, const unsigned char* data, int length,
-                    int samples) {
-    if (!Held(session) || !data || length <= 0 || format <= 0) return -1;
+Status iax2_send_voice(iax_session* session, int format, const unsigned char* data, int length,
+                       int samples) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!data || length <= 0 || format <= 0) return Status::kInvalidArgument;
     return layer->SendVoice(session, static_cast<std::uint32_t>(format),
                             {data, static_cast<std::size_t>(length)}, samples);
 }
 
-int iax2_transfer(iax_session* session, const char* target) {
-    return Held(session) && target ? layer->Transfer(session, target) : -1;
+Status iax2_transfer(iax_session* session, const char* target) {
+    if (!Held(session)) return Status::kNoSession;
+    return target ? layer->Transfer(session, target) : Status::kInvalidArgument;
 }
 
-int iax2_setup_transfer(iax_session* first, iax_session* second) {
-    return Held(first) && Held(second) ? layer->SetupTransfer(first, second) : -1;
+Status iax2_setup_transfer(iax_session* first, iax_session* second) {
+    return Held(first) && Held(second) ? layer->SetupTransfer(first, second) : Status::kNoSession;
 }
 
-int iax2_txrel(iax_session* session) {
-    return Held(session) ? layer->TransferRelease(session) : -1;
+Status iax2_txrel(iax_session* session) {
+    return Held(session) ? layer->TransferRelease(session) : Status::kNoSession;
 }
 
 iax_event* iax2_get_event(int block) {
@@ -176,131 +187,150 @@ int iax2_idle_ms() {
     return layer ? layer->IdleMs() : -1;
 }
 
-int iax2_poke(iax_session* session, const char* host) {
-    return Held(session) && host ? layer->Poke(session, host) : -1;
+Status iax2_poke(iax_session* session, const char* host) {
+    if (!Held(session)) return Status::kNoSession;
+    return host ? layer->Poke(session, host) : Status::kInvalidArgument;
 }
 
-int iax2_ping(iax_session* session) {
-    return Held(session) ? layer->SendIax(session, Iax::kPing) : -1;
+Status iax2_ping(iax_session* session) {
+    return Held(session) ? layer->SendIax(session, Iax::kPing) : Status::kNoSession;
 }
 
-int iax2_lagrq(iax_session* session) {
-    return Held(session) ? layer->SendIax(session, Iax::kLagRq) : -1;
+Status iax2_lagrq(iax_session* session) {
+    return Held(session) ? layer->SendIax(session, Iax::kLagRq) : Status::kNoSession;
 }
 
-int iax2_dpreq(iax_session* session, const char* number) {
-    if (!Held(session) || !number) return -1;
+Status iax2_dpreq(iax_session* session, const char* number) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!number) return Status::kInvalidArgument;
     return layer->SendIax(session, Iax::kDpReq,
                           Iax::IeWriter().String(Iax::kIeCalledNumber, number));
 }
 
-int iax2_dprep(iax_session* session, const char* number, int status) {
-    if (!Held(session) || !number || status < 0 || status > 0xffff) return -1;
+Status iax2_dprep(iax_session* session, const char* number, int status) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!number || status < 0 || status > 0xffff) return Status::kInvalidArgument;
     Iax::IeWriter ies;
     ies.String(Iax::kIeCalledNumber, number)
         .U16(Iax::kIeDialplanStatus, static_cast<std::uint16_t>(status));
     return layer->SendIax(session, Iax::kDpRep, ies);
 }
 
-int iax2_dial(iax_session* session, const char* number) {
-    if (!Held(session) || !number) return -1;
+Status iax2_dial(iax_session* session, const char* number) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!number) return Status::kInvalidArgument;
     return layer->SendIax(session, Iax::kDial,
                           Iax::IeWriter().String(Iax::kIeCalledNumber, number));
 }
 
-int iax2_mwi(iax_session* session, int messages) {
-    if (!Held(session) || messages < 0 || messages > 0xffff) return -1;
+Status iax2_mwi(iax_session* session, int messages) {
+    if (!Held(session)) return Status::kNoSession;
+    if (messages < 0 || messages > 0xffff) return Status::kInvalidArgument;
     return layer->SendIax(
         session, Iax::kMwi,
         Iax::IeWriter().U16(Iax::kIeMessageCount, static_cast<std::uint16_t>(messages)));
 }
 
-int iax2_provision(iax_session* session, const char* deviceType) {
-    if (!Held(session) || !deviceType) return -1;
+Status iax2_provision(iax_session* session, const char* deviceType) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!deviceType) return Status::kInvalidArgument;
     return layer->SendIax(session, Iax::kProvision,
                           Iax::IeWriter().String(Iax::kIeDeviceType, deviceType));
 }
 
-int iax2_fwdownl(iax_session* session, const char* deviceType) {
-    if (!Held(session) || !deviceType) return -1;
+Status iax2_fwdownl(iax_session* session, const char* deviceType) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!deviceType) return Status::kInvalidArgument;
     return layer->SendIax(session, Iax::kFwDownl,
                           Iax::IeWriter().String(Iax::kIeDeviceType, deviceType));
 }
 
-int iax2_fwdata(iax_session* session, const unsigned char* block, int length, int number) {
-    if (!Held(session) || !block || length < 0 || length > 255 || number < 0) return -1;
+Status iax2_fwdata(iax_session* session, const unsigned char* block, int length, int number) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!block || length < 0 || length > 255 || number < 0) return Status::kInvalidArgument;
     Iax::IeWriter ies;
     ies.U32(Iax::kIeFirmwareBlockDesc, static_cast<std::uint32_t>(number));
     ies.Bytes(Iax::kIeFirmwareBlockData, {block, static_cast<std::size_t>(length)});
     return layer->SendIax(session, Iax::kFwData, ies);
 }
 
-int iax2_unsupport(iax_session* session, int subclass) {
-    if (!Held(session) || subclass < 0 || subclass > 255) return -1;
+Status iax2_unsupport(iax_session* session, int subclass) {
+    if (!Held(session)) return Status::kNoSession;
+    if (subclass < 0 || subclass > 255) return Status::kInvalidArgument;
     return layer->SendIax(
         session, Iax::kUnsupport,
         Iax::IeWriter().U8(Iax::kIeIaxUnknown, static_cast<std::uint8_t>(subclass)));
 }
 
-int iax2_vnak(iax_session* session) {
-    return Held(session) ? layer->SendIax(session, Iax::kVnak) : -1;
+Status iax2_vnak(iax_session* session) {
+    return Held(session) ? layer->SendIax(session, Iax::kVnak) : Status::kNoSession;
 }
 
-int iax2_inval(iax_session* session) {
-    return Held(session) ? layer->SendIax(session, Iax::kInval) : -1;
+Status iax2_inval(iax_session* session) {
+    return Held(session) ? layer->SendIax(session, Iax::kInval) : Status::kNoSession;
 }
 
-int iax2_set_encryption(iax_session* session, const unsigned char* encryptKey,
-                        const unsigned char* decryptKey, int bits) {
-    if (!Held(session) || !encryptKey || !decryptKey || bits != 128) return -1;
-    return Result(session->cipher.SetEncryptKey(KeyFrom(encryptKey)) &&
-                  session->cipher.SetDecryptKey(KeyFrom(decryptKey)));
+Status iax2_set_encryption(iax_session* session, const unsigned char* encryptKey,
+                           const unsigned char* decryptKey, int bits) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!encryptKey || !decryptKey || bits != 128) return Status::kInvalidArgument;
+    return Done(session->cipher.SetEncryptKey(KeyFrom(encryptKey)) &&
+                session->cipher.SetDecryptKey(KeyFrom(decryptKey)));
 }
 
-int iax2_set_enc_on(iax_session* session) {
-    if (!Held(session) || !session->cipher.HasKeys()) return -1;
+Status iax2_set_enc_on(iax_session* session) {
+    if (!Held(session) || !session->cipher.HasKeys()) return Status::kNoSession;
     session->encrypting = true;
-    return 0;
+    return Status::kOk;
 }
 
-int iax2_set_enc_off(iax_session* session) {
-    if (!Held(session)) return -1;
+Status iax2_set_enc_off(iax_session* session) {
+    if (!Held(session)) return Status::kNoSession;
     session->encrypting = false;
-    return 0;
+    return Status::kOk;
 }
 
-int iax2_set_encr_aes_key(iax_session* session, const unsigned char* key) {
-    return Held(session) && key ? Result(session->cipher.SetEncryptKey(KeyFrom(key))) : -1;
+Status iax2_set_encr_aes_key(iax_session* session, const unsigned char* key) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!key) return Status::kInvalidArgument;
+    return Done(session->cipher.SetEncryptKey(KeyFrom(key)));
 }
 
-int iax2_set_decr_aes_key(iax_session* session, const unsigned char* key) {
-    return Held(session) && key ? Result(session->cipher.SetDecryptKey(KeyFrom(key))) : -1;
+Status iax2_set_decr_aes_key(iax_session* session, const unsigned char* key) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!key) return Status::kInvalidArgument;
+    return Done(session->cipher.SetDecryptKey(KeyFrom(key)));
 }
 
-int iax2_encrypt_frame(iax_session* session, std::vector<std::uint8_t>& datagram) {
-    if (!Held(session) || datagram.size() < Iax::kMiniHeaderBytes) return -1;
-    return Result(session->cipher.Encrypt(datagram, IsFull(datagram) ? 4 : 2));
+Status iax2_encrypt_frame(iax_session* session, std::vector<std::uint8_t>& datagram) {
+    if (!Held(session)) return Status::kNoSession;
+    if (datagram.size() < Iax::kMiniHeaderBytes) return Status::kInvalidArgument;
+    return Done(session->cipher.Encrypt(datagram, IsFull(datagram) ? 4 : 2));
 }
 
-int iax2_decrypt_frame(iax_session* session, std::vector<std::uint8_t>& datagram) {
-    if (!Held(session)) return -1;
+Status iax2_decrypt_frame(iax_session* session, std::vector<std::uint8_t>& datagram) {
+    if (!Held(session)) return Status::kNoSession;
     const bool full = IsFull(datagram);
     std::vector<std::uint8_t> plain;
-    if (!session->cipher.Decrypt(datagram, full ? 4 : 2, full ? 8 : 2, plain)) return -1;
+    if (!session->cipher.Decrypt(datagram, full ? 4 : 2, full ? 8 : 2, plain)) {
+        return Status::kFailed;
+    }
     datagram = std::move(plain);
-    return 0;
+    return Status::kOk;
 }
 
-int iax2_set_local_rsa_key(iax_session* session, const char* pem) {
-    if (!Held(session) || !pem) return -1;
+Status iax2_set_local_rsa_key(iax_session* session, const char* pem) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!pem) return Status::kInvalidArgument;
     session->localKey = Iax::RsaKey::FromPrivatePem(pem);
-    return Result(session->localKey != nullptr);
+    return session->localKey ? Status::kOk : Status::kInvalidArgument;
 }
 
-int iax2_set_peer_rsa_key(iax_session* session, const char* pem) {
-    if (!Held(session) || !pem) return -1;
+Status iax2_set_peer_rsa_key(iax_session* session, const char* pem) {
+    if (!Held(session)) return Status::kNoSession;
+    if (!pem) return Status::kInvalidArgument;
     session->peerKey = Iax::RsaKey::FromPublicPem(pem);
-    return Result(session->peerKey != nullptr);
+    return session->peerKey ? Status::kOk : Status::kInvalidArgument;
 }
 
 std::vector<std::uint8_t> iax2_sign_bin(iax_session* session, const std::string& data) {
@@ -313,22 +343,22 @@ std::string iax2_rsa_sign(iax_session* session, const std::string& data) {
     return signature.empty() ? std::string() : Iax::Base64Encode(signature);
 }
 
-int iax2_check_signature_bin(iax_session* session, const std::string& data,
-                             const std::vector<std::uint8_t>& signature) {
-    if (!Held(session) || !session->peerKey) return -1;
-    return Result(session->peerKey->Verify(Bytes(data), signature));
+bool iax2_check_signature_bin(iax_session* session, const std::string& data,
+                              const std::vector<std::uint8_t>& signature) {
+    return Held(session) && session->peerKey && session->peerKey->Verify(Bytes(data), signature);
 }
 
-int iax2_rsa_verify(iax_session* session, const std::string& data, const std::string& signature) {
-    std::vector<std::uint8_t> bytes;
-    if (!Iax::Base64Decode(signature, bytes)) return -1;
-    return iax2_check_signature_bin(session, data, bytes);
+bool iax2_rsa_verify(iax_session* session, const std::string& data, const std::string& signature) {
+    const auto bytes = iax2_base64decode(signature);
+    return bytes && iax2_check_signature_bin(session, data, *bytes);
 }
 
 std::string iax2_base64encode(const std::vector<std::uint8_t>& bytes) {
     return Iax::Base64Encode(bytes);
 }
 
-int iax2_base64decode(const std::string& text, std::vector<std::uint8_t>& bytes) {
-    return Result(Iax::Base64Decode(text, bytes));
+std::optional<std::vector<std::uint8_t>> iax2_base64decode(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    if (!Iax::Base64Decode(text, bytes)) return std::nullopt;
+    return bytes;
 }

@@ -17,10 +17,11 @@ Layer::~Layer() {
     Shutdown();
 }
 
-int Layer::Init(std::uint16_t preferredPort, in_addr address) {
+std::optional<std::uint16_t> Layer::Init(std::uint16_t preferredPort, in_addr address) {
     Shutdown();
-    port_ = socket_.Open(preferredPort == 0 ? kDefaultPort : preferredPort, address);
-    return port_;
+    const auto bound = socket_.Open(preferredPort == 0 ? kDefaultPort : preferredPort, address);
+    port_ = bound ? *bound : -1;
+    return bound;
 }
 
 void Layer::Shutdown() {

@@ -18,6 +18,7 @@
 #include "iax_scheduler.h"
 #include "iax_session.h"
 #include "iax_socket.h"
+#include "iax_status.h"
 
 namespace Iax {
 
@@ -43,9 +44,8 @@ struct SendOptions {
 // One IAX2 endpoint: its UDP socket, its sessions, the scheduler of
 // retransmissions and the events waiting to be taken. The layer keeps no lock
 // of its own: its owner serialises every call into it. Operations on a
-// session answer 0, or -1 for a session without a peer, an argument the wire
-// cannot carry, or an unreliable frame the socket did not take (a reliable
-// one is retried like a lost one).
+// session answer a Status; an unreliable frame the socket did not take is
+// kFailed, a reliable one is retried like a lost one.
 class Layer {
   public:
     explicit Layer(Clock& clock);
@@ -55,10 +55,12 @@ class Layer {
 
     // Binds the preferred port (the default port for 0) or, while that fails,
     // the next higher one, on `address` (all addresses by default); answers
-    // the bound port or -1.
-    int Init(std::uint16_t preferredPort, in_addr address = {htonl(INADDR_ANY)});
+    // the bound port, or nothing when no port is free.
+    std::optional<std::uint16_t> Init(std::uint16_t preferredPort,
+                                      in_addr address = {htonl(INADDR_ANY)});
     // Closes the socket and drops every session, frame and event.
     void Shutdown();
+    // The bound port; -1 before Init.
     int Port() const { return port_; }
 
     // Null when every call number is taken.
@@ -70,36 +72,36 @@ class Layer {
     // A session of this layer that its owner still holds (not yet destroyed).
     bool Owns(const Session* session) const;
 
-    int Register(Session* session, const std::string& server, const std::string& user,
-                 const std::string& secret, int refreshSeconds);
-    int Unregister(Session* session, const std::string& server, const std::string& user,
-                   const std::string& secret, const std::string& reason = {});
+    Status Register(Session* session, const std::string& server, const std::string& user,
+                    const std::string& secret, int refreshSeconds);
+    Status Unregister(Session* session, const std::string& server, const std::string& user,
+                      const std::string& secret, const std::string& reason = {});
 
-    int Call(Session* session, const CallRequest& request);
+    Status Call(Session* session, const CallRequest& request);
     // Asks the caller to authenticate; `methods` are the AuthMethod bits.
     // With `encrypt` the call switches to AES once the caller has the challenge.
-    int AuthRequest(Session* session, std::uint16_t methods, const std::string& secret,
-                    bool encrypt);
-    int Accept(Session* session, std::uint32_t format);
-    int Reject(Session* session, const std::string& text, int cause);
-    int Hangup(Session* session, const std::string& text, int cause);
-    int SendControl(Session* session, std::uint8_t subclass);
-    int Quelch(Session* session, bool musicOnHold);
-    int SendDtmf(Session* session, char digit);
-    int SendText(Session* session, const std::string& text);
-    int SendUrl(Session* session, const std::string& url);
-    int SendVoice(Session* session, std::uint32_t format, std::span<const std::uint8_t> data,
-                  int samples);
+    Status AuthRequest(Session* session, std::uint16_t methods, const std::string& secret,
+                       bool encrypt);
+    Status Accept(Session* session, std::uint32_t format);
+    Status Reject(Session* session, const std::string& text, int cause);
+    Status Hangup(Session* session, const std::string& text, int cause);
+    Status SendControl(Session* session, std::uint8_t subclass);
+    Status Quelch(Session* session, bool musicOnHold);
+    Status SendDtmf(Session* session, char digit);
+    Status SendText(Session* session, const std::string& text);
+    Status SendUrl(Session* session, const std::string& url);
+    Status SendVoice(Session* session, std::uint32_t format, std::span<const std::uint8_t> data,
+                     int samples);
     // Any IAX message with the given elements (POKE, PING, DPREQ, MWI, ...).
-    int SendIax(Session* session, std::uint8_t subclass, const IeWriter& ies = {});
+    Status SendIax(Session* session, std::uint8_t subclass, const IeWriter& ies = {});
     // POKE to a host ("host[:port]") from a fresh session.
-    int Poke(Session* session, const std::string& host);
+    Status Poke(Session* session, const std::string& host);
 
     // Blind transfer: asks the peer to call `target`.
-    int Transfer(Session* session, const std::string& target);
+    Status Transfer(Session* session, const std::string& target);
     // Native transfer: tells both peers to talk to each other directly.
-    int SetupTransfer(Session* first, Session* second);
-    int TransferRelease(Session* session);
+    Status SetupTransfer(Session* first, Session* second);
+    Status TransferRelease(Session* session);
 
     // Runs what is due, then reads datagrams (at most 64) until one gives an
     // event; with `block`, first waits for a datagram until the next
@@ -148,9 +150,9 @@ class Layer {
     // the peer it may ask for one.
     bool SendOpening(Session& session, std::uint8_t subclass, const IeWriter& ies);
     // HANGUP or REJECT with the cause text and, when 1..255, the cause code.
-    int SendFinal(Session* session, std::uint8_t subclass, const std::string& text, int cause);
-    int SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
-                       std::span<const std::uint8_t> payload, const SendOptions& options = {});
+    Status SendFinal(Session* session, std::uint8_t subclass, const std::string& text, int cause);
+    Status SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
+                          std::span<const std::uint8_t> payload, const SendOptions& options = {});
     void SendAck(Session& session, const FullFrameHeader& header, const sockaddr_in& to);
     void Retransmit(Session& session, std::uint64_t frameId);
     void Acknowledge(Session& session, std::uint8_t peerInSequence);
@@ -190,10 +192,10 @@ class Layer {
     void QueueRegistrationOutcome(Session& session, const Incoming& incoming, EventType type);
     // An opening request may be asked for a call token; an answer to a
     // challenge goes inside the call the token opened.
-    int SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra,
-                         bool opening = false);
-    int PrepareRegistration(Session* session, const std::string& server, const std::string& user,
-                            const std::string& secret);
+    Status SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra,
+                            bool opening = false);
+    Status PrepareRegistration(Session* session, const std::string& server, const std::string& user,
+                               const std::string& secret);
 
     // Native transfer (iax_layer_transfer.cpp).
     void OnTransferRequest(Session& session, const Incoming& incoming);

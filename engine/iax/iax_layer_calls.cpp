@@ -16,15 +16,15 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 
 }  // namespace
 
-int Layer::Call(Session* session, const CallRequest& request) {
-    if (!Owns(session) || session->peer.sin_family == AF_INET) return -1;
+Status Layer::Call(Session* session, const CallRequest& request) {
+    if (!Owns(session) || session->peer.sin_family == AF_INET) return Status::kNoSession;
     const auto dial = ParseDialString(request.destination);
     if (!dial || dial->user.size() > Session::kMaxCredentialLength ||
         dial->secret.size() > Session::kMaxCredentialLength) {
-        return -1;
+        return Status::kInvalidArgument;
     }
     const auto address = ResolveAddress(dial->host, dial->port ? dial->port : kDefaultPort);
-    if (!address) return -1;
+    if (!address) return Status::kFailed;
     session->peer = *address;
     session->user = dial->user;
     session->secret = dial->secret;
@@ -38,22 +38,23 @@ int Layer::Call(Session* session, const CallRequest& request) {
     ies.U32(kIeFormat, request.format).U32(kIeCapability, request.capability | request.format);
     // With a shared secret the callee may switch the call to AES; it decides.
     if (!dial->secret.empty()) ies.U16(kIeEncryption, kEncryptAes128);
-    return SendOpening(*session, kNew, ies) ? 0 : -1;
+    return SendOpening(*session, kNew, ies) ? Status::kOk : Status::kFailed;
 }
 
-int Layer::Accept(Session* session, std::uint32_t format) {
+Status Layer::Accept(Session* session, std::uint32_t format) {
     return SendIax(session, kAccept, IeWriter().U32(kIeFormat, format));
 }
 
-int Layer::Reject(Session* session, const std::string& text, int cause) {
+Status Layer::Reject(Session* session, const std::string& text, int cause) {
     return SendFinal(session, kReject, text, cause);
 }
 
-int Layer::Hangup(Session* session, const std::string& text, int cause) {
+Status Layer::Hangup(Session* session, const std::string& text, int cause) {
     return SendFinal(session, kHangup, text, cause);
 }
 
-int Layer::SendFinal(Session* session, std::uint8_t subclass, const std::string& text, int cause) {
+Status Layer::SendFinal(Session* session, std::uint8_t subclass, const std::string& text,
+                        int cause) {
     IeWriter ies;
     ies.String(kIeCause, text);
     if (cause > 0 && cause < 256) ies.U8(kIeCauseCode, static_cast<std::uint8_t>(cause));
@@ -62,41 +63,43 @@ int Layer::SendFinal(Session* session, std::uint8_t subclass, const std::string&
     return SendFullResult(session, kIaxControl, subclass, ies.Data(), options);
 }
 
-int Layer::SendControl(Session* session, std::uint8_t subclass) {
+Status Layer::SendControl(Session* session, std::uint8_t subclass) {
     return SendFullResult(session, kControl, subclass, {});
 }
 
-int Layer::Quelch(Session* session, bool musicOnHold) {
+Status Layer::Quelch(Session* session, bool musicOnHold) {
     IeWriter ies;
     if (musicOnHold) ies.Empty(kIeMusicOnHold);
     return SendIax(session, kQuelch, ies);
 }
 
-int Layer::SendDtmf(Session* session, char digit) {
+Status Layer::SendDtmf(Session* session, char digit) {
     static constexpr char kDigits[] = "0123456789*#ABCDabcd";
-    if (digit == '\0' || std::string_view(kDigits).find(digit) == std::string_view::npos) return -1;
+    if (digit == '\0' || std::string_view(kDigits).find(digit) == std::string_view::npos) {
+        return Status::kInvalidArgument;
+    }
     return SendFullResult(session, kDtmfEnd, static_cast<std::uint8_t>(digit), {});
 }
 
-int Layer::SendText(Session* session, const std::string& text) {
+Status Layer::SendText(Session* session, const std::string& text) {
     return SendFullResult(session, kText, 0, Bytes(text));
 }
 
-int Layer::SendUrl(Session* session, const std::string& url) {
+Status Layer::SendUrl(Session* session, const std::string& url) {
     return SendFullResult(session, kHtml, kUrl, Bytes(url));
 }
 
-int Layer::Poke(Session* session, const std::string& host) {
-    if (!Owns(session) || session->peer.sin_family == AF_INET) return -1;
+Status Layer::Poke(Session* session, const std::string& host) {
+    if (!Owns(session) || session->peer.sin_family == AF_INET) return Status::kNoSession;
     const auto dial = ParseDialString(host);
-    if (!dial) return -1;
+    if (!dial) return Status::kInvalidArgument;
     const auto address = ResolveAddress(dial->host, dial->port ? dial->port : kDefaultPort);
-    if (!address) return -1;
+    if (!address) return Status::kFailed;
     session->peer = *address;
     return SendIax(session, kPoke);
 }
 
-int Layer::SendIax(Session* session, std::uint8_t subclass, const IeWriter& ies) {
+Status Layer::SendIax(Session* session, std::uint8_t subclass, const IeWriter& ies) {
     return SendFullResult(session, kIaxControl, subclass, ies.Data());
 }
 

@@ -27,45 +27,55 @@ bool Fits(const std::string& text) {
 
 }  // namespace
 
-int Layer::PrepareRegistration(Session* session, const std::string& server, const std::string& user,
-                               const std::string& secret) {
-    if (!Owns(session) || !Fits(server) || !Fits(user) || !Fits(secret) || user.empty()) return -1;
+Status Layer::PrepareRegistration(Session* session, const std::string& server,
+                                  const std::string& user, const std::string& secret) {
+    if (!Owns(session)) return Status::kNoSession;
+    if (!Fits(server) || !Fits(user) || !Fits(secret) || user.empty()) {
+        return Status::kInvalidArgument;
+    }
     const auto dial = ParseDialString(server);
-    if (!dial || !dial->user.empty() || !dial->number.empty()) return -1;
+    if (!dial || !dial->user.empty() || !dial->number.empty()) return Status::kInvalidArgument;
     const auto address = ResolveAddress(dial->host, dial->port ? dial->port : kDefaultPort);
     if (!address) {
         Log("IAX2: cannot resolve registrar %s\n", dial->host.c_str());
-        return -1;
+        return Status::kFailed;
     }
     session->peer = *address;
     session->server = server;
     session->user = user;
     session->secret = secret;
-    return 0;
+    return Status::kOk;
 }
 
-int Layer::SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra,
-                            bool opening) {
+Status Layer::SendRegistration(Session& session, std::uint8_t subclass, const IeWriter& extra,
+                               bool opening) {
     IeWriter ies;
     ies.String(kIeUsername, session.user);
     if (subclass == kRegReq) ies.U16(kIeRefresh, static_cast<std::uint16_t>(session.refresh));
     ies.Append(extra);
-    if (opening) return SendOpening(session, subclass, ies) ? 0 : -1;
-    return SendFull(session, kIaxControl, subclass, ies.Data()) ? 0 : -1;
+    const bool sent = opening ? SendOpening(session, subclass, ies)
+                              : SendFull(session, kIaxControl, subclass, ies.Data());
+    return sent ? Status::kOk : Status::kFailed;
 }
 
-int Layer::Register(Session* session, const std::string& server, const std::string& user,
-                    const std::string& secret, int refreshSeconds) {
-    if (refreshSeconds <= 0 || refreshSeconds > 65535) return -1;
-    if (PrepareRegistration(session, server, user, secret) != 0) return -1;
+Status Layer::Register(Session* session, const std::string& server, const std::string& user,
+                       const std::string& secret, int refreshSeconds) {
+    if (refreshSeconds <= 0 || refreshSeconds > 65535) return Status::kInvalidArgument;
+    if (const Status prepared = PrepareRegistration(session, server, user, secret);
+        prepared != Status::kOk) {
+        return prepared;
+    }
     session->refresh = refreshSeconds;
     session->registration = Session::Registration::kRequested;
     return SendRegistration(*session, kRegReq, {}, true);
 }
 
-int Layer::Unregister(Session* session, const std::string& server, const std::string& user,
-                      const std::string& secret, const std::string& reason) {
-    if (PrepareRegistration(session, server, user, secret) != 0) return -1;
+Status Layer::Unregister(Session* session, const std::string& server, const std::string& user,
+                         const std::string& secret, const std::string& reason) {
+    if (const Status prepared = PrepareRegistration(session, server, user, secret);
+        prepared != Status::kOk) {
+        return prepared;
+    }
     session->registration = Session::Registration::kReleasing;
     session->releaseReason = reason;
     IeWriter extra;
@@ -111,11 +121,12 @@ void Layer::QueueRegistrationOutcome(Session& session, const Incoming& incoming,
     Queue(std::move(event));
 }
 
-int Layer::AuthRequest(Session* session, std::uint16_t methods, const std::string& secret,
-                       bool encrypt) {
-    if (!HasPeer(session) || methods == 0 || !Fits(secret)) return -1;
+Status Layer::AuthRequest(Session* session, std::uint16_t methods, const std::string& secret,
+                          bool encrypt) {
+    if (!HasPeer(session)) return Status::kNoSession;
+    if (methods == 0 || !Fits(secret)) return Status::kInvalidArgument;
     const std::string challenge = NewChallenge();
-    if (challenge.empty()) return -1;
+    if (challenge.empty()) return Status::kFailed;
     session->challengeSent = challenge;
     session->methodsOffered = methods;
     session->secret = secret;
@@ -125,14 +136,16 @@ int Layer::AuthRequest(Session* session, std::uint16_t methods, const std::strin
         .String(kIeChallenge, challenge)
         .String(kIeUsername, session->user);
     if (encrypt) ies.U16(kIeEncryption, kEncryptAes128);
-    if (!SendFull(*session, kIaxControl, kAuthReq, ies.Data())) return -1;
+    if (!SendFull(*session, kIaxControl, kAuthReq, ies.Data())) return Status::kFailed;
     if (encrypt) {
         // The caller answers encrypted already.
         const Cipher::Key key = EncryptionKey(challenge, secret);
-        if (!session->cipher.SetEncryptKey(key) || !session->cipher.SetDecryptKey(key)) return -1;
+        if (!session->cipher.SetEncryptKey(key) || !session->cipher.SetDecryptKey(key)) {
+            return Status::kFailed;
+        }
         session->encrypting = true;
     }
-    return 0;
+    return Status::kOk;
 }
 
 void Layer::OnAuthRequest(Session& session, const Incoming& incoming) {

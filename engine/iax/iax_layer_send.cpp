@@ -72,10 +72,10 @@ bool Layer::SendOpening(Session& session, std::uint8_t subclass, const IeWriter&
     return SendFull(session, kIaxControl, subclass, offer.Data());
 }
 
-int Layer::SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
-                          std::span<const std::uint8_t> payload, const SendOptions& options) {
-    if (!HasPeer(session)) return -1;
-    return SendFull(*session, type, subclass, payload, options) ? 0 : -1;
+Status Layer::SendFullResult(Session* session, std::uint8_t type, std::uint32_t subclass,
+                             std::span<const std::uint8_t> payload, const SendOptions& options) {
+    if (!HasPeer(session)) return Status::kNoSession;
+    return SendFull(*session, type, subclass, payload, options) ? Status::kOk : Status::kFailed;
 }
 
 void Layer::SendAck(Session& session, const FullFrameHeader& header, const sockaddr_in& to) {
@@ -142,23 +142,24 @@ void Layer::CancelPending(Session& session, bool keepFinal, bool transferOnly) {
     });
 }
 
-int Layer::SendVoice(Session* session, std::uint32_t format, std::span<const std::uint8_t> data,
-                     int samples) {
-    if (!HasPeer(session) || format == 0 || samples <= 0) return -1;
+Status Layer::SendVoice(Session* session, std::uint32_t format, std::span<const std::uint8_t> data,
+                        int samples) {
+    if (!HasPeer(session)) return Status::kNoSession;
+    if (format == 0 || samples <= 0) return Status::kInvalidArgument;
     const std::uint32_t previous = session->timestamps.LastSent();
     const std::uint32_t timestamp = session->timestamps.ForVoice(clock_.NowUs(), samples);
     if (format == session->lastVoiceFormatSent && (timestamp >> 16) == (previous >> 16)) {
         auto bytes =
             EncodeMiniFrame(session->CallNumber(), static_cast<std::uint16_t>(timestamp), data);
-        if (bytes.size() > kMaxDatagramBytes) return -1;
-        if (session->encrypting && !session->cipher.Encrypt(bytes, 2)) return -1;
-        return socket_.Send(bytes, session->peer) ? 0 : -1;
+        if (bytes.size() > kMaxDatagramBytes) return Status::kFailed;
+        if (session->encrypting && !session->cipher.Encrypt(bytes, 2)) return Status::kFailed;
+        return socket_.Send(bytes, session->peer) ? Status::kOk : Status::kFailed;
     }
     SendOptions options;
     options.timestamp = timestamp;
-    if (!SendFull(*session, kVoice, format, data, options)) return -1;
+    if (!SendFull(*session, kVoice, format, data, options)) return Status::kFailed;
     session->lastVoiceFormatSent = format;
-    return 0;
+    return Status::kOk;
 }
 
 }  // namespace Iax

@@ -7,18 +7,18 @@
 
 namespace Iax {
 
-int Layer::Transfer(Session* session, const std::string& target) {
-    if (target.empty()) return -1;
+Status Layer::Transfer(Session* session, const std::string& target) {
+    if (target.empty()) return Status::kInvalidArgument;
     return SendIax(session, kTransfer, IeWriter().String(kIeCalledNumber, target));
 }
 
-int Layer::SetupTransfer(Session* first, Session* second) {
+Status Layer::SetupTransfer(Session* first, Session* second) {
     if (!HasPeer(first) || !HasPeer(second) || first == second || first->peerCallNumber == 0 ||
         second->peerCallNumber == 0) {
-        return -1;
+        return Status::kNoSession;
     }
     std::uint32_t id = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&id), sizeof id) != 1) return -1;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&id), sizeof id) != 1) return Status::kFailed;
     const auto request = [id](const Session& other) {
         IeWriter ies;
         ies.Address(kIeApparentAddress, other.peer).U16(kIeCallNumber, other.peerCallNumber);
@@ -28,11 +28,13 @@ int Layer::SetupTransfer(Session* first, Session* second) {
     first->transferPartner = second;
     second->transferPartner = first;
     first->transferPeerReady = second->transferPeerReady = false;
-    if (SendIax(first, kTxReq, request(*second)) != 0) return -1;
+    if (const Status sent = SendIax(first, kTxReq, request(*second)); sent != Status::kOk) {
+        return sent;
+    }
     return SendIax(second, kTxReq, request(*first));
 }
 
-int Layer::TransferRelease(Session* session) {
+Status Layer::TransferRelease(Session* session) {
     return SendIax(session, kTxRel,
                    IeWriter().U16(kIeCallNumber, session ? session->peerCallNumber : 0));
 }

@@ -14,10 +14,10 @@ UdpSocket::~UdpSocket() {
     Close();
 }
 
-int UdpSocket::Open(std::uint16_t port, in_addr address) {
+std::optional<std::uint16_t> UdpSocket::Open(std::uint16_t port, in_addr address) {
     Close();
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) return -1;
+    if (fd_ < 0) return std::nullopt;
     // Voice wants low delay; a system that refuses the type of service still
     // carries the traffic.
     const int lowDelay = IPTOS_LOWDELAY;
@@ -28,12 +28,12 @@ int UdpSocket::Open(std::uint16_t port, in_addr address) {
         where.sin_port = htons(static_cast<std::uint16_t>(candidate));
         where.sin_addr = address;
         if (bind(fd_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0) {
-            return static_cast<int>(candidate);
+            return static_cast<std::uint16_t>(candidate);
         }
         Log("IAX2: cannot bind port %u, trying the next one\n", candidate);
     }
     Close();
-    return -1;
+    return std::nullopt;
 }
 
 void UdpSocket::Close() {

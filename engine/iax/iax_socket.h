@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace Iax {
@@ -16,8 +17,8 @@ class UdpSocket {
     UdpSocket& operator=(const UdpSocket&) = delete;
 
     // Binds `address` and `port`, and while that fails the next higher
-    // port; answers the bound port or -1.
-    int Open(std::uint16_t port, in_addr address);
+    // port; answers the bound port, or nothing when no port is free.
+    std::optional<std::uint16_t> Open(std::uint16_t port, in_addr address);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

@@ -53,8 +53,9 @@ void IaxCallManager::WakeEventThread() const {
 Result IaxCallManager::bindPort(std::uint16_t port) {
     if (running_) return Result::NotAvailable;
     iax2_set_log_sink(&WriteLayerLine);
-    const int bound = WithLayer([this, port] { return iax_init(port, bindAddress_.c_str()); });
-    if (bound <= 0) {
+    const std::optional<std::uint16_t> bound =
+        WithLayer([this, port] { return iax_init(port, bindAddress_.c_str()); });
+    if (!bound) {
         EngineLog::Write("iax: cannot bind %s port %u\n", bindAddress_.c_str(), port);
         // The category of a transport failure, as the SIP manager numbers it.
         Post(ApplEvents::GeneralFailure(0, "Cannot create socket or cannot bind it to port"));
@@ -67,8 +68,8 @@ Result IaxCallManager::bindPort(std::uint16_t port) {
         });
         return Result::NotAvailable;
     }
-    port_ = bound;
-    EngineLog::Write("iax: UDP socket on %s:%d\n", bindAddress_.c_str(), bound);
+    port_ = *bound;
+    EngineLog::Write("iax: UDP socket on %s:%d\n", bindAddress_.c_str(), port_);
     running_ = true;
     thread_ = std::thread([this] { Run(); });
     return Result::Ok;
@@ -238,11 +239,11 @@ Result IaxCallManager::callCreate(std::int32_t userId, const char* destination,
         const std::lock_guard lock(sessionsMutex_);
         callSessions_[session] = id;
     }
-    const int sent = WithLayer([&] {
+    const Iax::Status sent = WithLayer([&] {
         return iax_call(session, callerNumber.c_str(), callerName.c_str(), dial.c_str(),
                         static_cast<int>(preferred), static_cast<int>(allowed));
     });
-    if (sent != 0) {
+    if (sent != Iax::Status::kOk) {
         {
             const std::lock_guard lock(sessionsMutex_);
             callSessions_.erase(session);
@@ -377,7 +378,7 @@ Result IaxCallManager::callSendDtmf(std::int32_t callId, std::int32_t digit) {
         return WithLayer([&] {
                    return iax2_send_dtmf(call.session(),
                                          IaxCall::kDtmfDigits[static_cast<std::size_t>(digit)]);
-               }) == 0
+               }) == Iax::Status::kOk
                    ? Result::Ok
                    : Result::NotAvailable;
     });
@@ -413,7 +414,7 @@ Result IaxCallManager::attendedTransfer(std::int32_t callId, std::int32_t second
                 }
             }
             if (WithLayer([&] { return iax2_setup_transfer(first.session(), second.session()); }) !=
-                0) {
+                Iax::Status::kOk) {
                 return Result::NotAvailable;
             }
             first.TransferHold();

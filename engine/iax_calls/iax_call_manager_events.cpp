@@ -119,10 +119,10 @@ void IaxCallManager::OnConnect(const iax_event& event) {
     // An account with a secret takes only callers who prove they know it;
     // a caller that offers AES gets its call encrypted with it.
     const bool encrypt = (event.ies.Number(Iax::kIeEncryption) & kOfferedAes128) != 0;
-    const int asked = WithLayer([&] {
+    const Iax::Status asked = WithLayer([&] {
         return iax2_auth_request(event.session, kMd5Method, secret.c_str(), encrypt ? 1 : 0);
     });
-    if (asked != 0) {
+    if (asked != Iax::Status::kOk) {
         Refuse(event.session, "Authentication failed", kCallRejected);
         return;
     }

@@ -4,22 +4,25 @@
 
 Result IaxCallManager::SendRegistration(IaxUser& user) {
     const IaxUser::Clock::time_point now = IaxUser::Clock::now();
-    const int answer = WithLayer([&] {
+    const Iax::Status answer = WithLayer([&] {
         iax_session* session = iax_session_new();
-        if (session == nullptr) return 8;
+        if (session == nullptr) return Iax::Status::kNoSession;
         // A refresh replaces the request before it, and its retransmissions.
         if (user.registration() != nullptr) iax2_destroy_session(user.registration());
         user.setRegistration(nullptr, now);
-        if (iax_register(session, user.host().c_str(), user.userName().c_str(),
-                         user.password().c_str(), static_cast<int>(user.refresh().count())) != 0) {
+        const Iax::Status sent =
+            iax_register(session, user.host().c_str(), user.userName().c_str(),
+                         user.password().c_str(), static_cast<int>(user.refresh().count()));
+        if (sent != Iax::Status::kOk) {
             iax2_destroy_session(session);
-            return 15;
+            return sent;
         }
         user.setRegistration(session, now);
-        return 0;
+        return Iax::Status::kOk;
     });
-    if (answer != 0) {
-        EngineLog::Write("iax: registration of user %d not sent (%d)\n", user.id(), answer);
+    if (answer != Iax::Status::kOk) {
+        EngineLog::Write("iax: registration of user %d not sent (%d)\n", user.id(),
+                         static_cast<int>(answer));
         user.setRegistrationState(User::NotRegistered);
         return Result::NotAvailable;
     }
@@ -28,22 +31,24 @@ Result IaxCallManager::SendRegistration(IaxUser& user) {
 }
 
 void IaxCallManager::SendRelease(IaxUser& user) {
-    const int answer = WithLayer([&] {
+    const Iax::Status answer = WithLayer([&] {
         if (user.registration() != nullptr) iax2_destroy_session(user.registration());
         user.setRegistration(nullptr, IaxUser::Clock::now());
         iax_session* session = iax_session_new();
-        if (session == nullptr) return 8;
-        if (iax_unregister(session, user.host().c_str(), user.userName().c_str(),
-                           user.password().c_str(), "") != 0) {
+        if (session == nullptr) return Iax::Status::kNoSession;
+        const Iax::Status sent = iax_unregister(
+            session, user.host().c_str(), user.userName().c_str(), user.password().c_str(), "");
+        if (sent != Iax::Status::kOk) {
             iax2_destroy_session(session);
-            return 16;
+            return sent;
         }
         const std::lock_guard lock(sessionsMutex_);
         releases_[session] = user.id();
-        return 0;
+        return Iax::Status::kOk;
     });
-    if (answer != 0) {
-        EngineLog::Write("iax: release of user %d not sent (%d)\n", user.id(), answer);
+    if (answer != Iax::Status::kOk) {
+        EngineLog::Write("iax: release of user %d not sent (%d)\n", user.id(),
+                         static_cast<int>(answer));
     }
     user.setRegistrationState(User::NotRegistered);
 }

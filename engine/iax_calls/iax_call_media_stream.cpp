@@ -8,8 +8,9 @@ std::unique_ptr<IaxCallMediaStream> IaxCallMediaStream::Open(
     IaxMediaStreamSource::Settings settings, AudioLayer* audio) {
     const auto codec = static_cast<int>(settings.codec);
     auto source = std::make_unique<IaxMediaStreamSource>(std::move(settings));
-    if (const int opened = source->Open(); opened != 0) {
-        EngineLog::Write("media: no IAX2 source for codec %d (%d)\n", codec, opened);
+    if (const Result opened = source->Open(); opened != Result::Ok) {
+        EngineLog::Write("media: no IAX2 source for codec %d (%d)\n", codec,
+                         static_cast<int>(opened));
         return nullptr;
     }
     return std::unique_ptr<IaxCallMediaStream>(new IaxCallMediaStream(std::move(source), audio));

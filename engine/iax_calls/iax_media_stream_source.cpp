@@ -45,9 +45,9 @@ IaxMediaStreamSource::~IaxMediaStreamSource() {
     Close();
 }
 
-int IaxMediaStreamSource::Open() {
-    if (opened_) return 0;
-    if (codec_ == nullptr) return -2;
+Result IaxMediaStreamSource::Open() {
+    if (opened_) return Result::Ok;
+    if (codec_ == nullptr) return Result::NotAvailable;
     if (receiveRing_ == nullptr) {
         // Kept to the end: the device callback may hold the source while
         // its direction changes.
@@ -60,22 +60,22 @@ int IaxMediaStreamSource::Open() {
     const std::lock_guard lock(mutex_);
     jitter_ = std::make_unique<JitterBuffer>(JitterBuffer::kMediaPathSettings);
     opened_ = true;
-    return 0;
+    return Result::Ok;
 }
 
-int IaxMediaStreamSource::Close() {
+Result IaxMediaStreamSource::Close() {
     if (IsStarted()) Stop();
     const std::lock_guard lock(mutex_);
-    if (!opened_) return 0;
+    if (!opened_) return Result::Ok;
     ReleaseBuffered();
     jitter_.reset();
     opened_ = false;
-    return 0;
+    return Result::Ok;
 }
 
-int IaxMediaStreamSource::Start() {
-    if (!opened_) return -2;
-    if (IsStarted()) return 0;
+Result IaxMediaStreamSource::Start() {
+    if (!opened_) return Result::NotAvailable;
+    if (IsStarted()) return Result::Ok;
     {
         const std::lock_guard lock(mutex_);
         nextSend_ = MediaClockMs() + packetTime_;
@@ -83,10 +83,10 @@ int IaxMediaStreamSource::Start() {
     }
     MediaStreamSource::Start();
     thread_ = std::thread([this] { Run(); });
-    return 0;
+    return Result::Ok;
 }
 
-int IaxMediaStreamSource::Stop() {
+Result IaxMediaStreamSource::Stop() {
     {
         const std::lock_guard lock(mutex_);
         running_ = false;
@@ -100,7 +100,7 @@ int IaxMediaStreamSource::Stop() {
     }
     const std::lock_guard lock(mutex_);
     ReleaseBuffered();
-    return 0;
+    return Result::Ok;
 }
 
 bool IaxMediaStreamSource::Receives() const {
@@ -217,30 +217,31 @@ int32_t IaxMediaStreamSource::TakeSendFrame(uint8_t* out, int32_t room) {
     return offered - left;
 }
 
-int IaxMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
+Result IaxMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
     return Read(buffer, length);
 }
 
-int IaxMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
+Result IaxMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
     return Write(buffer, length);
 }
 
-int IaxMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
-    if (buffer == nullptr || length == nullptr) return -1;
-    if (!Receives() || !IsStarted() || *length <= 0 || receiveRing_ == nullptr) return -2;
+Result IaxMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return Result::InvalidArgument;
+    if (!Receives() || !IsStarted() || *length <= 0 || receiveRing_ == nullptr)
+        return Result::NotAvailable;
     const auto wanted = static_cast<uint32_t>(*length) & ~1u;
     const uint32_t read = receiveRing_->Read(buffer, wanted);
     // A dry ring plays silence rather than what the caller's buffer held.
     std::memset(buffer + read, 0, wanted - read);
     *length = static_cast<int32_t>(wanted);
-    return 0;
+    return Result::Ok;
 }
 
-int IaxMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
-    if (buffer == nullptr) return -1;
-    if (!Sends() || !IsStarted() || sendRing_ == nullptr) return -2;
+Result IaxMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
+    if (buffer == nullptr) return Result::InvalidArgument;
+    if (!Sends() || !IsStarted() || sendRing_ == nullptr) return Result::NotAvailable;
     if (length > 0) sendRing_->Write(buffer, static_cast<uint32_t>(length));
-    return 0;
+    return Result::Ok;
 }
 
 void IaxMediaStreamSource::SetMediaDirection(Direction direction) {

@@ -54,16 +54,16 @@ class IaxMediaStreamSource : public MediaStreamSource {
     explicit IaxMediaStreamSource(Settings settings);
     ~IaxMediaStreamSource() override;
 
-    // -2 when the codec does not exist or is never packetised.
-    int Open() override;
-    int Close() override;
-    // -2 unless open.
-    int Start() override;
-    int Stop() override;
-    int Pull(uint8_t* buffer, int32_t* length) override;
-    int Push(const uint8_t* buffer, int32_t length) override;
-    int Read(uint8_t* buffer, int32_t* length) override;
-    int Write(const uint8_t* buffer, int32_t length) override;
+    // NotAvailable when the codec does not exist or is never packetised.
+    Result Open() override;
+    Result Close() override;
+    // NotAvailable unless open.
+    Result Start() override;
+    Result Stop() override;
+    Result Pull(uint8_t* buffer, int32_t* length) override;
+    Result Push(const uint8_t* buffer, int32_t length) override;
+    Result Read(uint8_t* buffer, int32_t* length) override;
+    Result Write(const uint8_t* buffer, int32_t length) override;
 
     // One received voice payload with its IAX2 timestamp (ms). Dropped
     // unless started and receiving, when empty or longer than

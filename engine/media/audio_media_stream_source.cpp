@@ -15,53 +15,53 @@ AudioMediaStreamSource::~AudioMediaStreamSource() {
     AudioMediaStreamSource::Close();
 }
 
-int AudioMediaStreamSource::Open() {
-    if (capture_) return -2;
+Result AudioMediaStreamSource::Open() {
+    if (capture_) return Result::NotAvailable;
     capture_ = std::make_unique<AudioRingBuffer>(ringBytes_);
     playback_ = std::make_unique<AudioRingBuffer>(ringBytes_);
-    return 0;
+    return Result::Ok;
 }
 
-int AudioMediaStreamSource::Close() {
+Result AudioMediaStreamSource::Close() {
     MediaStreamSource::Close();
     capture_.reset();
     playback_.reset();
-    return 0;
+    return Result::Ok;
 }
 
-int AudioMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
-    if (buffer == nullptr || length == nullptr) return -1;
-    if (!Captures() || !IsStarted() || !capture_ || *length < 0) return -2;
+Result AudioMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return Result::InvalidArgument;
+    if (!Captures() || !IsStarted() || !capture_ || *length < 0) return Result::NotAvailable;
     *length = static_cast<int32_t>(capture_->Read(buffer, static_cast<uint32_t>(*length)));
-    return 0;
+    return Result::Ok;
 }
 
-int AudioMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
-    if (buffer == nullptr) return -1;
-    if (!Plays() || !IsStarted() || !playback_ || length < 0) return -2;
+Result AudioMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
+    if (buffer == nullptr) return Result::InvalidArgument;
+    if (!Plays() || !IsStarted() || !playback_ || length < 0) return Result::NotAvailable;
     MakeRoom(*playback_, static_cast<uint32_t>(length));
     playback_->Write(buffer, static_cast<uint32_t>(length));
-    return 0;
+    return Result::Ok;
 }
 
-int AudioMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
-    if (buffer == nullptr || length == nullptr) return -1;
-    if (!Plays() || !IsStarted() || !playback_ || *length < 0) return -2;
+Result AudioMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return Result::InvalidArgument;
+    if (!Plays() || !IsStarted() || !playback_ || *length < 0) return Result::NotAvailable;
     const auto wanted = static_cast<uint32_t>(*length);
     if (playback_->Available() >= wanted) {
         playback_->Read(buffer, wanted);
     } else {
         std::memset(buffer, 0, wanted);
     }
-    return 0;
+    return Result::Ok;
 }
 
-int AudioMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
-    if (buffer == nullptr) return -1;
-    if (!Captures() || !IsStarted() || !capture_ || length < 0) return -2;
+Result AudioMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
+    if (buffer == nullptr) return Result::InvalidArgument;
+    if (!Captures() || !IsStarted() || !capture_ || length < 0) return Result::NotAvailable;
     MakeRoom(*capture_, static_cast<uint32_t>(length));
     capture_->Write(buffer, static_cast<uint32_t>(length));
-    return 0;
+    return Result::Ok;
 }
 
 void AudioMediaStreamSource::MakeRoom(AudioRingBuffer& ring, uint32_t incoming) const {

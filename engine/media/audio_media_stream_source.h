@@ -31,14 +31,14 @@ class AudioMediaStreamSource final : public MediaStreamSource {
                            uint32_t maxQueuedBytes);
     ~AudioMediaStreamSource() override;
 
-    // Makes the rings; -2 when open already.
-    int Open() override;
+    // Makes the rings; NotAvailable when open already.
+    Result Open() override;
     // Stops the source and drops the rings.
-    int Close() override;
-    int Pull(uint8_t* buffer, int32_t* length) override;
-    int Push(const uint8_t* buffer, int32_t length) override;
-    int Read(uint8_t* buffer, int32_t* length) override;
-    int Write(const uint8_t* buffer, int32_t length) override;
+    Result Close() override;
+    Result Pull(uint8_t* buffer, int32_t* length) override;
+    Result Push(const uint8_t* buffer, int32_t length) override;
+    Result Read(uint8_t* buffer, int32_t* length) override;
+    Result Write(const uint8_t* buffer, int32_t length) override;
 
   private:
     bool Captures() const { return GetDirection() != kConsumer; }

@@ -21,7 +21,7 @@ void ConferencePeer::Collect(int32_t samples, uint16_t rate) {
     if (muted_ || source_ == nullptr) return;
     const int32_t ratio = RatioTo(samples, rate);
     int32_t length = samples * ratio * 2;
-    if (source_->Pull(reinterpret_cast<uint8_t*>(input_.data()), &length) != 0) {
+    if (source_->Pull(reinterpret_cast<uint8_t*>(input_.data()), &length) != Result::Ok) {
         input_.fill(0);
         return;
     }

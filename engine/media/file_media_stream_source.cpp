@@ -52,59 +52,59 @@ FileMediaStreamSource::~FileMediaStreamSource() {
     CloseLocked();
 }
 
-int FileMediaStreamSource::Open() {
+Result FileMediaStreamSource::Open() {
     const std::lock_guard lock(mutex_);
-    if (file_ != nullptr || fileName_.empty()) return -2;
+    if (file_ != nullptr || fileName_.empty()) return Result::NotAvailable;
     file_ = std::fopen(fileName_.c_str(), "wb");
-    if (file_ == nullptr) return -2;
+    if (file_ == nullptr) return Result::NotAvailable;
     samplesWritten_ = 0;
     if (!WriteHeader(file_, MakeHeader(GetSampleRate(), 0))) {
         std::fclose(file_);
         file_ = nullptr;
-        return -2;
+        return Result::NotAvailable;
     }
-    return 0;
+    return Result::Ok;
 }
 
-int FileMediaStreamSource::Close() {
+Result FileMediaStreamSource::Close() {
     const std::lock_guard lock(mutex_);
     return CloseLocked();
 }
 
-int FileMediaStreamSource::CloseLocked() {
+Result FileMediaStreamSource::CloseLocked() {
     if (IsStarted()) Stop();
-    if (file_ == nullptr) return -2;
+    if (file_ == nullptr) return Result::NotAvailable;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!closed) return -2;
+    if (!closed) return Result::NotAvailable;
     // Reopened rather than rewritten through the old handle so that the
     // samples are on disk before the header claims them.
     if (std::FILE* file = std::fopen(fileName_.c_str(), "r+b")) {
         WriteHeader(file, MakeHeader(GetSampleRate(), samplesWritten_ * 2));
         std::fclose(file);
     }
-    return 0;
+    return Result::Ok;
 }
 
-int FileMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
-    if (!IsStarted() || buffer == nullptr || length <= 0) return -2;
+Result FileMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
+    if (!IsStarted() || buffer == nullptr || length <= 0) return Result::NotAvailable;
     const std::lock_guard lock(mutex_);
-    if (file_ == nullptr) return -2;
+    if (file_ == nullptr) return Result::NotAvailable;
     const size_t samples = static_cast<size_t>(length) / 2;
     const size_t written = std::fwrite(buffer, 2, samples, file_);
     const bool flushed = std::fflush(file_) == 0;
     samplesWritten_ += static_cast<uint32_t>(written);
     if (written != samples || !flushed) {
         CloseLocked();
-        return -2;
+        return Result::NotAvailable;
     }
-    return 0;
+    return Result::Ok;
 }
 
-int FileMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
-    if (buffer == nullptr || length == nullptr) return -1;
+Result FileMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return Result::InvalidArgument;
     *length = 0;
-    return -2;
+    return Result::NotAvailable;
 }
 
 uint32_t FileMediaStreamSource::SamplesWritten() const {

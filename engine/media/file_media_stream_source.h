@@ -27,24 +27,24 @@ class FileMediaStreamSource final : public MediaStreamSource {
     explicit FileMediaStreamSource(std::string fileName, uint16_t sampleRate = 8000);
     ~FileMediaStreamSource() override;
 
-    // Creates (or truncates) the file and writes the open header. 0, or -2
-    // when a file is already open, there is no name or it cannot be created.
-    int Open() override;
-    // Stops the recorder, closes the file and completes its header. 0, or -2
-    // when no file was open.
-    int Close() override;
-    // Appends length / 2 samples and flushes. -2 unless started with a file
+    // Creates (or truncates) the file and writes the open header. Ok, or
+    // NotAvailable when a file is already open, there is no name or it cannot be created.
+    Result Open() override;
+    // Stops the recorder, closes the file and completes its header. Ok, or
+    // NotAvailable when no file was open.
+    Result Close() override;
+    // Appends length / 2 samples and flushes. NotAvailable unless started with a file
     // open and given a non-empty buffer; a short write closes the file (with
-    // its header completed) and answers -2.
-    int Push(const uint8_t* buffer, int32_t length) override;
-    int Pull(uint8_t* buffer, int32_t* length) override;
+    // its header completed) and answers NotAvailable.
+    Result Push(const uint8_t* buffer, int32_t length) override;
+    Result Pull(uint8_t* buffer, int32_t* length) override;
 
     const std::string& FileName() const { return fileName_; }
     uint32_t SamplesWritten() const;
     bool FileOpen() const;
 
   private:
-    int CloseLocked();
+    Result CloseLocked();
 
     std::string fileName_;
     mutable std::mutex mutex_;

@@ -79,8 +79,8 @@ void MediaSourceTable::MixChunk(int16_t* buffer, int32_t samples,
     }
     for (int32_t i = 0; i < count_; ++i) {
         MediaStreamContainer& entry = *entries_[i];
-        const int result = entry.Read(source_.data(), samples);
-        if (result != 0 && entry.Source()->IsSound()) ended[i] = true;
+        const Result result = entry.Read(source_.data(), samples);
+        if (result != Result::Ok && entry.Source()->IsSound()) ended[i] = true;
         for (int32_t n = 0; n < samples; ++n) {
             const int64_t x = source_[n];
             signedSquares_[n] += x < 0 ? -x * x : x * x;

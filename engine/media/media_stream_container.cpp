@@ -31,8 +31,8 @@ int32_t MediaStreamContainer::SourceShare(int32_t samples) const {
     return sourceIsFaster_ ? samples * ratio_ : samples / ratio_;
 }
 
-int MediaStreamContainer::Read(int16_t* buffer, int32_t samples) {
-    if (buffer == nullptr || samples < 0 || samples > kMaxSamples) return -1;
+Result MediaStreamContainer::Read(int16_t* buffer, int32_t samples) {
+    if (buffer == nullptr || samples < 0 || samples > kMaxSamples) return Result::InvalidArgument;
     std::fill_n(buffer, samples, int16_t{0});
     if (!resampling_) {
         int32_t length = samples * 2;
@@ -41,13 +41,13 @@ int MediaStreamContainer::Read(int16_t* buffer, int32_t samples) {
     const int32_t share = SourceShare(samples);
     std::fill_n(scratch_.data(), share, int16_t{0});
     int32_t length = share * 2;
-    const int result = source_->Read(reinterpret_cast<uint8_t*>(scratch_.data()), &length);
+    const Result result = source_->Read(reinterpret_cast<uint8_t*>(scratch_.data()), &length);
     toDevice_->Process(scratch_.data(), share, buffer);
     return result;
 }
 
-int MediaStreamContainer::Write(const int16_t* buffer, int32_t samples) {
-    if (buffer == nullptr || samples < 0 || samples > kMaxSamples) return -1;
+Result MediaStreamContainer::Write(const int16_t* buffer, int32_t samples) {
+    if (buffer == nullptr || samples < 0 || samples > kMaxSamples) return Result::InvalidArgument;
     if (!resampling_) {
         return source_->Write(reinterpret_cast<const uint8_t*>(buffer), samples * 2);
     }

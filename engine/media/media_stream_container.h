@@ -27,10 +27,10 @@ class MediaStreamContainer {
                          const SampleRateConverterFactory& makeConverter);
 
     // Fills `samples` device-rate samples (silence where the source has none) and
-    // answers the source's Read result; -1 when samples is outside 0..kMaxSamples.
-    int Read(int16_t* buffer, int32_t samples);
+    // answers the source's Read result; InvalidArgument when samples is outside 0..kMaxSamples.
+    Result Read(int16_t* buffer, int32_t samples);
     // Hands `samples` device-rate samples to the source's Write.
-    int Write(const int16_t* buffer, int32_t samples);
+    Result Write(const int16_t* buffer, int32_t samples);
 
     MediaStreamSource* Source() const { return source_; }
     bool Resampling() const { return resampling_; }

@@ -10,35 +10,35 @@ std::atomic<int32_t> nextSourceId{0};
 MediaStreamSource::MediaStreamSource(uint16_t sampleRate, Direction direction)
     : sampleRate_(sampleRate), direction_(direction), id_(nextSourceId.fetch_add(1)) {}
 
-int MediaStreamSource::Close() {
-    return IsStarted() ? Stop() : 0;
+Result MediaStreamSource::Close() {
+    return IsStarted() ? Stop() : Result::Ok;
 }
 
-int MediaStreamSource::Start() {
+Result MediaStreamSource::Start() {
     started_.store(true, std::memory_order_release);
-    return 0;
+    return Result::Ok;
 }
 
-int MediaStreamSource::Stop() {
+Result MediaStreamSource::Stop() {
     started_.store(false, std::memory_order_release);
-    return 0;
+    return Result::Ok;
 }
 
-int MediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
-    if (buffer == nullptr || length == nullptr) return -1;
+Result MediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return Result::InvalidArgument;
     *length = 0;
-    return 0;
+    return Result::Ok;
 }
 
-int MediaStreamSource::Push(const uint8_t* buffer, int32_t) {
-    return buffer == nullptr ? -1 : 0;
+Result MediaStreamSource::Push(const uint8_t* buffer, int32_t) {
+    return buffer == nullptr ? Result::InvalidArgument : Result::Ok;
 }
 
-int MediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
+Result MediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
     return Pull(buffer, length);
 }
 
-int MediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
+Result MediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
     return Push(buffer, length);
 }
 

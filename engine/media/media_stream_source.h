@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "media/result.h"
+
 namespace CrvMedia {
 
 // The one interface of every audio producer or consumer: 16-bit signed
 // little-endian mono PCM at the source's own rate. Buffers are raw bytes; lengths
-// are in bytes. Results: 0 done, -2 not possible in this state or direction,
-// -1 missing argument.
+// are in bytes. Results: Ok done, NotAvailable not possible in this state or
+// direction, InvalidArgument missing argument.
 //
 // Ownership: whoever makes a source destroys it; device tables and containers
 // only refer to it. Threads: Read and Write are called by the device callback
@@ -22,18 +24,18 @@ class MediaStreamSource {
     MediaStreamSource(const MediaStreamSource&) = delete;
     MediaStreamSource& operator=(const MediaStreamSource&) = delete;
 
-    virtual int Open() { return 0; }
-    virtual int Close();
-    virtual int Start();
-    virtual int Stop();
+    virtual Result Open() { return Result::Ok; }
+    virtual Result Close();
+    virtual Result Start();
+    virtual Result Stop();
     // Takes up to *length bytes of audio out of the source; *length becomes the count given.
-    virtual int Pull(uint8_t* buffer, int32_t* length);
-    virtual int Push(const uint8_t* buffer, int32_t length);
+    virtual Result Pull(uint8_t* buffer, int32_t* length);
+    virtual Result Push(const uint8_t* buffer, int32_t length);
     // The device layer's pull for the speaker and ring tables. For a sound, a
-    // non-zero result means it has ended.
-    virtual int Read(uint8_t* buffer, int32_t* length);
+    // result other than Ok means it has ended.
+    virtual Result Read(uint8_t* buffer, int32_t* length);
     // The device layer's push for the microphone table.
-    virtual int Write(const uint8_t* buffer, int32_t length);
+    virtual Result Write(const uint8_t* buffer, int32_t length);
     // Sounds are detached by the mixer once their Read reports the end.
     virtual bool IsSound() const { return false; }
 

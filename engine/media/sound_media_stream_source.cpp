@@ -18,14 +18,14 @@ SoundMediaStreamSource::SoundMediaStreamSource(const uint8_t* data, uint32_t siz
     std::memcpy(samples_.data(), data, std::min<size_t>(size, samples_.size()));
 }
 
-int SoundMediaStreamSource::Start() {
+Result SoundMediaStreamSource::Start() {
     const std::lock_guard lock(mutex_);
     playState_ = kPlaying;
     positionMs_ = 0;
     return MediaStreamSource::Start();
 }
 
-int SoundMediaStreamSource::Stop() {
+Result SoundMediaStreamSource::Stop() {
     const std::lock_guard lock(mutex_);
     if (playState_ == kPlaying) playState_ = kFinishing;
     // Counted from the start of the current run, so the run is finished
@@ -35,13 +35,13 @@ int SoundMediaStreamSource::Stop() {
     return MediaStreamSource::Stop();
 }
 
-int SoundMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
-    if (buffer == nullptr || length == nullptr) return -1;
+Result SoundMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return Result::InvalidArgument;
     const std::lock_guard lock(mutex_);
     std::fill_n(buffer, std::max(*length, 0), uint8_t{0});
     if (playState_ == kIdle || lengthMs_ == 0) {
         playState_ = kIdle;
-        return -2;
+        return Result::NotAvailable;
     }
     const uint32_t wantedMs = static_cast<uint32_t>(std::max(*length, 0)) / bytesPerMs_;
     // The gap belongs to a looping run only; a sound told to finish plays
@@ -64,7 +64,7 @@ int SoundMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
         at = 0;
     }
     positionMs_ += wantedMs;
-    return 0;
+    return Result::Ok;
 }
 
 int32_t SoundMediaStreamSource::GetPlayState() const {

@@ -14,7 +14,7 @@ namespace CrvMedia {
 // advances the play position by them.
 //
 // Play states: 0 idle or ended, 1 playing, 2 finishing (plays to the end of
-// the current run, then ends). Read answers -2 once the sound has ended,
+// the current run, then ends). Read answers NotAvailable once the sound has ended,
 // which makes the device table detach it.
 //
 // Threads: Start, Stop and the getters on the client thread, under the
@@ -32,11 +32,11 @@ class SoundMediaStreamSource final : public MediaStreamSource {
                            uint16_t sampleRate, bool loop, uint16_t gapMs);
 
     // Plays from the start (also when already playing).
-    int Start() override;
+    Result Start() override;
     // A playing sound finishes its current run and ends; the loop is off
     // from now on.
-    int Stop() override;
-    int Read(uint8_t* buffer, int32_t* length) override;
+    Result Stop() override;
+    Result Read(uint8_t* buffer, int32_t* length) override;
     bool IsSound() const override { return true; }
 
     int32_t GetPlayState() const;

@@ -7,10 +7,10 @@ using CrvMedia::RtpMediaStreamSource;
 std::unique_ptr<RtpCallMediaStream> RtpCallMediaStream::Open(
     const RtpMediaStreamSource::Settings& settings, AudioLayer* audio) {
     auto source = std::make_unique<RtpMediaStreamSource>(settings);
-    if (const int opened = source->Open(); opened != 0) {
+    if (const Result opened = source->Open(); opened != Result::Ok) {
         EngineLog::Write("media: no RTP source on %s:%u for codec %d (%d)\n",
                          settings.localAddress.c_str(), settings.localPort,
-                         static_cast<int>(settings.codec), opened);
+                         static_cast<int>(settings.codec), static_cast<int>(opened));
         return nullptr;
     }
     return std::unique_ptr<RtpCallMediaStream>(new RtpCallMediaStream(

@@ -54,7 +54,7 @@ Result NullSoundDevice::Open(std::uint32_t rate) {
     if (const char* path = Variable(kPlaybackVariable)) {
         playback_ =
             std::make_unique<FileMediaStreamSource>(path, static_cast<std::uint16_t>(rate_));
-        if (playback_->Open() != 0) {
+        if (playback_->Open() != Result::Ok) {
             EngineLog::Write("Null device: cannot play into %s\n", path);
             playback_.reset();
             capture_.Close();

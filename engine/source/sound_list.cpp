@@ -31,7 +31,7 @@ std::optional<std::int32_t> SoundList::Add(const void* data, std::int32_t size,
         static_cast<const uint8_t*>(data), static_cast<uint32_t>(size),
         static_cast<uint8_t>(bytesPerSample), static_cast<uint16_t>(sampleRate), loop,
         static_cast<uint16_t>(gapMs));
-    if (sound->LengthMs() == 0 || sound->Open() != 0) return std::nullopt;
+    if (sound->LengthMs() == 0 || sound->Open() != Result::Ok) return std::nullopt;
     const std::int32_t id = sound->GetId();
     const std::lock_guard lock(mutex_);
     sounds_.emplace(id, std::move(sound));

@@ -106,13 +106,14 @@ std::int16_t AudioResampler::Filter(const float* taps, float divisor) const {
     return static_cast<std::int16_t>(value);
 }
 
-int AudioResampler::Process(std::span<const std::int16_t> in, std::span<std::int16_t> out) {
+std::optional<std::size_t> AudioResampler::Process(std::span<const std::int16_t> in,
+                                                   std::span<std::int16_t> out) {
     if (out.size() < MaxOutputCount(in.size())) {
-        return -1;
+        return std::nullopt;
     }
     if (ratio_ == 0) {
         std::copy(in.begin(), in.end(), out.begin());
-        return static_cast<int>(in.size());
+        return in.size();
     }
     std::size_t written = 0;
     if (interpolate_) {
@@ -132,7 +133,7 @@ int AudioResampler::Process(std::span<const std::int16_t> in, std::span<std::int
             }
         }
     }
-    return static_cast<int>(written);
+    return written;
 }
 
 }  // namespace CrvMedia

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace CrvMedia {
@@ -54,10 +55,11 @@ class AudioResampler {
     std::size_t MaxOutputCount(std::size_t inputCount) const;
 
     // Filters every input sample and writes the outputs to out. Answers the
-    // number of samples written, or -1 (nothing consumed) when out is smaller
-    // than MaxOutputCount(in.size()). When decimating, an input count that is
-    // not a multiple of the ratio carries the phase into the next call.
-    int Process(std::span<const std::int16_t> in, std::span<std::int16_t> out);
+    // number of samples written, or nothing (nothing consumed) when out is
+    // smaller than MaxOutputCount(in.size()). When decimating, an input count
+    // that is not a multiple of the ratio carries the phase into the next call.
+    std::optional<std::size_t> Process(std::span<const std::int16_t> in,
+                                       std::span<std::int16_t> out);
 
     // Forgets the history (silence) and the phase.
     void Reset();

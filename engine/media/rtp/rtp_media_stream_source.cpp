@@ -62,9 +62,9 @@ RtpMediaStreamSource::~RtpMediaStreamSource() {
     if (wake_ >= 0) close(wake_);
 }
 
-int RtpMediaStreamSource::Open() {
-    if (opened_) return 0;
-    if (codec_ == nullptr) return -2;
+Result RtpMediaStreamSource::Open() {
+    if (opened_) return Result::Ok;
+    if (codec_ == nullptr) return Result::NotAvailable;
     if (receiveRing_ == nullptr) {
         // Made once and kept to the end: the device callback may still hold
         // the source while its direction changes.
@@ -90,26 +90,26 @@ int RtpMediaStreamSource::Open() {
          !session_->SetRemote(settings_.remoteAddress, settings_.remotePort))) {
         session_.reset();
         jitter_.reset();
-        return -2;
+        return Result::NotAvailable;
     }
     opened_ = true;
-    return 0;
+    return Result::Ok;
 }
 
-int RtpMediaStreamSource::Close() {
+Result RtpMediaStreamSource::Close() {
     if (IsStarted()) Stop();
-    if (!opened_) return 0;
+    if (!opened_) return Result::Ok;
     session_.reset();
     // An opened source that never started may still hold received frames.
     ReleaseBufferedFrames();
     jitter_.reset();
     opened_ = false;
-    return 0;
+    return Result::Ok;
 }
 
-int RtpMediaStreamSource::Start() {
-    if (!opened_ || wake_ < 0) return -2;
-    if (IsStarted()) return 0;
+Result RtpMediaStreamSource::Start() {
+    if (!opened_ || wake_ < 0) return Result::NotAvailable;
+    if (IsStarted()) return Result::Ok;
     // Every start, not only the first: a source resumed after a pause would
     // otherwise send the whole pause's packets in a burst to catch up.
     const int32_t first = MediaClockMs() + packetTime_;
@@ -117,10 +117,10 @@ int RtpMediaStreamSource::Start() {
     MediaStreamSource::Start();
     running_.store(true, std::memory_order_release);
     thread_ = std::thread([this] { Run(); });
-    return 0;
+    return Result::Ok;
 }
 
-int RtpMediaStreamSource::Stop() {
+Result RtpMediaStreamSource::Stop() {
     running_.store(false, std::memory_order_release);
     if (thread_.joinable()) {
         const uint64_t one = 1;
@@ -137,7 +137,7 @@ int RtpMediaStreamSource::Stop() {
     }
     dtmf_.Clear();
     ReleaseBufferedFrames();
-    return 0;
+    return Result::Ok;
 }
 
 void RtpMediaStreamSource::ReleaseBufferedFrames() {
@@ -320,42 +320,43 @@ void RtpMediaStreamSource::SendDtmfPackets(int32_t now) {
                    packet->payload.data(), packet->payload.size());
 }
 
-int RtpMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
+Result RtpMediaStreamSource::Pull(uint8_t* buffer, int32_t* length) {
     return Read(buffer, length);
 }
 
-int RtpMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
+Result RtpMediaStreamSource::Push(const uint8_t* buffer, int32_t length) {
     return Write(buffer, length);
 }
 
-int RtpMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
-    if (buffer == nullptr || length == nullptr) return -1;
-    if (!Receives() || !IsStarted() || *length <= 0 || receiveRing_ == nullptr) return -2;
+Result RtpMediaStreamSource::Read(uint8_t* buffer, int32_t* length) {
+    if (buffer == nullptr || length == nullptr) return Result::InvalidArgument;
+    if (!Receives() || !IsStarted() || *length <= 0 || receiveRing_ == nullptr)
+        return Result::NotAvailable;
     const auto count = static_cast<std::size_t>(*length / 2);
     const PlaybackCompensator::Result result =
         playback_->Read(reinterpret_cast<int16_t*>(buffer), count,
                         static_cast<uint32_t>(MediaClockMs()), *playbackRing_);
     *length = static_cast<int32_t>(result.delivered * 2);
-    return 0;
+    return Result::Ok;
 }
 
-int RtpMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
-    if (buffer == nullptr) return -1;
-    if (!Sends() || !IsStarted() || sendRing_ == nullptr) return -2;
+Result RtpMediaStreamSource::Write(const uint8_t* buffer, int32_t length) {
+    if (buffer == nullptr) return Result::InvalidArgument;
+    if (!Sends() || !IsStarted() || sendRing_ == nullptr) return Result::NotAvailable;
     if (length > 0) sendRing_->Write(buffer, static_cast<uint32_t>(length));
-    return 0;
+    return Result::Ok;
 }
 
 Result RtpMediaStreamSource::SendDtmf(uint8_t eventCode, int32_t durationMs) {
     return dtmf_.Enqueue(eventCode, durationMs);
 }
 
-int RtpMediaStreamSource::SetMediaDirection(Direction direction) {
+void RtpMediaStreamSource::SetMediaDirection(Direction direction) {
     const bool received = Receives();
     const bool sent = Sends();
     std::lock_guard lock(sessionMutex_);
     SetDirection(direction);
-    if (receiveRing_ == nullptr) return 0;
+    if (receiveRing_ == nullptr) return;
     if (received != Receives()) {
         receiveRing_->Flush();
         ReleaseBufferedFrames();
@@ -368,7 +369,6 @@ int RtpMediaStreamSource::SetMediaDirection(Direction direction) {
         sendRing_->Flush();
         dtmf_.Clear();
     }
-    return 0;
 }
 
 void RtpMediaStreamSource::StartRecording(FileMediaStreamSource* recorder, int32_t mode) {
@@ -379,12 +379,12 @@ void RtpMediaStreamSource::StopRecording() {
     recording_.Stop();
 }
 
-int RtpMediaStreamSource::SetRemote(const std::string& address, uint16_t port) {
+Result RtpMediaStreamSource::SetRemote(const std::string& address, uint16_t port) {
     std::lock_guard lock(sessionMutex_);
     settings_.remoteAddress = address;
     settings_.remotePort = port;
-    if (session_ == nullptr) return 0;
-    return session_->SetRemote(address, port) ? 0 : -2;
+    if (session_ == nullptr) return Result::Ok;
+    return session_->SetRemote(address, port) ? Result::Ok : Result::NotAvailable;
 }
 
 int32_t RtpMediaStreamSource::JitterDelay() const {

@@ -79,25 +79,25 @@ class RtpMediaStreamSource : public MediaStreamSource {
     explicit RtpMediaStreamSource(const Settings& settings);
     ~RtpMediaStreamSource() override;
 
-    // -2 when the codec does not exist or is never packetised, a ring or the
+    // NotAvailable when the codec does not exist or is never packetised, a ring or the
     // jitter buffer cannot be made, or the address cannot be bound.
-    int Open() override;
-    int Close() override;
-    // -2 unless open.
-    int Start() override;
-    int Stop() override;
-    int Pull(uint8_t* buffer, int32_t* length) override;
-    int Push(const uint8_t* buffer, int32_t length) override;
-    int Read(uint8_t* buffer, int32_t* length) override;
-    int Write(const uint8_t* buffer, int32_t length) override;
+    Result Open() override;
+    Result Close() override;
+    // NotAvailable unless open.
+    Result Start() override;
+    Result Stop() override;
+    Result Pull(uint8_t* buffer, int32_t* length) override;
+    Result Push(const uint8_t* buffer, int32_t length) override;
+    Result Read(uint8_t* buffer, int32_t* length) override;
+    Result Write(const uint8_t* buffer, int32_t length) override;
 
     // Queues a digit: event code 0..15 for "0123456789*#ABCD", duration in ms.
     // InvalidArgument for an event code or duration out of range.
     Result SendDtmf(uint8_t eventCode, int32_t durationMs);
     // Turns sending and receiving on or off in place: the sockets, the RTP
     // stream (SSRC, sequence, timestamps) and the thread carry on. What was
-    // buffered for a side that stops is dropped. Always 0.
-    int SetMediaDirection(Direction direction);
+    // buffered for a side that stops is dropped.
+    void SetMediaDirection(Direction direction);
     // Records into recorder (not owned; it must outlive StopRecording) the
     // audio sent (mode 0), received (1) or both mixed (2), one codec frame
     // every 20 ms. Starting again replaces recorder and mode.
@@ -106,8 +106,8 @@ class RtpMediaStreamSource : public MediaStreamSource {
     void StopRecording();
     bool Recording() const { return recording_.Recording(); }
 
-    // Where packets go from now on. -2 for an address that cannot be used.
-    int SetRemote(const std::string& address, uint16_t port);
+    // Where packets go from now on. NotAvailable for an address that cannot be used.
+    Result SetRemote(const std::string& address, uint16_t port);
 
     bool IsOpen() const { return opened_; }
     CodecId Codec() const { return settings_.codec; }

@@ -30,17 +30,17 @@ class Voice final : public CrvMedia::MediaStreamSource {
   public:
     explicit Voice(int16_t value) : MediaStreamSource(8000, kBoth), value_(value) {}
 
-    int Pull(uint8_t* buffer, int32_t* length) override {
+    Result Pull(uint8_t* buffer, int32_t* length) override {
         const std::lock_guard lock(mutex_);
         for (int32_t i = 0; i < *length / 2; ++i) std::memcpy(buffer + 2 * i, &value_, 2);
-        return 0;
+        return Result::Ok;
     }
-    int Push(const uint8_t* buffer, int32_t length) override {
+    Result Push(const uint8_t* buffer, int32_t length) override {
         const std::lock_guard lock(mutex_);
         heard_.assign(length / 2, 0);
         std::memcpy(heard_.data(), buffer, heard_.size() * 2);
         ++frames_;
-        return 0;
+        return Result::Ok;
     }
     void Say(int16_t value) {
         const std::lock_guard lock(mutex_);

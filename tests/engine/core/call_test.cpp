@@ -363,7 +363,7 @@ TEST_F(CallRecording, CloseFileWhileRecordingStopsFirstAndLeavesAValidFile) {
     ASSERT_EQ(call_.OpenFile(path_.c_str(), 1), Result::Ok);
     ASSERT_EQ(call_.StartRecord(), Result::Ok);
     const std::vector<int16_t> frame(160, 777);
-    ASSERT_EQ(log_.recorder->Push(reinterpret_cast<const uint8_t*>(frame.data()), 320), 0);
+    ASSERT_EQ(log_.recorder->Push(reinterpret_cast<const uint8_t*>(frame.data()), 320), Result::Ok);
     EXPECT_EQ(call_.CloseFile(), Result::Ok);
     EXPECT_EQ(log_.recorder, nullptr) << "the stream let go before the file closed";
     EXPECT_FALSE(call_.recording());
@@ -380,7 +380,8 @@ TEST_F(CallRecording, AFileThatCannotBeCreatedKeepsTheRecorderUntilCloseFile) {
     EXPECT_EQ(call_.OpenFile(path_.c_str(), 1), Result::NotAvailable);
     EXPECT_EQ(call_.StartRecord(), Result::Ok);
     const int16_t sample = 1;
-    EXPECT_EQ(call_.recorder()->Push(reinterpret_cast<const uint8_t*>(&sample), 2), -2);
+    EXPECT_EQ(call_.recorder()->Push(reinterpret_cast<const uint8_t*>(&sample), 2),
+              Result::NotAvailable);
     EXPECT_EQ(call_.CloseFile(), Result::NotAvailable);
     EXPECT_EQ(call_.recorder(), nullptr);
 }

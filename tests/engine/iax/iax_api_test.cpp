@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,50 +39,69 @@ class IaxApiTest : public ::testing::Test {
 };
 
 TEST_F(IaxApiTest, EveryEntryRefusesWhatItCannotUse) {
+    using Iax::Status;
     EXPECT_EQ(iax_session_new(), nullptr) << "not running";
     EXPECT_EQ(iax2_get_event(0), nullptr);
-    EXPECT_EQ(iax_init(-1), -1);
-    EXPECT_EQ(iax_init(70000), -1);
-    EXPECT_EQ(iax_init(kBasePort, "::1"), -1) << "IPv4 only";
-    EXPECT_EQ(iax_init(kBasePort, "localhost"), -1) << "an address, not a name";
-    const int port = iax_init(kBasePort, "127.0.0.1");
-    ASSERT_GE(port, kBasePort);
+    EXPECT_EQ(iax_init(-1), std::nullopt);
+    EXPECT_EQ(iax_init(70000), std::nullopt);
+    EXPECT_EQ(iax_init(kBasePort, "::1"), std::nullopt) << "IPv4 only";
+    EXPECT_EQ(iax_init(kBasePort, "localhost"), std::nullopt) << "an address, not a name";
+    const std::optional<std::uint16_t> port = iax_init(kBasePort, "127.0.0.1");
+    ASSERT_TRUE(port.has_value());
+    ASSERT_GE(*port, kBasePort);
     iax_session* session = iax_session_new();
     ASSERT_NE(session, nullptr);
     Iax::Session foreign(9);
-
-    EXPECT_EQ(iax_call(nullptr, "1", "n", "127.0.0.1/1", 4, 4), -1);
-    EXPECT_EQ(iax_call(&foreign, "1", "n", "127.0.0.1/1", 4, 4), -1);
-    EXPECT_EQ(iax_call(session, "1", "n", nullptr, 4, 4), -1);
-    EXPECT_EQ(iax_call(session, "1", "n", "127.0.0.1:99999/1", 4, 4), -1);
-    EXPECT_EQ(iax_register(session, "127.0.0.1", nullptr, "s", 60), -1);
-    EXPECT_EQ(iax_register(session, "127.0.0.1", "u", "s", 0), -1);
-    EXPECT_EQ(iax_register(session, "127.0.0.1", std::string(80, 'u').c_str(), "s", 60), -1);
-    EXPECT_EQ(iax2_send_voice(session, 4, nullptr, 160, 160), -1);
-    EXPECT_EQ(iax2_send_dtmf(session, '5'), -1) << "no peer yet";
-    EXPECT_EQ(iax2_send_text(session, nullptr), -1);
-    EXPECT_EQ(iax2_auth_request(session, 8, "s", 0), -1);
-    EXPECT_EQ(iax2_set_encryption(session, nullptr, nullptr, 128), -1);
     const unsigned char key[16] = {};
-    EXPECT_EQ(iax2_set_encryption(session, key, key, 256), -1);
-    EXPECT_EQ(iax2_set_local_rsa_key(session, "no key"), -1);
+
+    const struct {
+        const char* what;
+        Status answer;
+        Status expected;
+    } refusals[] = {
+        {"call without a session", iax_call(nullptr, "1", "n", "127.0.0.1/1", 4, 4),
+         Status::kNoSession},
+        {"call on another layer's session", iax_call(&foreign, "1", "n", "127.0.0.1/1", 4, 4),
+         Status::kNoSession},
+        {"call to nowhere", iax_call(session, "1", "n", nullptr, 4, 4), Status::kInvalidArgument},
+        {"call to a port out of range", iax_call(session, "1", "n", "127.0.0.1:99999/1", 4, 4),
+         Status::kInvalidArgument},
+        {"register without a user", iax_register(session, "127.0.0.1", nullptr, "s", 60),
+         Status::kInvalidArgument},
+        {"register for no time", iax_register(session, "127.0.0.1", "u", "s", 0),
+         Status::kInvalidArgument},
+        {"register a user too long",
+         iax_register(session, "127.0.0.1", std::string(80, 'u').c_str(), "s", 60),
+         Status::kInvalidArgument},
+        {"voice without data", iax2_send_voice(session, 4, nullptr, 160, 160),
+         Status::kInvalidArgument},
+        {"a digit with no peer yet", iax2_send_dtmf(session, '5'), Status::kNoSession},
+        {"no text", iax2_send_text(session, nullptr), Status::kInvalidArgument},
+        {"an unknown method", iax2_auth_request(session, 8, "s", 0), Status::kInvalidArgument},
+        {"no keys", iax2_set_encryption(session, nullptr, nullptr, 128), Status::kInvalidArgument},
+        {"256-bit keys", iax2_set_encryption(session, key, key, 256), Status::kInvalidArgument},
+        {"a key that does not parse", iax2_set_local_rsa_key(session, "no key"),
+         Status::kInvalidArgument},
+    };
+    for (const auto& refusal : refusals)
+        EXPECT_EQ(refusal.answer, refusal.expected) << refusal.what;
     EXPECT_EQ(iax2_rsa_sign(session, "challenge"), "");
-    EXPECT_EQ(iax2_check_signature_bin(session, "challenge", {1, 2}), -1);
+    EXPECT_FALSE(iax2_check_signature_bin(session, "challenge", {1, 2})) << "no peer key";
     iax2_destroy_session(session);
-    EXPECT_EQ(iax2_hangup(session, "gone", 16), -1) << "a destroyed session";
+    EXPECT_EQ(iax2_hangup(session, "gone", 16), Status::kNoSession) << "a destroyed session";
     iax_event_free(nullptr);
 }
 
 TEST_F(IaxApiTest, ACallThroughTheFlatInterface) {
     IaxTest::LayerEndpoint callee(kBasePort + 10);
-    ASSERT_GE(iax_init(kBasePort + 20), kBasePort + 20);
+    ASSERT_GE(iax_init(kBasePort + 20).value_or(0), kBasePort + 20);
     iax2_set_log_sink([](const char* line) { logged.emplace_back(line); });
     iax_session* session = iax_session_new();
     const std::string destination = "127.0.0.1:" + std::to_string(callee.Port()) + "/200";
-    ASSERT_EQ(iax_call(session, "100", "Caller", destination.c_str(), 4, 6), 0);
+    ASSERT_EQ(iax_call(session, "100", "Caller", destination.c_str(), 4, 6), Iax::Status::kOk);
     const auto connect = callee.WaitFor(Iax::kEventConnect, 2s);
     ASSERT_NE(connect, nullptr);
-    ASSERT_EQ(callee.layer().Accept(connect->session, 4), 0);
+    ASSERT_EQ(callee.layer().Accept(connect->session, 4), Iax::Status::kOk);
 
     iax_event* accepted = NextEvent(callee);
     ASSERT_NE(accepted, nullptr);
@@ -91,9 +111,9 @@ TEST_F(IaxApiTest, ACallThroughTheFlatInterface) {
     iax_event_free(accepted);
 
     const std::vector<unsigned char> voice(160, 0x33);
-    ASSERT_EQ(iax2_send_voice(session, 4, voice.data(), 160, 160), 0);
-    ASSERT_EQ(iax2_send_dtmf(session, '#'), 0);
-    ASSERT_EQ(iax2_ping(session), 0);
+    ASSERT_EQ(iax2_send_voice(session, 4, voice.data(), 160, 160), Iax::Status::kOk);
+    ASSERT_EQ(iax2_send_dtmf(session, '#'), Iax::Status::kOk);
+    ASSERT_EQ(iax2_ping(session), Iax::Status::kOk);
     const auto heard = callee.WaitFor(Iax::kEventVoice, 2s);
     ASSERT_NE(heard, nullptr);
     EXPECT_EQ(heard->data.size(), 160u);
@@ -115,7 +135,7 @@ TEST_F(IaxApiTest, ACallThroughTheFlatInterface) {
     EXPECT_EQ(logged, std::vector<std::string>{"Expecting refresh to be 2 bytes long but was 1\n"});
     iax2_set_log_sink(nullptr);
 
-    ASSERT_EQ(iax2_hangup(session, "User call hangup", 0), 0);
+    ASSERT_EQ(iax2_hangup(session, "User call hangup", 0), Iax::Status::kOk);
     iax2_destroy_session(session);
     const auto hangup = callee.WaitFor(Iax::kEventHangup, 2s);
     ASSERT_NE(hangup, nullptr);
@@ -123,12 +143,12 @@ TEST_F(IaxApiTest, ACallThroughTheFlatInterface) {
 }
 
 TEST_F(IaxApiTest, EncryptionAndSignatureHelpers) {
-    ASSERT_GE(iax_init(kBasePort + 30), kBasePort + 30);
+    ASSERT_GE(iax_init(kBasePort + 30).value_or(0), kBasePort + 30);
     iax_session* session = iax_session_new();
     const unsigned char key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    EXPECT_EQ(iax2_set_enc_on(session), -1) << "no keys yet";
-    ASSERT_EQ(iax2_set_encryption(session, key, key, 128), 0);
-    EXPECT_EQ(iax2_set_enc_on(session), 0);
+    EXPECT_EQ(iax2_set_enc_on(session), Iax::Status::kNoSession) << "no keys yet";
+    ASSERT_EQ(iax2_set_encryption(session, key, key, 128), Iax::Status::kOk);
+    EXPECT_EQ(iax2_set_enc_on(session), Iax::Status::kOk);
     Iax::FullFrameHeader header{
         .sourceCall = 5, .destinationCall = 6, .type = Iax::kIaxControl, .subclass = Iax::kPing};
     const std::vector<std::uint8_t> full = Iax::EncodeFullFrame(header, {});
@@ -136,24 +156,24 @@ TEST_F(IaxApiTest, EncryptionAndSignatureHelpers) {
         Iax::EncodeMiniFrame(5, 1, std::vector<std::uint8_t>(33, 7));
     for (const auto& frame : {full, mini}) {
         std::vector<std::uint8_t> datagram = frame;
-        ASSERT_EQ(iax2_encrypt_frame(session, datagram), 0);
+        ASSERT_EQ(iax2_encrypt_frame(session, datagram), Iax::Status::kOk);
         EXPECT_NE(datagram, frame);
-        ASSERT_EQ(iax2_decrypt_frame(session, datagram), 0);
+        ASSERT_EQ(iax2_decrypt_frame(session, datagram), Iax::Status::kOk);
         EXPECT_EQ(datagram, frame);
     }
     const IaxTest::RsaTestKey rsaKey = IaxTest::MakeRsaKey();
-    ASSERT_EQ(iax2_set_local_rsa_key(session, rsaKey.privatePem.c_str()), 0);
-    ASSERT_EQ(iax2_set_peer_rsa_key(session, rsaKey.publicPem.c_str()), 0);
+    ASSERT_EQ(iax2_set_local_rsa_key(session, rsaKey.privatePem.c_str()), Iax::Status::kOk);
+    ASSERT_EQ(iax2_set_peer_rsa_key(session, rsaKey.publicPem.c_str()), Iax::Status::kOk);
     const std::string signature = iax2_rsa_sign(session, "314159265");
-    EXPECT_EQ(iax2_rsa_verify(session, "314159265", signature), 0);
-    EXPECT_EQ(iax2_rsa_verify(session, "314159266", signature), -1);
-    EXPECT_EQ(iax2_check_signature_bin(session, "314159265", iax2_sign_bin(session, "314159265")),
-              0);
+    EXPECT_TRUE(iax2_rsa_verify(session, "314159265", signature));
+    EXPECT_FALSE(iax2_rsa_verify(session, "314159266", signature));
+    EXPECT_FALSE(iax2_rsa_verify(session, "314159265", "@@@@")) << "not Base64";
+    EXPECT_TRUE(
+        iax2_check_signature_bin(session, "314159265", iax2_sign_bin(session, "314159265")));
 
-    std::vector<std::uint8_t> bytes;
-    EXPECT_EQ(iax2_base64decode(iax2_base64encode({0, 1, 2, 250}), bytes), 0);
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 1, 2, 250}));
-    EXPECT_EQ(iax2_base64decode("@@@@", bytes), -1);
+    EXPECT_EQ(iax2_base64decode(iax2_base64encode({0, 1, 2, 250})),
+              (std::vector<std::uint8_t>{0, 1, 2, 250}));
+    EXPECT_EQ(iax2_base64decode("@@@@"), std::nullopt);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ Call Establish(LayerEndpoint& caller, LayerEndpoint& callee, bool encrypt) {
     request.callerName = "Caller";
     request.format = kUlaw;
     request.capability = kUlaw | 0x2;
-    EXPECT_EQ(caller.layer().Call(call.caller, request), 0);
+    EXPECT_EQ(caller.layer().Call(call.caller, request), Iax::Status::kOk);
 
     const auto connect = callee.WaitFor(Iax::kEventConnect, 2s, {&caller});
     if (!connect) {
@@ -70,16 +70,17 @@ Call Establish(LayerEndpoint& caller, LayerEndpoint& callee, bool encrypt) {
     EXPECT_EQ(connect->format, kUlaw);
     EXPECT_EQ(connect->ies.Number(Iax::kIeCapability), kUlaw | 0x2);
 
-    EXPECT_EQ(callee.layer().AuthRequest(call.callee, Iax::kAuthMd5, "secret", encrypt), 0);
+    EXPECT_EQ(callee.layer().AuthRequest(call.callee, Iax::kAuthMd5, "secret", encrypt),
+              Iax::Status::kOk);
     const auto reply = callee.WaitFor(Iax::kEventAuthReply, 2s, {&caller});
     EXPECT_TRUE(reply && reply->authenticated);
 
-    EXPECT_EQ(callee.layer().Accept(call.callee, kUlaw), 0);
-    EXPECT_EQ(callee.layer().SendControl(call.callee, Iax::kRinging), 0);
+    EXPECT_EQ(callee.layer().Accept(call.callee, kUlaw), Iax::Status::kOk);
+    EXPECT_EQ(callee.layer().SendControl(call.callee, Iax::kRinging), Iax::Status::kOk);
     const auto accepted = caller.WaitFor(Iax::kEventAccept, 2s, {&callee});
     EXPECT_TRUE(accepted && accepted->format == kUlaw);
     EXPECT_NE(caller.WaitFor(Iax::kEventRinging, 2s, {&callee}), nullptr);
-    EXPECT_EQ(callee.layer().SendControl(call.callee, Iax::kAnswer), 0);
+    EXPECT_EQ(callee.layer().SendControl(call.callee, Iax::kAnswer), Iax::Status::kOk);
     EXPECT_NE(caller.WaitFor(Iax::kEventAnswer, 2s, {&callee}), nullptr);
     return call;
 }
@@ -88,8 +89,8 @@ Call Establish(LayerEndpoint& caller, LayerEndpoint& callee, bool encrypt) {
 // every frame, in order, on a 20 ms timestamp grid.
 void ExchangeVoice(LayerEndpoint& a, Iax::Session* fromA, LayerEndpoint& b, Iax::Session* fromB) {
     for (int i = 0; i < kFrames; ++i) {
-        ASSERT_EQ(a.layer().SendVoice(fromA, kUlaw, VoiceFrame(i), 160), 0);
-        ASSERT_EQ(b.layer().SendVoice(fromB, kUlaw, VoiceFrame(i), 160), 0);
+        ASSERT_EQ(a.layer().SendVoice(fromA, kUlaw, VoiceFrame(i), 160), Iax::Status::kOk);
+        ASSERT_EQ(b.layer().SendVoice(fromB, kUlaw, VoiceFrame(i), 160), Iax::Status::kOk);
         a.Idle(20ms, {&b});
     }
     a.Idle(100ms, {&b});
@@ -129,20 +130,20 @@ TEST_P(IaxCallTest, CallWithVoiceDtmfTextAndHangup) {
     ASSERT_NE(call.callee, nullptr);
     ExchangeVoice(caller, call.caller, callee, call.callee);
 
-    ASSERT_EQ(caller.layer().SendDtmf(call.caller, '7'), 0);
+    ASSERT_EQ(caller.layer().SendDtmf(call.caller, '7'), Iax::Status::kOk);
     const auto dtmf = callee.WaitFor(Iax::kEventDtmf, 2s, {&caller});
     ASSERT_NE(dtmf, nullptr);
     EXPECT_EQ(dtmf->subclass, static_cast<std::uint32_t>('7'));
-    ASSERT_EQ(callee.layer().SendText(call.callee, "hello"), 0);
+    ASSERT_EQ(callee.layer().SendText(call.callee, "hello"), Iax::Status::kOk);
     const auto text = caller.WaitFor(Iax::kEventText, 2s, {&callee});
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text->data.begin(), text->data.end()), "hello");
-    ASSERT_EQ(caller.layer().Quelch(call.caller, true), 0);
+    ASSERT_EQ(caller.layer().Quelch(call.caller, true), Iax::Status::kOk);
     const auto quelch = callee.WaitFor(Iax::kEventQuelch, 2s, {&caller});
     ASSERT_NE(quelch, nullptr);
     EXPECT_TRUE(quelch->ies.Has(Iax::kIeMusicOnHold));
 
-    ASSERT_EQ(caller.layer().Hangup(call.caller, "User call hangup", 16), 0);
+    ASSERT_EQ(caller.layer().Hangup(call.caller, "User call hangup", 16), Iax::Status::kOk);
     caller.layer().DestroySession(call.caller);
     const auto hangup = callee.WaitFor(Iax::kEventHangup, 2s, {&caller});
     ASSERT_NE(hangup, nullptr);
@@ -205,11 +206,12 @@ TEST(IaxAuthentication, TheCalleeChecksTheCallersSignatureOrPassword) {
         request.destination =
             "alice:" + c.secret + "@127.0.0.1:" + std::to_string(callee.Port()) + "/200";
         request.format = kUlaw;
-        ASSERT_EQ(caller.layer().Call(outgoing, request), 0);
+        ASSERT_EQ(caller.layer().Call(outgoing, request), Iax::Status::kOk);
         const auto connect = callee.WaitFor(Iax::kEventConnect, 2s, {&caller});
         ASSERT_NE(connect, nullptr);
         connect->session->peerKey = Iax::RsaKey::FromPublicPem(key.publicPem);
-        ASSERT_EQ(callee.layer().AuthRequest(connect->session, c.methods, "secret", false), 0);
+        ASSERT_EQ(callee.layer().AuthRequest(connect->session, c.methods, "secret", false),
+                  Iax::Status::kOk);
         const auto reply = callee.WaitFor(Iax::kEventAuthReply, 2s, {&caller});
         ASSERT_NE(reply, nullptr);
         EXPECT_EQ(reply->authenticated, c.authenticated);
@@ -224,11 +226,11 @@ TEST(IaxTransfer, TheBridgeHandsItsTwoCallsOverToEachOther) {
     const Call two = Establish(second, bridge, false);
     ASSERT_TRUE(one.callee && two.callee);
 
-    ASSERT_EQ(bridge.layer().SetupTransfer(one.callee, two.callee), 0);
+    ASSERT_EQ(bridge.layer().SetupTransfer(one.callee, two.callee), Iax::Status::kOk);
     const auto ready = bridge.WaitFor(Iax::kEventTransferReady, 3s, {&first, &second});
     ASSERT_NE(ready, nullptr);
-    ASSERT_EQ(bridge.layer().TransferRelease(one.callee), 0);
-    ASSERT_EQ(bridge.layer().TransferRelease(two.callee), 0);
+    ASSERT_EQ(bridge.layer().TransferRelease(one.callee), Iax::Status::kOk);
+    ASSERT_EQ(bridge.layer().TransferRelease(two.callee), Iax::Status::kOk);
     for (LayerEndpoint* side : {&first, &second}) {
         const auto transferred = side->WaitFor(Iax::kEventTransfer, 2s, {&bridge, &first, &second});
         ASSERT_NE(transferred, nullptr);
@@ -238,7 +240,7 @@ TEST(IaxTransfer, TheBridgeHandsItsTwoCallsOverToEachOther) {
     EXPECT_EQ(bridge.WaitFor(Iax::kEventVoice, 0ms), nullptr)
         << "voice no longer passes the bridge";
 
-    ASSERT_EQ(first.layer().Hangup(one.caller, "done", 16), 0);
+    ASSERT_EQ(first.layer().Hangup(one.caller, "done", 16), Iax::Status::kOk);
     const auto hangup = second.WaitFor(Iax::kEventHangup, 2s, {&first, &bridge});
     ASSERT_NE(hangup, nullptr);
     EXPECT_EQ(hangup->session, two.caller);
@@ -302,7 +304,7 @@ TEST(IaxCallToken, TheNewGoesAgainWithTheTokenOnlyWhenItsPeerAsksFirst) {
         Iax::CallRequest request;
         request.destination = "127.0.0.1:" + std::to_string(peer.Port()) + "/200";
         request.format = kUlaw;
-        ASSERT_EQ(caller.layer().Call(session, request), 0);
+        ASSERT_EQ(caller.layer().Call(session, request), Iax::Status::kOk);
         const auto first = peer.TakeWithin(1s);
         ASSERT_TRUE(first);
         const Iax::ParsedFrame opening = Iax::ParseFrame(*first);
@@ -468,7 +470,7 @@ TEST(IaxHostileInput, MutatedDatagramsAreDroppedAndTheCallGoesOn) {
     }
     callee.Kept().clear();
     ExchangeVoice(caller, call.caller, callee, call.callee);
-    ASSERT_EQ(caller.layer().Hangup(call.caller, "done", 16), 0);
+    ASSERT_EQ(caller.layer().Hangup(call.caller, "done", 16), Iax::Status::kOk);
     EXPECT_NE(callee.WaitFor(Iax::kEventHangup, 2s, {&caller}), nullptr);
 }
 

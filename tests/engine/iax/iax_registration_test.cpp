@@ -56,7 +56,8 @@ TEST(IaxRegistration, TheOfferedMethodDecidesTheAnswerAndItsOutcome) {
         TestRegistrar registrar(settings);
         LayerEndpoint endpoint(kBasePort);
         Iax::Session* session = endpoint.layer().NewSession();
-        ASSERT_EQ(endpoint.layer().Register(session, Server(registrar), "alice", c.secret, 120), 0);
+        ASSERT_EQ(endpoint.layer().Register(session, Server(registrar), "alice", c.secret, 120),
+                  Iax::Status::kOk);
 
         const auto event = endpoint.WaitFor(c.outcome, 3s);
         ASSERT_NE(event, nullptr);
@@ -93,14 +94,15 @@ TEST(IaxRegistration, ReleaseIsChallengedAndAcknowledged) {
         filter, std::string(RINGOVA_BINARY_DIR) + "/iax_registration.pcapng");
 
     Iax::Session* registering = endpoint.layer().NewSession();
-    ASSERT_EQ(endpoint.layer().Register(registering, Server(registrar), "alice", "secret", 60), 0);
+    ASSERT_EQ(endpoint.layer().Register(registering, Server(registrar), "alice", "secret", 60),
+              Iax::Status::kOk);
     ASSERT_NE(endpoint.WaitFor(Iax::kEventRegAck, 3s), nullptr);
     endpoint.layer().DestroySession(registering);
 
     Iax::Session* releasing = endpoint.layer().NewSession();
     ASSERT_EQ(
         endpoint.layer().Unregister(releasing, Server(registrar), "alice", "secret", "going away"),
-        0);
+        Iax::Status::kOk);
     const auto released = endpoint.WaitFor(Iax::kEventRegAck, 3s);
     ASSERT_NE(released, nullptr);
     EXPECT_EQ(released->session, releasing);
@@ -141,7 +143,7 @@ TEST(IaxRegistration, ARegistrarDemandingACallTokenGetsItBack) {
         ASSERT_EQ(subclass == Iax::kRegReq
                       ? endpoint.layer().Register(session, server, "alice", "secret", 60)
                       : endpoint.layer().Unregister(session, server, "alice", "secret"),
-                  0);
+                  Iax::Status::kOk);
         const auto acknowledged = endpoint.WaitFor(Iax::kEventRegAck, 3s);
         ASSERT_NE(acknowledged, nullptr);
         EXPECT_EQ(acknowledged->session, session);
@@ -165,7 +167,8 @@ TEST(IaxRegistration, ASilentRegistrarEndsInATimeoutAfterTheRetries) {
     LayerEndpoint endpoint(kBasePort);
     Iax::Session* session = endpoint.layer().NewSession();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(endpoint.layer().Register(session, Server(registrar), "alice", "secret", 60), 0);
+    ASSERT_EQ(endpoint.layer().Register(session, Server(registrar), "alice", "secret", 60),
+              Iax::Status::kOk);
     const auto event = endpoint.WaitFor(Iax::kEventTimeout, 15s);
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->session, session);

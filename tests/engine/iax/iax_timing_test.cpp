@@ -39,7 +39,7 @@ struct Timeline {
 
 class Endpoint {
   public:
-    Endpoint() { port = layer.Init(kBasePort); }
+    Endpoint() { port = layer.Init(kBasePort).value_or(0); }
     ManualClock clock;
     Iax::Layer layer{clock};
     int port;
@@ -99,7 +99,7 @@ TEST(IaxTiming, AnUnansweredFrameIsRetriedFourTimesThenTimesOut) {
         session->pingMs = c.pingMs;
         ASSERT_EQ(endpoint.layer.Register(session, "127.0.0.1:" + std::to_string(registrar.Port()),
                                           "alice", "secret", 60),
-                  0);
+                  Iax::Status::kOk);
         Timeline timeline;
         std::uint64_t now = 0;
         const std::uint64_t total =
@@ -245,7 +245,7 @@ TEST(IaxTiming, VoiceFollowsItsPredictionAndRealignsAfterAGap) {
     Iax::CallRequest request;
     request.destination = "127.0.0.1:" + std::to_string(peer.Port()) + "/100";
     request.format = 4;
-    ASSERT_EQ(endpoint.layer.Call(session, request), 0);
+    ASSERT_EQ(endpoint.layer.Call(session, request), Iax::Status::kOk);
     std::uint64_t now = 0;
     Timeline ignored;
     Advance(endpoint, now, 0, {{&peer, &ignored}});
@@ -257,13 +257,14 @@ TEST(IaxTiming, VoiceFollowsItsPredictionAndRealignsAfterAGap) {
         const Bytes payload(step.samples / 8, 0x55);
         switch (step.kind) {
             case kVoice:
-                ASSERT_EQ(endpoint.layer.SendVoice(session, step.format, payload, step.samples), 0);
+                ASSERT_EQ(endpoint.layer.SendVoice(session, step.format, payload, step.samples),
+                          Iax::Status::kOk);
                 break;
             case kDtmf:
-                ASSERT_EQ(endpoint.layer.SendDtmf(session, '5'), 0);
+                ASSERT_EQ(endpoint.layer.SendDtmf(session, '5'), Iax::Status::kOk);
                 break;
             case kPing:
-                ASSERT_EQ(endpoint.layer.SendIax(session, Iax::kPing), 0);
+                ASSERT_EQ(endpoint.layer.SendIax(session, Iax::kPing), Iax::Status::kOk);
                 break;
         }
         Advance(endpoint, now, 0, {{&peer, &timeline}});
@@ -357,7 +358,7 @@ TEST(IaxTiming, TheSocketHoldsOnlyTheAddressItWasGiven) {
         Iax::Layer layer(clock);
         in_addr address{htonl(INADDR_ANY)};
         if (c.address) inet_pton(AF_INET, c.address, &address);
-        const int port = layer.Init(static_cast<std::uint16_t>(preferred), address);
+        const int port = layer.Init(static_cast<std::uint16_t>(preferred), address).value_or(0);
         if (holder >= 0) close(holder);
         EXPECT_EQ(port, preferred + c.bound);
         EXPECT_EQ(IaxTest::Bindable("127.0.0.3", port), c.otherAddressFree);

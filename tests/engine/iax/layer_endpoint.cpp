@@ -6,9 +6,9 @@
 namespace IaxTest {
 
 LayerEndpoint::LayerEndpoint(std::uint16_t basePort) {
-    const int port = layer_.Init(basePort);
-    if (port <= 0) throw std::runtime_error("cannot bind an IAX2 port");
-    port_ = static_cast<std::uint16_t>(port);
+    const std::optional<std::uint16_t> port = layer_.Init(basePort);
+    if (!port) throw std::runtime_error("cannot bind an IAX2 port");
+    port_ = *port;
 }
 
 void LayerEndpoint::Pump() {

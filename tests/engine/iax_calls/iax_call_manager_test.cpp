@@ -70,13 +70,13 @@ class IaxCallManagerTest : public ::testing::Test {
         EXPECT_EQ(connect->format, kUlaw);
         EXPECT_EQ(connect->ies.Number(Iax::kIeCapability), kUlaw | kGsm);
         Iax::Session* far = connect->session;
-        EXPECT_EQ(engine_.peer().layer().Accept(far, kUlaw), 0);
-        EXPECT_EQ(engine_.peer().layer().SendControl(far, 3 /* ringing */), 0);
+        EXPECT_EQ(engine_.peer().layer().Accept(far, kUlaw), Iax::Status::kOk);
+        EXPECT_EQ(engine_.peer().layer().SendControl(far, 3 /* ringing */), Iax::Status::kOk);
         const auto negotiated = engine_.WaitFor("CallCodecNegotiated", 1s);
         EXPECT_TRUE(negotiated && negotiated->numbers.at(1) == 0);
         const auto ringing = engine_.WaitFor("CallRinging", 2s);
         EXPECT_TRUE(ringing);
-        EXPECT_EQ(engine_.peer().layer().SendControl(far, 4 /* answer */), 0);
+        EXPECT_EQ(engine_.peer().layer().SendControl(far, 4 /* answer */), Iax::Status::kOk);
         return far;
     }
 
@@ -92,7 +92,7 @@ class IaxCallManagerTest : public ::testing::Test {
         request.callerName = "Carol";
         request.format = format;
         request.capability = capability;
-        EXPECT_EQ(engine_.peer().layer().Call(far, request), 0);
+        EXPECT_EQ(engine_.peer().layer().Call(far, request), Iax::Status::kOk);
         return far;
     }
 
@@ -151,7 +151,7 @@ TEST_F(IaxCallManagerTest, OutgoingCallCarriesVoiceAndDigitsBothWaysAndHangsUp) 
     ASSERT_NE(dtmf, nullptr);
     EXPECT_EQ(dtmf->subclass, static_cast<std::uint32_t>('*'));
     EXPECT_EQ(engine_.manager().callSendDtmf(call, 16), Result::NotAvailable);
-    EXPECT_EQ(engine_.peer().layer().SendDtmf(far, '#'), 0);
+    EXPECT_EQ(engine_.peer().layer().SendDtmf(far, '#'), Iax::Status::kOk);
     const auto received = engine_.WaitFor("CallRecvDTMF", 2s);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->numbers.at(1), 11);
@@ -238,7 +238,7 @@ TEST_F(IaxCallManagerTest, IncomingCallIsAnsweredHeldResumedAndEndedByTheFarEnds
     EXPECT_NE(engine_.PeerWaitFor(Iax::kEventUnquelch, 2s), nullptr);
     EXPECT_EQ(engine_.audio().Count(2), 1u);
 
-    EXPECT_EQ(engine_.peer().layer().Hangup(far, "Busy", 17), 0);
+    EXPECT_EQ(engine_.peer().layer().Hangup(far, "Busy", 17), Iax::Status::kOk);
     const auto hangup = engine_.WaitFor("CallHangup", 2s);
     ASSERT_TRUE(hangup);
     EXPECT_EQ(hangup->numbers.at(0), call);
@@ -385,7 +385,7 @@ TEST_F(IaxCallManagerTest, AttendedTransferHandsTheTwoFarEndsToEachOther) {
     EXPECT_EQ(engine_.manager().callHold(second), Result::Ok);
 
     // Text passes on a call like voice does.
-    ASSERT_EQ(engine_.peer().layer().SendText(firstFar, "hello"), 0);
+    ASSERT_EQ(engine_.peer().layer().SendText(firstFar, "hello"), Iax::Status::kOk);
     const auto text = engine_.WaitFor("CallRecvText", 2s);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->texts.at(0), "hello");
@@ -405,7 +405,7 @@ TEST_F(IaxCallManagerTest, AttendedTransferHandsTheTwoFarEndsToEachOther) {
     EXPECT_EQ(engine_.manager().callHangup(second), Result::NotAvailable);
     EXPECT_EQ(engine_.audio().Count(0) + engine_.audio().Count(2), 0u);
     // The far ends' calls go on without the engine.
-    ASSERT_EQ(engine_.peer().layer().Hangup(firstFar, "done", 16), 0);
+    ASSERT_EQ(engine_.peer().layer().Hangup(firstFar, "done", 16), Iax::Status::kOk);
     EXPECT_NE(other.WaitFor(Iax::kEventHangup, 2s, {&engine_.peer()}), nullptr);
     EXPECT_FALSE(engine_.WaitFor("CallHangup", 200ms));
 }

@@ -30,16 +30,16 @@ class Talker final : public CrvMedia::MediaStreamSource {
         Start();
     }
 
-    int Pull(uint8_t* buffer, int32_t* length) override {
+    Result Pull(uint8_t* buffer, int32_t* length) override {
         ++pulls;
-        if (!IsStarted()) return -2;
+        if (!IsStarted()) return Result::NotAvailable;
         for (int32_t i = 0; i < *length / 2; ++i) std::memcpy(buffer + 2 * i, &value_, 2);
-        return 0;
+        return Result::Ok;
     }
-    int Push(const uint8_t* buffer, int32_t length) override {
+    Result Push(const uint8_t* buffer, int32_t length) override {
         heard.assign(length / 2, 0);
         std::memcpy(heard.data(), buffer, heard.size() * 2);
-        return 0;
+        return Result::Ok;
     }
 
     int pulls = 0;

@@ -36,7 +36,7 @@ std::vector<int16_t> Ramp(int count) {
 
 TEST_F(FileMediaStreamSourceTest, OpenWritesTheOpenHeaderAndCloseCompletesIt) {
     FileMediaStreamSource recorder(Path("call.wav"));
-    ASSERT_EQ(recorder.Open(), 0);
+    ASSERT_EQ(recorder.Open(), Result::Ok);
     WaveFile open = WaveFile::Load(Path("call.wav"));
     ASSERT_EQ(open.bytes.size(), 44U);
     EXPECT_EQ(open.U32(4), 36U);
@@ -44,63 +44,64 @@ TEST_F(FileMediaStreamSourceTest, OpenWritesTheOpenHeaderAndCloseCompletesIt) {
     EXPECT_TRUE(open.ValidPcmHeader());
 
     const std::vector<int16_t> samples = Ramp(480);
-    ASSERT_EQ(recorder.Start(), 0);
+    ASSERT_EQ(recorder.Start(), Result::Ok);
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_EQ(
-            recorder.Push(reinterpret_cast<const uint8_t*>(samples.data() + frame * 160), 320), 0);
+            recorder.Push(reinterpret_cast<const uint8_t*>(samples.data() + frame * 160), 320),
+            Result::Ok);
     }
     EXPECT_EQ(recorder.SamplesWritten(), 480U);
     // Flushed after every push: a reader sees the samples before the close.
     EXPECT_EQ(WaveFile::Load(Path("call.wav")).bytes.size(), 44U + 960U);
 
-    EXPECT_EQ(recorder.Close(), 0);
+    EXPECT_EQ(recorder.Close(), Result::Ok);
     EXPECT_FALSE(recorder.IsStarted());
     const WaveFile closed = WaveFile::Load(Path("call.wav"));
     EXPECT_TRUE(closed.ValidPcmHeader());
     EXPECT_EQ(closed.U32(40), 960U);
     EXPECT_EQ(closed.Samples(), samples);
-    EXPECT_EQ(recorder.Close(), -2);
+    EXPECT_EQ(recorder.Close(), Result::NotAvailable);
 }
 
 TEST_F(FileMediaStreamSourceTest, PushIsRefusedUnlessStartedWithAFileAndData) {
     const std::vector<int16_t> samples = Ramp(2);
     const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
     FileMediaStreamSource recorder(Path("refused.wav"));
-    ASSERT_EQ(recorder.Open(), 0);
-    EXPECT_EQ(recorder.Push(bytes, 4), -2) << "not started";
+    ASSERT_EQ(recorder.Open(), Result::Ok);
+    EXPECT_EQ(recorder.Push(bytes, 4), Result::NotAvailable) << "not started";
     recorder.Start();
-    EXPECT_EQ(recorder.Push(nullptr, 4), -2);
-    EXPECT_EQ(recorder.Push(bytes, 0), -2);
-    EXPECT_EQ(recorder.Push(bytes, 3), 0) << "an odd byte count writes whole samples";
+    EXPECT_EQ(recorder.Push(nullptr, 4), Result::NotAvailable);
+    EXPECT_EQ(recorder.Push(bytes, 0), Result::NotAvailable);
+    EXPECT_EQ(recorder.Push(bytes, 3), Result::Ok) << "an odd byte count writes whole samples";
     EXPECT_EQ(recorder.SamplesWritten(), 1U);
-    EXPECT_EQ(recorder.Open(), -2) << "already open";
+    EXPECT_EQ(recorder.Open(), Result::NotAvailable) << "already open";
 }
 
 TEST_F(FileMediaStreamSourceTest, AFileThatCannotBeCreatedRefusesEveryPush) {
     FileMediaStreamSource recorder(Path("no-such-dir/call.wav"));
-    EXPECT_EQ(recorder.Open(), -2);
-    EXPECT_EQ(recorder.Start(), 0);
+    EXPECT_EQ(recorder.Open(), Result::NotAvailable);
+    EXPECT_EQ(recorder.Start(), Result::Ok);
     const int16_t sample = 1;
-    EXPECT_EQ(recorder.Push(reinterpret_cast<const uint8_t*>(&sample), 2), -2);
-    EXPECT_EQ(recorder.Close(), -2);
+    EXPECT_EQ(recorder.Push(reinterpret_cast<const uint8_t*>(&sample), 2), Result::NotAvailable);
+    EXPECT_EQ(recorder.Close(), Result::NotAvailable);
     EXPECT_FALSE(std::filesystem::exists(Path("no-such-dir")));
 
     FileMediaStreamSource unnamed("");
-    EXPECT_EQ(unnamed.Open(), -2);
+    EXPECT_EQ(unnamed.Open(), Result::NotAvailable);
 }
 
 TEST_F(FileMediaStreamSourceTest, AFileThatCannotTakeItsHeaderIsRefused) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     // /dev/full accepts the header into the stdio buffer but fails its flush.
     FileMediaStreamSource recorder("/dev/full");
-    EXPECT_EQ(recorder.Open(), -2);
+    EXPECT_EQ(recorder.Open(), Result::NotAvailable);
     EXPECT_FALSE(recorder.FileOpen());
 }
 
 TEST_F(FileMediaStreamSourceTest, ReopeningReplacesAnEarlierFile) {
     {
         FileMediaStreamSource first(Path("again.wav"));
-        ASSERT_EQ(first.Open(), 0);
+        ASSERT_EQ(first.Open(), Result::Ok);
         first.Start();
         const std::vector<int16_t> samples = Ramp(100);
         first.Push(reinterpret_cast<const uint8_t*>(samples.data()), 200);
@@ -109,8 +110,8 @@ TEST_F(FileMediaStreamSourceTest, ReopeningReplacesAnEarlierFile) {
     EXPECT_EQ(WaveFile::Load(Path("again.wav")).U32(40), 200U);
 
     FileMediaStreamSource second(Path("again.wav"));
-    ASSERT_EQ(second.Open(), 0);
-    ASSERT_EQ(second.Close(), 0);
+    ASSERT_EQ(second.Open(), Result::Ok);
+    ASSERT_EQ(second.Close(), Result::Ok);
     EXPECT_EQ(WaveFile::Load(Path("again.wav")).bytes.size(), 44U);
 }
 

@@ -35,7 +35,7 @@ const uint8_t* Bytes(const std::vector<int16_t>& samples, size_t offset = 0) {
 class MediaSourceRecordingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(recorder_.Open(), 0);
+        ASSERT_EQ(recorder_.Open(), Result::Ok);
         recorder_.Start();
     }
     void TearDown() override { std::filesystem::remove(path_); }
@@ -68,7 +68,7 @@ TEST_F(MediaSourceRecordingTest, OneSecondOfReceivedAudioMakesA16044ByteFile) {
     const std::vector<int16_t> sent = Tone(8000, 1000, 12000);
     Run(50, received, sent, MediaSourceRecording::kReceived);
     recording_.Stop();
-    ASSERT_EQ(recorder_.Close(), 0);
+    ASSERT_EQ(recorder_.Close(), Result::Ok);
 
     const WaveFile file = WaveFile::Load(path_);
     ASSERT_EQ(file.bytes.size(), 16044U);
@@ -104,7 +104,7 @@ TEST_F(MediaSourceRecordingTest, ModesChooseSentReceivedOrTheirPowerWeightedMix)
         recording_.Stop();
         ASSERT_EQ(recorder_.SamplesWritten(), before + 160);
     }
-    ASSERT_EQ(recorder_.Close(), 0);
+    ASSERT_EQ(recorder_.Close(), Result::Ok);
     const std::vector<int16_t> samples = WaveFile::Load(path_).Samples();
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(samples.at(i * 160), cases[i].recorded) << "case " << i;
@@ -119,7 +119,7 @@ TEST_F(MediaSourceRecordingTest, MissingAudioIsRecordedAsSilenceAndTheFileKeepsP
     recording_.FeedReceived(Bytes(received), 160);
     for (uint32_t now = 20; now <= 60; now += 20) EXPECT_TRUE(recording_.Step(now, kFrameBytes));
     recording_.Stop();
-    ASSERT_EQ(recorder_.Close(), 0);
+    ASSERT_EQ(recorder_.Close(), Result::Ok);
     const std::vector<int16_t> samples = WaveFile::Load(path_).Samples();
     ASSERT_EQ(samples.size(), 480U);
     EXPECT_EQ(samples[79], 5000);
@@ -146,7 +146,7 @@ TEST_F(MediaSourceRecordingTest, StoppedRecordingTakesNoAudioAndPushesNothing) {
     recording_.Start(&recorder_, MediaSourceRecording::kReceived, 4000);
     EXPECT_TRUE(recording_.Step(4020, kFrameBytes));
     recording_.Stop();
-    ASSERT_EQ(recorder_.Close(), 0);
+    ASSERT_EQ(recorder_.Close(), Result::Ok);
     EXPECT_EQ(WaveFile::Load(path_).Samples(), std::vector<int16_t>(160, 0));
 }
 

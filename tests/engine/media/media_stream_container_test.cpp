@@ -34,9 +34,9 @@ TEST(MediaStreamContainerTest, ResamplesOnlyForRatiosTwoAndFour) {
         MediaStreamContainer container(&source, c.deviceRate, RepeatingConverters());
         EXPECT_EQ(container.Resampling(), c.resampling);
         std::vector<int16_t> out(160, -1);
-        ASSERT_EQ(container.Read(out.data(), 160), 0);
+        ASSERT_EQ(container.Read(out.data(), 160), Result::Ok);
         // The next read starts where this one's share of the source ended.
-        ASSERT_EQ(container.Read(out.data(), 160), 0);
+        ASSERT_EQ(container.Read(out.data(), 160), Result::Ok);
         EXPECT_EQ(out[0], c.sourceSamplesPerRead);
     }
 }
@@ -45,7 +45,7 @@ TEST(MediaStreamContainerTest, WriteHandsTheSourceItsOwnRate) {
     PatternSource source({0}, 16000);
     MediaStreamContainer container(&source, 8000, RepeatingConverters());
     const std::vector<int16_t> captured = {1, 2, 3, 4};
-    ASSERT_EQ(container.Write(captured.data(), 4), 0);
+    ASSERT_EQ(container.Write(captured.data(), 4), Result::Ok);
     EXPECT_EQ(source.written, (std::vector<int16_t>{1, 1, 2, 2, 3, 3, 4, 4}));
 }
 
@@ -54,9 +54,10 @@ TEST(MediaStreamContainerTest, RefusesWhatItCannotCarry) {
     EXPECT_THROW(MediaStreamContainer(&source, 8000, nullptr), std::invalid_argument);
     MediaStreamContainer container(&source, 8000, RepeatingConverters());
     std::vector<int16_t> out(MediaStreamContainer::kMaxSamples + 1);
-    EXPECT_EQ(container.Read(out.data(), MediaStreamContainer::kMaxSamples + 1), -1);
-    EXPECT_EQ(container.Read(nullptr, 10), -1);
-    EXPECT_EQ(container.Read(out.data(), MediaStreamContainer::kMaxSamples), 0);
+    EXPECT_EQ(container.Read(out.data(), MediaStreamContainer::kMaxSamples + 1),
+              Result::InvalidArgument);
+    EXPECT_EQ(container.Read(nullptr, 10), Result::InvalidArgument);
+    EXPECT_EQ(container.Read(out.data(), MediaStreamContainer::kMaxSamples), Result::Ok);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ SoundMediaStreamSource MakeSound(const std::vector<int16_t>& samples, bool loop,
 
 // Reads one 16 ms piece; answers the Read result and how many samples of it
 // were sound.
-std::pair<int, int> ReadPiece(SoundMediaStreamSource& sound) {
+std::pair<Result, int> ReadPiece(SoundMediaStreamSource& sound) {
     std::vector<int16_t> piece(kPieceBytes / 2, -1);
     int32_t length = kPieceBytes;
-    const int result = sound.Read(reinterpret_cast<uint8_t*>(piece.data()), &length);
+    const Result result = sound.Read(reinterpret_cast<uint8_t*>(piece.data()), &length);
     int loud = 0;
     for (const int16_t sample : piece) loud += sample != 0 ? 1 : 0;
     return {result, loud};
@@ -34,12 +34,13 @@ TEST(SoundMediaStreamSource, AOneShotSecondPlays62PiecesAndAHalfThenEnds) {
     const std::vector<int16_t> second = Ones(8000);
     SoundMediaStreamSource sound = MakeSound(second, false, 0);
     EXPECT_EQ(sound.LengthMs(), 1000U);
-    EXPECT_EQ(ReadPiece(sound).first, -2) << "not started";
+    EXPECT_EQ(ReadPiece(sound).first, Result::NotAvailable) << "not started";
     sound.Start();
-    for (int i = 0; i < 62; ++i) ASSERT_EQ(ReadPiece(sound), std::make_pair(0, 128)) << i;
-    EXPECT_EQ(ReadPiece(sound), std::make_pair(0, 64)) << "8 ms of sound, 8 ms of silence";
+    for (int i = 0; i < 62; ++i) ASSERT_EQ(ReadPiece(sound), std::make_pair(Result::Ok, 128)) << i;
+    EXPECT_EQ(ReadPiece(sound), std::make_pair(Result::Ok, 64)) << "8 ms of sound, 8 ms of silence";
     EXPECT_EQ(sound.GetPlayState(), SoundMediaStreamSource::kIdle);
-    EXPECT_EQ(ReadPiece(sound), std::make_pair(-2, 0)) << "the next read detaches it";
+    EXPECT_EQ(ReadPiece(sound), std::make_pair(Result::NotAvailable, 0))
+        << "the next read detaches it";
 }
 
 TEST(SoundMediaStreamSource, ALoopPlaysItsGapAndAStopFinishesTheRunOnce) {
@@ -57,7 +58,7 @@ TEST(SoundMediaStreamSource, ALoopPlaysItsGapAndAStopFinishesTheRunOnce) {
     EXPECT_EQ(sound.GetPlayState(), SoundMediaStreamSource::kFinishing);
     sound.Start();
     int reads = 0;
-    while (ReadPiece(sound).first == 0 && reads < 100) {
+    while (ReadPiece(sound).first == Result::Ok && reads < 100) {
         ++reads;
     }
     EXPECT_EQ(reads, 19) << "300 ms once (19 pieces, the last part silent), no second run";

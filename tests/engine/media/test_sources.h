@@ -16,20 +16,20 @@ class PatternSource : public CrvMedia::MediaStreamSource {
     PatternSource(std::vector<int16_t> pattern, uint16_t rate = 8000)
         : MediaStreamSource(rate, kBoth), pattern_(std::move(pattern)) {}
 
-    int Read(uint8_t* buffer, int32_t* length) override {
+    Result Read(uint8_t* buffer, int32_t* length) override {
         const int32_t samples = *length / 2;
         for (int32_t i = 0; i < samples; ++i) {
             const int16_t value = pattern_[position_++ % pattern_.size()];
             std::memcpy(buffer + 2 * i, &value, 2);
         }
         ++reads;
-        return 0;
+        return Result::Ok;
     }
-    int Write(const uint8_t* buffer, int32_t length) override {
+    Result Write(const uint8_t* buffer, int32_t length) override {
         const size_t old = written.size();
         written.resize(old + length / 2);
         std::memcpy(written.data() + old, buffer, length / 2 * 2);
-        return 0;
+        return Result::Ok;
     }
 
     int reads = 0;
@@ -46,12 +46,12 @@ class OneShotSound : public CrvMedia::MediaStreamSource {
     OneShotSound(int16_t value, int32_t samples)
         : MediaStreamSource(8000, kProducer), value_(value), left_(samples) {}
 
-    int Read(uint8_t* buffer, int32_t* length) override {
+    Result Read(uint8_t* buffer, int32_t* length) override {
         const int32_t given = std::min(*length / 2, left_);
         for (int32_t i = 0; i < given; ++i) std::memcpy(buffer + 2 * i, &value_, 2);
         left_ -= given;
         *length = given * 2;
-        return left_ == 0 ? 1 : 0;
+        return left_ == 0 ? Result::NotAvailable : Result::Ok;
     }
     bool IsSound() const override { return true; }
 

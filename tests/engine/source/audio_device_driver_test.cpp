@@ -50,9 +50,9 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
 class CaptureSource final : public MediaStreamSource {
   public:
     explicit CaptureSource(uint16_t rate = 8000) : MediaStreamSource(rate, kConsumer) {}
-    int Write(const uint8_t*, int32_t length) override {
+    Result Write(const uint8_t*, int32_t length) override {
         samples.fetch_add(length / 2);
-        return 0;
+        return Result::Ok;
     }
     std::atomic<int64_t> samples = 0;
 };
@@ -62,12 +62,12 @@ class RecordingSource final : public MediaStreamSource {
   public:
     static constexpr size_t kCapacity = 64000;
     RecordingSource() : MediaStreamSource(8000, kConsumer), samples_(kCapacity) {}
-    int Write(const uint8_t* buffer, int32_t length) override {
+    Result Write(const uint8_t* buffer, int32_t length) override {
         const size_t at = count_.load();
         const size_t n = std::min(static_cast<size_t>(length / 2), kCapacity - at);
         std::memcpy(samples_.data() + at, buffer, n * 2);
         count_.store(at + n);
-        return 0;
+        return Result::Ok;
     }
     std::vector<int16_t> Samples() const {
         return std::vector<int16_t>(samples_.begin(),

@@ -161,11 +161,11 @@ TEST(WaveFileReader, ReadsToTheEndAndRewinds) {
 class Microphone final : public MediaStreamSource {
   public:
     Microphone() : MediaStreamSource(8000, kConsumer) {}
-    int Write(const std::uint8_t* buffer, std::int32_t length) override {
+    Result Write(const std::uint8_t* buffer, std::int32_t length) override {
         const std::lock_guard lock(mutex_);
         const auto* samples = reinterpret_cast<const std::int16_t*>(buffer);
         heard_.insert(heard_.end(), samples, samples + length / 2);
-        return 0;
+        return Result::Ok;
     }
     std::vector<std::int16_t> Heard() {
         const std::lock_guard lock(mutex_);

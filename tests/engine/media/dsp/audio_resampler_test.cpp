@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,9 +31,10 @@ std::vector<std::int16_t> Resample(AudioResampler& resampler, const std::vector<
     std::vector<std::int16_t> buffer(resampler.MaxOutputCount(chunk));
     for (std::size_t pos = 0; pos < in.size(); pos += chunk) {
         const std::size_t n = std::min(chunk, in.size() - pos);
-        const int written = resampler.Process({in.data() + pos, n}, buffer);
-        EXPECT_GE(written, 0);
-        out.insert(out.end(), buffer.begin(), buffer.begin() + std::max(written, 0));
+        const std::optional<std::size_t> written = resampler.Process({in.data() + pos, n}, buffer);
+        EXPECT_TRUE(written.has_value());
+        out.insert(out.end(), buffer.begin(),
+                   buffer.begin() + static_cast<std::ptrdiff_t>(written.value_or(0)));
     }
     return out;
 }
@@ -98,7 +100,7 @@ TEST(AudioResamplerTest, OutputLengthFollowsTheRatio) {
         AudioResampler resampler(c.from, c.to);
         std::vector<std::int16_t> in(c.in, 1000);
         std::vector<std::int16_t> out(resampler.MaxOutputCount(c.in));
-        EXPECT_EQ(resampler.Process(in, out), static_cast<int>(c.out)) << c.from << "->" << c.to;
+        EXPECT_EQ(resampler.Process(in, out), c.out) << c.from << "->" << c.to;
     }
 }
 
@@ -109,7 +111,7 @@ TEST(AudioResamplerTest, UnsupportedOrEqualRatesCopyUnchanged) {
         EXPECT_EQ(resampler.Ratio(), 0);
         const std::vector<std::int16_t> in = {1, -2, 32767, -32768, 5};
         std::vector<std::int16_t> out(in.size());
-        ASSERT_EQ(resampler.Process(in, out), 5);
+        ASSERT_EQ(resampler.Process(in, out), 5U);
         EXPECT_EQ(out, in);
     }
 }
@@ -118,7 +120,7 @@ TEST(AudioResamplerTest, RefusesTooSmallAnOutputBuffer) {
     AudioResampler resampler(8000, 16000);
     std::vector<std::int16_t> in(160, 100);
     std::vector<std::int16_t> out(319);
-    EXPECT_EQ(resampler.Process(in, out), -1);
+    EXPECT_EQ(resampler.Process(in, out), std::nullopt);
 }
 
 TEST(AudioResamplerTest, TablesSumToTheirGains) {

@@ -46,13 +46,13 @@ class PacedDevice {
         while (running_) {
             int16_t out[kChunk];
             for (int i = 0; i < kChunk; ++i, ++n) {
-                out[i] = static_cast<int16_t>(amplitude_ *
-                                              std::sin(2 * std::numbers::pi * frequency_ * n / 8000.0));
+                out[i] = static_cast<int16_t>(
+                    amplitude_ * std::sin(2 * std::numbers::pi * frequency_ * n / 8000.0));
             }
             source_.Write(reinterpret_cast<uint8_t*>(out), sizeof out);
             int16_t in[kChunk] = {};
             int32_t length = sizeof in;
-            if (source_.Read(reinterpret_cast<uint8_t*>(in), &length) == 0) {
+            if (source_.Read(reinterpret_cast<uint8_t*>(in), &length) == Result::Ok) {
                 if (length == static_cast<int32_t>(sizeof in)) primed = true;
                 if (primed && length < static_cast<int32_t>(sizeof in)) ++shortReads_;
                 std::lock_guard lock(mutex_);
@@ -74,7 +74,8 @@ class PacedDevice {
 };
 
 // Power of one frequency in a block (Goertzel), normalised to the block length.
-inline double TonePower(const std::vector<int16_t>& x, std::size_t from, std::size_t count, double frequency) {
+inline double TonePower(const std::vector<int16_t>& x, std::size_t from, std::size_t count,
+                        double frequency) {
     const double w = 2 * std::numbers::pi * frequency / 8000.0;
     const double c = 2 * std::cos(w);
     double s1 = 0, s2 = 0;
@@ -88,7 +89,8 @@ inline double TonePower(const std::vector<int16_t>& x, std::size_t from, std::si
 }
 
 // The frequency (10 Hz steps, 200..3400 Hz) with the most power in the block.
-inline double DominantFrequency(const std::vector<int16_t>& x, std::size_t from, std::size_t count) {
+inline double DominantFrequency(const std::vector<int16_t>& x, std::size_t from,
+                                std::size_t count) {
     double best = 0, bestPower = -1;
     for (double f = 200; f <= 3400; f += 10) {
         const double p = TonePower(x, from, count, f);

@@ -59,10 +59,10 @@ TEST_P(RtpIlbcCallTest, ToneBothWaysInWellFormedPackets) {
     {
         RtpMediaStreamSource a(Side(c.codec, static_cast<uint8_t>(c.payloadType), kPortA, kPortB));
         RtpMediaStreamSource b(Side(c.codec, static_cast<uint8_t>(c.payloadType), kPortB, kPortA));
-        ASSERT_EQ(a.Open(), 0);
-        ASSERT_EQ(b.Open(), 0);
-        ASSERT_EQ(a.Start(), 0);
-        ASSERT_EQ(b.Start(), 0);
+        ASSERT_EQ(a.Open(), Result::Ok);
+        ASSERT_EQ(b.Open(), Result::Ok);
+        ASSERT_EQ(a.Start(), Result::Ok);
+        ASSERT_EQ(b.Start(), Result::Ok);
         RingovaTest::PacedDevice deviceA(a, kToneA, kAmplitude);
         RingovaTest::PacedDevice deviceB(b, kToneB, kAmplitude);
         std::this_thread::sleep_for(3s);

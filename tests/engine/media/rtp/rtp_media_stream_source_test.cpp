@@ -60,8 +60,8 @@ const CodecCase kCodecs[] = {
 
 struct OpenSource {
     explicit OpenSource(const RtpMediaStreamSource::Settings& settings) : source(settings) {
-        EXPECT_EQ(source.Open(), 0);
-        EXPECT_EQ(source.Start(), 0);
+        EXPECT_EQ(source.Open(), Result::Ok);
+        EXPECT_EQ(source.Start(), Result::Ok);
     }
     RtpMediaStreamSource source;
 };
@@ -323,10 +323,10 @@ TEST(RtpMediaStreamSource, ADirectionChangeTurnsTheSameStreamOneWayAndBack) {
     const auto before = peer.Receive(1000);
     ASSERT_TRUE(before) << "sending while both ways";
 
-    ASSERT_EQ(a.source.SetMediaDirection(MediaStreamSource::kProducer), 0);
+    a.source.SetMediaDirection(MediaStreamSource::kProducer);
     EXPECT_TRUE(a.source.IsStarted());
     int16_t pcm[80] = {};
-    EXPECT_EQ(a.source.Write(reinterpret_cast<uint8_t*>(pcm), sizeof pcm), -2);
+    EXPECT_EQ(a.source.Write(reinterpret_cast<uint8_t*>(pcm), sizeof pcm), Result::NotAvailable);
     std::optional<std::vector<uint8_t>> last = before;
     while (auto more = peer.Receive(100)) last = more;
     EXPECT_FALSE(peer.Receive(300)) << "receive only sends no voice";
@@ -340,7 +340,7 @@ TEST(RtpMediaStreamSource, ADirectionChangeTurnsTheSameStreamOneWayAndBack) {
     ASSERT_GE(played.size(), 2400u);
     EXPECT_NEAR(DominantFrequency(played, played.size() - 2400, 1600), 500, 10);
 
-    ASSERT_EQ(a.source.SetMediaDirection(MediaStreamSource::kBoth), 0);
+    a.source.SetMediaDirection(MediaStreamSource::kBoth);
     const auto after = peer.Receive(1000);
     ASSERT_TRUE(after) << "sending again";
     // One RTP stream throughout: a peer sees no new source, and the
@@ -357,33 +357,33 @@ TEST(RtpMediaStreamSource, RefusesWhatItCannotDo) {
     // A codec that is never packetised, and one the engine has no coder for.
     for (CodecId codec : {CodecId::Dvi4_8k, CodecId::G723}) {
         RtpMediaStreamSource source(Loopback(codec, 4, kOpenPorts, kOpenPorts + 2));
-        EXPECT_EQ(source.Open(), -2);
-        EXPECT_EQ(source.Start(), -2);
+        EXPECT_EQ(source.Open(), Result::NotAvailable);
+        EXPECT_EQ(source.Start(), Result::NotAvailable);
     }
     RtpMediaStreamSource first(Loopback(CodecId::Ulaw, 0, kOpenPorts, kOpenPorts + 2));
-    ASSERT_EQ(first.Open(), 0);
+    ASSERT_EQ(first.Open(), Result::Ok);
     RtpMediaStreamSource second(Loopback(CodecId::Ulaw, 0, kOpenPorts, kOpenPorts + 2));
-    EXPECT_EQ(second.Open(), -2) << "port in use";
+    EXPECT_EQ(second.Open(), Result::NotAvailable) << "port in use";
     auto badAddress = Loopback(CodecId::Ulaw, 0, kOpenPorts + 4, kOpenPorts + 2);
     badAddress.localAddress = "not an address";
-    EXPECT_EQ(RtpMediaStreamSource(badAddress).Open(), -2);
+    EXPECT_EQ(RtpMediaStreamSource(badAddress).Open(), Result::NotAvailable);
 
     uint8_t buffer[160] = {};
     int32_t length = sizeof buffer;
-    EXPECT_EQ(first.Read(buffer, &length), -2) << "not started";
-    EXPECT_EQ(first.Write(buffer, sizeof buffer), -2);
-    EXPECT_EQ(first.Read(nullptr, &length), -1);
-    ASSERT_EQ(first.Start(), 0);
-    EXPECT_EQ(first.Read(buffer, &length), 0);
+    EXPECT_EQ(first.Read(buffer, &length), Result::NotAvailable) << "not started";
+    EXPECT_EQ(first.Write(buffer, sizeof buffer), Result::NotAvailable);
+    EXPECT_EQ(first.Read(nullptr, &length), Result::InvalidArgument);
+    ASSERT_EQ(first.Start(), Result::Ok);
+    EXPECT_EQ(first.Read(buffer, &length), Result::Ok);
     EXPECT_EQ(length, 0) << "nothing received yet: silence";
-    EXPECT_EQ(first.Write(buffer, sizeof buffer), 0);
+    EXPECT_EQ(first.Write(buffer, sizeof buffer), Result::Ok);
 }
 
 TEST(RtpMediaStreamSource, RecordsTwentyMillisecondsOfTheReceivedAudioEveryTwentyMilliseconds) {
     const std::string file = std::string(RINGOVA_BINARY_DIR) + "/rtp_recording_test.wav";
     CrvMedia::FileMediaStreamSource recorder(file);
-    ASSERT_EQ(recorder.Open(), 0);
-    ASSERT_EQ(recorder.Start(), 0);
+    ASSERT_EQ(recorder.Open(), Result::Ok);
+    ASSERT_EQ(recorder.Start(), Result::Ok);
     // A 10 ms codec: the file still grows in real time.
     OpenSource a(Loopback(CodecId::G729, 18, kRecordPorts, kRecordPorts + 2));
     OpenSource b(Loopback(CodecId::G729, 18, kRecordPorts + 2, kRecordPorts));
@@ -398,7 +398,7 @@ TEST(RtpMediaStreamSource, RecordsTwentyMillisecondsOfTheReceivedAudioEveryTwent
     const uint32_t samples = recorder.SamplesWritten();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(recorder.SamplesWritten(), samples) << "nothing pushed after stopping";
-    ASSERT_EQ(recorder.Close(), 0);
+    ASSERT_EQ(recorder.Close(), Result::Ok);
 
     // 160 samples per 20 ms step, give or take a step of scheduling.
     EXPECT_NEAR(samples, 8000, 320);

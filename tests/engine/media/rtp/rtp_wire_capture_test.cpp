@@ -22,9 +22,11 @@ constexpr uint16_t kPortA = 31500;
 constexpr uint16_t kPortB = 31502;
 const std::string kCapture = std::string(RINGOVA_BINARY_DIR) + "/rtp_wire_capture.pcapng";
 
-std::vector<std::string> Dissect(const RingovaTest::TsharkCapture& capture, const std::string& options) {
-    const std::string decode = "-d udp.port==" + std::to_string(kPortA) + ",rtp -d udp.port==" +
-                               std::to_string(kPortB) + ",rtp -d udp.port==" + std::to_string(kPortA + 1) +
+std::vector<std::string> Dissect(const RingovaTest::TsharkCapture& capture,
+                                 const std::string& options) {
+    const std::string decode = "-d udp.port==" + std::to_string(kPortA) +
+                               ",rtp -d udp.port==" + std::to_string(kPortB) +
+                               ",rtp -d udp.port==" + std::to_string(kPortA + 1) +
                                ",rtcp -d udp.port==" + std::to_string(kPortB + 1) + ",rtcp ";
     return capture.Dissect(decode + options);
 }
@@ -47,10 +49,10 @@ TEST(RtpWireCapture, TsharkSeesWellFormedRtpRtcpAndTelephoneEvents) {
     {
         RtpMediaStreamSource a(Side(kPortA, kPortB));
         RtpMediaStreamSource b(Side(kPortB, kPortA));
-        ASSERT_EQ(a.Open(), 0);
-        ASSERT_EQ(b.Open(), 0);
-        ASSERT_EQ(a.Start(), 0);
-        ASSERT_EQ(b.Start(), 0);
+        ASSERT_EQ(a.Open(), Result::Ok);
+        ASSERT_EQ(b.Open(), Result::Ok);
+        ASSERT_EQ(a.Start(), Result::Ok);
+        ASSERT_EQ(b.Start(), Result::Ok);
         RingovaTest::PacedDevice deviceA(a, 1000, 8000);
         RingovaTest::PacedDevice deviceB(b, 600, 8000);
         std::this_thread::sleep_for(1s);
@@ -61,24 +63,31 @@ TEST(RtpWireCapture, TsharkSeesWellFormedRtpRtcpAndTelephoneEvents) {
     capture.Stop();
 
     EXPECT_TRUE(Dissect(capture, "-Y _ws.malformed").empty()) << "malformed packets";
-    EXPECT_TRUE(Dissect(capture, "-Y \"_ws.expert.severity >= 6291456\"").empty()) << "dissector warnings or errors";
+    EXPECT_TRUE(Dissect(capture, "-Y \"_ws.expert.severity >= 6291456\"").empty())
+        << "dissector warnings or errors";
 
     std::map<std::string, int> rtpBySender;
-    for (const auto& line : Dissect(capture, "-Y \"rtp && !rtpevent\" -T fields -e udp.srcport -e rtp.p_type"))
+    for (const auto& line :
+         Dissect(capture, "-Y \"rtp && !rtpevent\" -T fields -e udp.srcport -e rtp.p_type"))
         ++rtpBySender[line];
     EXPECT_GE((rtpBySender[std::to_string(kPortA) + "\t0\n"]), 300);
     EXPECT_GE((rtpBySender[std::to_string(kPortB) + "\t0\n"]), 300);
 
-    const std::vector<std::string> events =
-        Dissect(capture, "-Y rtpevent -T fields -e udp.srcport -e rtpevent.event_id -e rtpevent.end_of_event "
-                "-e rtpevent.volume -e rtpevent.duration");
+    const std::vector<std::string> events = Dissect(
+        capture,
+        "-Y rtpevent -T fields -e udp.srcport -e rtpevent.event_id -e rtpevent.end_of_event "
+        "-e rtpevent.volume -e rtpevent.duration");
     const std::vector<std::string> expected = {"31500\t1\t0\t10\t0\n", "31500\t1\t0\t10\t200\n",
                                                "31500\t1\t0\t10\t400\n", "31500\t1\t1\t10\t600\n"};
     EXPECT_EQ(events, expected);
 
     std::map<std::string, int> rtcpBySender;
-    for (const auto& line : Dissect(capture, "-Y rtcp -T fields -e udp.srcport")) ++rtcpBySender[line];
+    for (const auto& line : Dissect(capture, "-Y rtcp -T fields -e udp.srcport"))
+        ++rtcpBySender[line];
     EXPECT_GE((rtcpBySender[std::to_string(kPortA + 1) + "\n"]), 1) << "RTCP from A";
     EXPECT_GE((rtcpBySender[std::to_string(kPortB + 1) + "\n"]), 1) << "RTCP from B";
-    EXPECT_TRUE(Dissect(capture, "-Y \"rtcp && !(rtcp.pt == 200 || rtcp.pt == 201 || rtcp.pt == 202 || rtcp.pt == 203)\"").empty());
+    EXPECT_TRUE(Dissect(capture,
+                        "-Y \"rtcp && !(rtcp.pt == 200 || rtcp.pt == 201 || rtcp.pt == 202 || "
+                        "rtcp.pt == 203)\"")
+                    .empty());
 }
