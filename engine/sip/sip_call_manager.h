@@ -109,7 +109,8 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
 
     // SIP thread.
     void OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip);
-    void OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle, sip_t const* sip);
+    void OnUnsolicitedRequest(nua_t* nua, nua_event_t event, nua_handle_t* handle,
+                              sip_t const* sip);
     void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
                     nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                     tagi_t tags[]) override;
