@@ -25,6 +25,7 @@ SipCall::MediaSettings MediaOf(const SipCallManager::Settings& settings, ApplEve
 SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settings)
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       factory_(MediaOf(settings, *eventQueue_)),
+      keepAlive_(calls_, settings.mediaKeepAlive),
       sipPort_(settings.requestedPort) {
     SofiaLogRedirect::Attach();
     const SipStack::StartResult started = stack_.Start(settings);
@@ -325,6 +326,7 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
 }
 
 bool SipCallManager::OnPoll() {
+    keepAlive_.Poll();
     return nat_.Poll();
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "paced_device.h"
@@ -18,11 +19,12 @@ class ToneAudioLayer final : public StubAudioLayer {
         : frequency_(frequency), amplitude_(amplitude) {}
 
     // The microphone and the speaker tables attach the same source; one
-    // device serves both.
+    // device serves both. A source attached again (a call resumed) gets a
+    // fresh device.
     Result Attach(std::int32_t, CrvMedia::MediaStreamSource* source) override {
         const std::lock_guard lock(mutex_);
         auto& device = devices_[source->GetId()];
-        if (!device) {
+        if (!device || detached_.erase(source->GetId()) != 0) {
             device = std::make_unique<RingovaTest::PacedDevice>(*source, frequency_, amplitude_);
             latest_ = source->GetId();
         }
@@ -31,11 +33,14 @@ class ToneAudioLayer final : public StubAudioLayer {
     Result Detach(std::int32_t, std::int32_t sourceId) override {
         const std::lock_guard lock(mutex_);
         const auto it = devices_.find(sourceId);
-        if (it != devices_.end()) it->second->Stop();
+        if (it != devices_.end()) {
+            it->second->Stop();
+            detached_.insert(sourceId);
+        }
         return Result::Ok;
     }
 
-    // What the call attached last played back, so far.
+    // What the call attached last played back since it was attached.
     std::vector<std::int16_t> Played() {
         const std::lock_guard lock(mutex_);
         const auto it = devices_.find(latest_);
@@ -47,5 +52,6 @@ class ToneAudioLayer final : public StubAudioLayer {
     const double amplitude_;
     std::mutex mutex_;
     std::map<std::int32_t, std::unique_ptr<RingovaTest::PacedDevice>> devices_;
+    std::set<std::int32_t> detached_;
     std::int32_t latest_ = -1;
 };

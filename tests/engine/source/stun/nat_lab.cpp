@@ -98,8 +98,10 @@ std::optional<std::string> NatLab::Unavailable() {
     }
 }
 
-NatLab::NatLab(const std::string& behaviour) : name_(UniqueName()) {
-    if (RunLab("up " + name_ + " " + behaviour) != 0) {
+NatLab::NatLab(const std::string& behaviour, int udpTimeoutSeconds) : name_(UniqueName()) {
+    const std::string timeout =
+        udpTimeoutSeconds > 0 ? " " + std::to_string(udpTimeoutSeconds) : std::string();
+    if (RunLab("up " + name_ + " " + behaviour + timeout) != 0) {
         throw std::runtime_error("cannot build the NAT laboratory for " + behaviour);
     }
     try {
@@ -126,5 +128,11 @@ NatLab::~NatLab() {
 NatLab::ClientSide::ClientSide(const NatLab& lab) : home_(EnterNamespace(lab.name_ + "-c")) {}
 
 NatLab::ClientSide::~ClientSide() {
+    LeaveNamespace(home_);
+}
+
+NatLab::ServerSide::ServerSide(const NatLab& lab) : home_(EnterNamespace(lab.serverNamespace())) {}
+
+NatLab::ServerSide::~ServerSide() {
     LeaveNamespace(home_);
 }

@@ -23,13 +23,16 @@ class NatLab {
     static std::optional<std::string> Unavailable();
 
     // Throws std::runtime_error when the laboratory cannot be built.
-    explicit NatLab(const std::string& behaviour);
+    // udpTimeoutSeconds > 0: the router forgets a silent UDP flow (and what
+    // the client contacted) after that long, as a NAT's binding expires.
+    explicit NatLab(const std::string& behaviour, int udpTimeoutSeconds = 0);
     ~NatLab();
     NatLab(const NatLab&) = delete;
     NatLab& operator=(const NatLab&) = delete;
 
     const std::string& name() const { return name_; }
     std::string serverNamespace() const { return name_ + "-s"; }
+    std::string routerNamespace() const { return name_ + "-n"; }
     // The server side's end of its link, where a capture sees every request.
     std::string serverInterface() const { return name_ + "-sa"; }
 
@@ -41,6 +44,17 @@ class NatLab {
         ~ClientSide();
         ClientSide(const ClientSide&) = delete;
         ClientSide& operator=(const ClientSide&) = delete;
+
+      private:
+        int home_ = -1;
+    };
+    // The same for the server's namespace.
+    class ServerSide {
+      public:
+        explicit ServerSide(const NatLab& lab);
+        ~ServerSide();
+        ServerSide(const ServerSide&) = delete;
+        ServerSide& operator=(const ServerSide&) = delete;
 
       private:
         int home_ = -1;
