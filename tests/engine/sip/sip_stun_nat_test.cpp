@@ -93,6 +93,21 @@ std::vector<std::string> SdpOf(const std::string& log, const std::string& start)
     return found;
 }
 
+// A server for the laboratory's stund, used by these users and started;
+// its id, or -1 when a step was refused.
+std::int32_t StartLabServer(StunServerList& servers, std::initializer_list<std::int32_t> users) {
+    std::int32_t server = -1;
+    if (servers.add(&server) != Result::Ok ||
+        servers.setHost(server, "203.0.113.1") != Result::Ok ||
+        servers.setPort(server, NatLab::kServerPort) != Result::Ok) {
+        return -1;
+    }
+    for (const std::int32_t user : users) {
+        if (servers.assign(server, user) != Result::Ok) return -1;
+    }
+    return servers.start(server) == Result::Ok ? server : -1;
+}
+
 class SipStunNatTest : public ::testing::TestWithParam<Behaviour> {
   protected:
     void SetUp() override {
@@ -119,14 +134,9 @@ TEST_P(SipStunNatTest, PublicPairInContactAndSdpWhereTheNatAllows) {
     const auto bob = engine.AddUser("bob", "pw", "203.0.113.1:5070");
     for (const auto user : {alice, bob}) engine.manager().addUserCodec(user, 0);
     StunServerList& servers = *engine.manager().stunServers();
-    std::int32_t server = -1;
-    ASSERT_EQ(servers.add(&server), Result::Ok);
-    ASSERT_EQ(servers.setHost(server, "203.0.113.1"), Result::Ok);
-    ASSERT_EQ(servers.setPort(server, NatLab::kServerPort), Result::Ok);
-    ASSERT_EQ(servers.assign(server, alice), Result::Ok);
-    ASSERT_EQ(servers.assign(server, bob), Result::Ok);
+    const std::int32_t server = StartLabServer(servers, {alice, bob});
+    ASSERT_GE(server, 0);
     EXPECT_EQ(servers.assign(server, bob + 1000), Result::NotAvailable) << "no such user";
-    ASSERT_EQ(servers.start(server), Result::Ok);
 
     // Polled by the SIP thread alone.
     const auto discovered = engine.WaitFor("StunNetworkDiscovered", 40s);
@@ -336,12 +346,7 @@ TEST(SipStunHoldTest, AHeldCallKeepsItsNatBindingsAndResumesOnTheSameMapping) {
     const auto user = engine.AddUser("bob", "pw", "203.0.113.1:5070");
     engine.manager().addUserCodec(user, 0);
     StunServerList& servers = *engine.manager().stunServers();
-    std::int32_t server = -1;
-    ASSERT_EQ(servers.add(&server), Result::Ok);
-    ASSERT_EQ(servers.setHost(server, "203.0.113.1"), Result::Ok);
-    ASSERT_EQ(servers.setPort(server, NatLab::kServerPort), Result::Ok);
-    ASSERT_EQ(servers.assign(server, user), Result::Ok);
-    ASSERT_EQ(servers.start(server), Result::Ok);
+    ASSERT_GE(StartLabServer(servers, {user}), 0);
     ASSERT_TRUE(engine.WaitFor("StunNetworkDiscovered", 40s));
     int context = 0;
     ASSERT_EQ(servers.preparePort(user, &context), Result::Ok);

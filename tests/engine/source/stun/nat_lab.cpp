@@ -125,14 +125,9 @@ NatLab::~NatLab() {
     RunLab("down " + name_);
 }
 
-NatLab::ClientSide::ClientSide(const NatLab& lab) : home_(EnterNamespace(lab.name_ + "-c")) {}
+NatLab::Inside::Inside(const std::string& networkNamespace)
+    : home_(EnterNamespace(networkNamespace)) {}
 
-NatLab::ClientSide::~ClientSide() {
-    LeaveNamespace(home_);
-}
-
-NatLab::ServerSide::ServerSide(const NatLab& lab) : home_(EnterNamespace(lab.serverNamespace())) {}
-
-NatLab::ServerSide::~ServerSide() {
+NatLab::Inside::~Inside() {
     LeaveNamespace(home_);
 }

@@ -36,28 +36,25 @@ class NatLab {
     // The server side's end of its link, where a capture sees every request.
     std::string serverInterface() const { return name_ + "-sa"; }
 
-    // The calling thread's sockets live in the client's namespace until the
-    // guard goes.
-    class ClientSide {
+    // The calling thread's sockets live in one of the laboratory's
+    // namespaces until the guard goes.
+    class Inside {
       public:
-        explicit ClientSide(const NatLab& lab);
-        ~ClientSide();
-        ClientSide(const ClientSide&) = delete;
-        ClientSide& operator=(const ClientSide&) = delete;
+        explicit Inside(const std::string& networkNamespace);
+        ~Inside();
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
 
       private:
         int home_ = -1;
     };
-    // The same for the server's namespace.
-    class ServerSide {
+    class ClientSide : public Inside {
       public:
-        explicit ServerSide(const NatLab& lab);
-        ~ServerSide();
-        ServerSide(const ServerSide&) = delete;
-        ServerSide& operator=(const ServerSide&) = delete;
-
-      private:
-        int home_ = -1;
+        explicit ClientSide(const NatLab& lab) : Inside(lab.name_ + "-c") {}
+    };
+    class ServerSide : public Inside {
+      public:
+        explicit ServerSide(const NatLab& lab) : Inside(lab.serverNamespace()) {}
     };
 
   private:
