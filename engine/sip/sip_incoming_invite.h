@@ -25,7 +25,7 @@ class SipIncomingInvite {
     SipIncomingInvite(SipCallContext& context, SipSessionEnd& end, SipNatTraversal& nat)
         : context_(context), end_(end), nat_(nat) {}
 
-    // Client thread: applies Accept; the response is 200 with our answer (on
+    // Any thread, no lock held: applies Accept; the response is 200 with our answer (on
     // the public pair of the call's port when a STUN server mapped it), or
     // 503 when the call's media cannot open (which would connect a silent
     // call: the call then ends as failed).
