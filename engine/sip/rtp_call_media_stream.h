@@ -39,6 +39,9 @@ class RtpCallMediaStream final : public CallMediaStream {
     // Event code 0..15 for "0123456789*#ABCD"; InvalidArgument when out of
     // range.
     Result SendDtmf(std::int32_t eventCode, std::int32_t durationMs);
+    // See RtpMediaStreamSource::SendKeepAlive: only while both directions
+    // are off.
+    void SendKeepAlive() { source_->SendKeepAlive(); }
     const std::string& remoteAddress() const { return remoteAddress_; }
     std::uint16_t remotePort() const { return remotePort_; }
 

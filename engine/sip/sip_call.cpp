@@ -75,3 +75,8 @@ Result SipCall::SendDtmf(std::int32_t digit) {
     if (!stream) return Result::NotAvailable;
     return stream->SendDtmf(digit, kDtmfMilliseconds);
 }
+
+void SipCall::KeepMediaAlive() {
+    if (state() != CallState::OnHold && state() != CallState::Transferring) return;
+    if (auto* stream = static_cast<RtpCallMediaStream*>(mediaStream())) stream->SendKeepAlive();
+}

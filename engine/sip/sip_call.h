@@ -66,6 +66,10 @@ class SipCall : public Call {
     // digit out of range.
     Result SendDtmf(std::int32_t digit);
 
+    // While held, the media sends a keep-alive on its ports (see
+    // RtpMediaStreamSource::SendKeepAlive); otherwise nothing.
+    void KeepMediaAlive();
+
     std::uint8_t localPayloadType() const { return localPayloadType_; }
     std::uint8_t localEventPayloadType() const { return localEventPayloadType_; }
     std::uint8_t remotePayloadType() const { return remotePayloadType_; }

@@ -25,6 +25,7 @@ SipCall::MediaSettings MediaOf(const SipCallManager::Settings& settings, ApplEve
 SipCallManager::SipCallManager(ApplEventHandler& handler, const Settings& settings)
     : eventQueue_(std::make_shared<ApplEventQueue>(handler)),
       factory_(MediaOf(settings, *eventQueue_)),
+      keepAlive_(calls_, settings.mediaKeepAlive),
       sipPort_(settings.requestedPort) {
     SofiaLogRedirect::Attach();
     const SipStack::StartResult started = stack_.Start(settings);
@@ -251,10 +252,10 @@ void SipCallManager::OnInviteResponse(int status, nua_handle_t* handle, sip_t co
     }
 }
 
-void SipCallManager::OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle,
+void SipCallManager::OnUnsolicitedRequest(nua_t* nua, nua_event_t event, nua_handle_t* handle,
                                           sip_t const* sip) {
     if (event == nua_i_invite) {
-        if (incoming_.Offer(handle, sip)) return;
+        if (incoming_.Offer(nua, handle, sip)) return;
         nua_respond(handle, SIP_404_NOT_FOUND, TAG_END());
     }
     // The stack has answered everything else itself (OPTIONS with our
@@ -288,7 +289,7 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
             return;
         case nua_r_refer:
             if (SipSession* session = sessions_.Find(handle)) {
-                transfer_.OnReferResponse(status, *session);
+                transfer_.OnReferResponse(status, *session, handle);
             }
             return;
         case nua_i_message:
@@ -320,11 +321,12 @@ void SipCallManager::OnNuaEvent(nua_t* nua, nua_event_t event, int status, char 
     }
     if (handle && nua_event_is_incoming_request(event) && !registration_.Owns(handle) &&
         !sessions_.Find(handle)) {
-        OnUnsolicitedRequest(event, handle, sip);
+        OnUnsolicitedRequest(nua, event, handle, sip);
     }
 }
 
 bool SipCallManager::OnPoll() {
+    keepAlive_.Poll();
     return nat_.Poll();
 }
 

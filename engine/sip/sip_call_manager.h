@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "sip_call_factory.h"
 #include "sip_incoming_invite.h"
 #include "sip_manager.h"
+#include "sip_media_keep_alive.h"
 #include "sip_messages.h"
 #include "sip_nat_traversal.h"
 #include "sip_outgoing_invite.h"
@@ -46,6 +48,8 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
         // The sound device the calls' media plays to and records from; null
         // runs the media on the network only. Must outlive the manager.
         AudioLayer* audio = nullptr;
+        // How often a held call's media keeps the NAT bindings of its ports.
+        std::chrono::milliseconds mediaKeepAlive = SipMediaKeepAlive::kDefaultPeriod;
     };
 
     // Starts the stack. A failing start leaves the manager in place but not
@@ -109,7 +113,8 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
 
     // SIP thread.
     void OnInviteResponse(int status, nua_handle_t* handle, sip_t const* sip);
-    void OnUnsolicitedRequest(nua_event_t event, nua_handle_t* handle, sip_t const* sip);
+    void OnUnsolicitedRequest(nua_t* nua, nua_event_t event, nua_handle_t* handle,
+                              sip_t const* sip);
     void OnNuaEvent(nua_t* nua, nua_event_t event, int status, char const* phrase,
                     nua_handle_t* handle, nua_hmagic_t* handleMagic, sip_t const* sip,
                     tagi_t tags[]) override;
@@ -138,6 +143,7 @@ class SipCallManager final : public SipManager, private SipStack::Listener {
     SipSessionUpdate update_{context_, sessionEnd_};
     SipTransfer transfer_{context_, sessionEnd_, outgoing_, update_};
     SipMessages messages_{context_};
+    SipMediaKeepAlive keepAlive_;
 
     std::int32_t sipPort_ = 0;
     std::atomic<bool> running_{false};

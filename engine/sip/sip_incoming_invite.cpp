@@ -64,10 +64,51 @@ std::int32_t SipIncomingInvite::FindUser(const url_t* uri) const {
     return found;
 }
 
-bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
+std::int32_t SipIncomingInvite::FindReplaced(nua_t* nua, nua_handle_t* handle, sip_t const* sip,
+                                             nua_handle_t*& replaced) {
+    nua_handle_t* found = nua_handle_by_replaces(nua, sip->sip_replaces);
+    const SipSession* session = found ? context_.sessions.Find(found) : nullptr;
+    const std::int32_t callId = session && !session->ended ? session->callId : -1;
+    if (found) nua_handle_unref(found);
+    bool confirmed = false;
+    if (callId >= 0) {
+        context_.calls.with(callId, [&confirmed](SipCall& call) {
+            const CallState state = call.state();
+            confirmed = state == CallState::Connected || state == CallState::OnHold ||
+                        state == CallState::Transferring;
+            return Result::Ok;
+        });
+    }
+    // Only a dialog we are in may be taken over, and only a confirmed one:
+    // ringing calls are not picked up this way.
+    if (!confirmed) {
+        nua_respond(handle, SIP_481_NO_TRANSACTION, TAG_END());
+    } else if (sip->sip_replaces->rp_early_only) {
+        nua_respond(handle, SIP_486_BUSY_HERE, TAG_END());
+    } else {
+        replaced = found;
+        return callId;
+    }
+    nua_handle_destroy(handle);
+    return -1;
+}
+
+bool SipIncomingInvite::Offer(nua_t* nua, nua_handle_t* handle, sip_t const* sip) {
     if (!sip) return false;
-    std::int32_t userId = FindUser(sip->sip_to ? sip->sip_to->a_url : nullptr);
-    if (userId < 0) userId = FindUser(sip->sip_request ? sip->sip_request->rq_url : nullptr);
+    std::int32_t userId = -1;
+    std::int32_t replacedId = -1;
+    nua_handle_t* replacedHandle = nullptr;
+    if (sip->sip_replaces) {
+        replacedId = FindReplaced(nua, handle, sip, replacedHandle);
+        if (replacedId < 0) return true;
+        context_.calls.with(replacedId, [&userId](SipCall& call) {
+            userId = call.userId();
+            return Result::Ok;
+        });
+    } else {
+        userId = FindUser(sip->sip_to ? sip->sip_to->a_url : nullptr);
+        if (userId < 0) userId = FindUser(sip->sip_request ? sip->sip_request->rq_url : nullptr);
+    }
     if (userId < 0) return false;
 
     std::vector<std::int32_t> codecs;
@@ -91,9 +132,17 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
     call->SetLocalSdp(context_.sdp.Build(port, codecs));
     call->Offer(from.c_str());
     const SdpNegotiation::Result result = call->ApplyPeerSdp(MessageBodyOf(sip));
-    if (result.outcome == SdpNegotiation::Outcome::Agreed) {
+    const bool agreed = result.outcome == SdpNegotiation::Outcome::Agreed;
+    if (agreed) {
         // What goes back is the chosen codec and telephone-event only.
         call->SetLocalSdp(context_.sdp.Build(port, {result.codec, SdpPayloads::kTelephoneEvent}));
+    }
+    if (replacedId >= 0 && !agreed) {
+        // The call it would replace goes on as it was.
+        const int status = SdpNegotiation::RejectStatus(result.outcome);
+        nua_respond(handle, status, sip_status_phrase(status), TAG_END());
+        nua_handle_destroy(handle);
+        return true;
     }
     context_.calls.insert(id, std::move(call));
     SipSession session;
@@ -102,12 +151,13 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
     context_.sessions.Add(handle, std::move(session));
     nua_set_hparams(handle, SIPTAG_ALLOW_STR(SipStack::kAllowInCalls), TAG_END());
 
-    if (result.outcome == SdpNegotiation::Outcome::Agreed &&
-        nat_.DeferAnnouncement(id, userId, port, from, result.codec)) {
+    if (replacedId >= 0) {
+        TakeOver(id, userId, from, result.codec, replacedId, replacedHandle);
         return true;
     }
+    if (agreed && nat_.DeferAnnouncement(id, userId, port, from, result.codec)) return true;
     context_.Post(ApplEvents::CallCreated(id, userId, from));
-    if (result.outcome != SdpNegotiation::Outcome::Agreed) {
+    if (!agreed) {
         const int status = SdpNegotiation::RejectStatus(result.outcome);
         nua_respond(handle, status, sip_status_phrase(status), TAG_END());
         end_.Finish(id, ApplEvents::CallReject(id, SipCauseTable::CauseFor(status)));
@@ -115,4 +165,21 @@ bool SipIncomingInvite::Offer(nua_handle_t* handle, sip_t const* sip) {
     }
     context_.Post(ApplEvents::CallCodecNegotiated(id, result.codec));
     return true;
+}
+
+void SipIncomingInvite::TakeOver(std::int32_t callId, std::int32_t userId, const std::string& from,
+                                 std::int32_t codec, std::int32_t replacedId,
+                                 nua_handle_t* replacedHandle) {
+    // The user agreed to talk to whoever the replaced call's peer hands it
+    // to (RFC 3891): the new call is answered at once, and the old one ends.
+    context_.Post(ApplEvents::CallCreated(callId, userId, from));
+    context_.Post(ApplEvents::CallCodecNegotiated(callId, codec));
+    const Acceptance accepted = Accept(callId);
+    if (accepted.status != 0) {
+        Respond(callId, accepted.status, sip_status_phrase(accepted.status), accepted.sdp);
+    }
+    if (accepted.status != 200) return;
+    context_.Post(ApplEvents::CallAccept(callId, false));
+    end_.Abandon(replacedId, replacedHandle,
+                 ApplEvents::CallHangup(replacedId, SipCauseTable::kNormalClearing));
 }

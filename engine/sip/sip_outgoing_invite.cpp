@@ -44,7 +44,7 @@ Result SipOutgoingInvite::Prepare(std::int32_t userId, const std::string& party,
 
 void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
                               const std::string& target, const std::string& sdp,
-                              nua_handle_t* referrer, sip_event_t const* referEvent) {
+                              const Referral* referral) {
     nua_handle_t* handle = nua_handle(nua, nullptr, SIPTAG_FROM_STR(profile.from.c_str()),
                                       SIPTAG_TO_STR(target.c_str()), TAG_END());
     if (!handle) {
@@ -56,13 +56,19 @@ void SipOutgoingInvite::Start(nua_t* nua, std::int32_t callId, const SipUser::Pr
     SipSession session;
     session.callId = callId;
     session.challenge.Renew(profile.credential);
+    // The tags' values are evaluated whatever their conditions say.
+    nua_handle_t* referrer = referral ? referral->handle : nullptr;
+    sip_event_t const* referEvent = referral ? referral->event : nullptr;
+    const char* replaces =
+        referral && !referral->replaces.empty() ? referral->replaces.c_str() : nullptr;
     session.referrer = referrer;
     context_.sessions.Add(handle, std::move(session));
     nua_invite(handle, SIPTAG_CONTENT_TYPE_STR("application/sdp"), SIPTAG_PAYLOAD_STR(sdp.c_str()),
                TAG_IF(!profile.contact.empty(), SIPTAG_CONTACT_STR(profile.contact.c_str())),
                TAG_IF(profile.contact.empty(), NUTAG_M_USERNAME(profile.contactUser.c_str())),
                TAG_IF(referrer, NUTAG_NOTIFY_REFER(referrer)),
-               TAG_IF(referrer && referEvent, NUTAG_REFER_EVENT(referEvent)), TAG_END());
+               TAG_IF(referrer && referEvent, NUTAG_REFER_EVENT(referEvent)),
+               TAG_IF(replaces, SIPTAG_REPLACES_STR(replaces)), TAG_END());
 }
 
 void SipOutgoingInvite::OnResponse(int status, const SipSession& session, nua_handle_t* handle,

@@ -32,11 +32,19 @@ class SipOutgoingInvite {
     // request; -2 for an unknown user or no free RTP port.
     Result Prepare(std::int32_t userId, const std::string& party, Invitation& invitation);
 
-    // referrer: the dialog of a REFER this call carries out, whose
-    // subscription hears of the call's progress (with its event).
+    // The REFER a call carries out.
+    struct Referral {
+        // The REFER's dialog, whose subscription hears of the call's progress.
+        nua_handle_t* handle = nullptr;
+        sip_event_t const* event = nullptr;
+        // The dialog the call takes over at the target (a Replaces header
+        // value), empty for a plain call.
+        std::string replaces;
+    };
+
     void Start(nua_t* nua, std::int32_t callId, const SipUser::Profile& profile,
-               const std::string& target, const std::string& sdp, nua_handle_t* referrer = nullptr,
-               sip_event_t const* referEvent = nullptr);
+               const std::string& target, const std::string& sdp,
+               const Referral* referral = nullptr);
 
     // A response to the session's first INVITE (challenges already answered).
     void OnResponse(int status, const SipSession& session, nua_handle_t* handle, sip_t const* sip);

@@ -8,7 +8,7 @@
 
 void SipSessionEnd::End(std::int32_t callId, bool established) {
     nua_handle_t* handle = context_.sessions.HandleOf(callId);
-    if (!handle) return;
+    if (!handle || context_.sessions.Find(handle)->ended) return;
     if (established) {
         nua_bye(handle, TAG_END());
     } else if (context_.sessions.Find(handle)->incoming) {
@@ -19,8 +19,8 @@ void SipSessionEnd::End(std::int32_t callId, bool established) {
 }
 
 void SipSessionEnd::OnCallState(int status, nua_handle_t* handle, tagi_t tags[]) {
-    const SipSession* session = context_.sessions.Find(handle);
-    if (!session) return;
+    SipSession* session = context_.sessions.Find(handle);
+    if (!session || session->ended) return;
     int state = nua_callstate_init;
     tl_gets(tags, NUTAG_CALLSTATE_REF(state), TAG_END());
     const std::int32_t callId = session->callId;
@@ -32,6 +32,10 @@ void SipSessionEnd::OnCallState(int status, nua_handle_t* handle, tagi_t tags[])
         return;
     }
     if (state != nua_callstate_terminated) return;
+    session->ended = true;
+    // A transferee hangs up before it tells how the transfer went; the
+    // client hears that first, and of the call's end after it.
+    if (session->awaitsTransferOutcome) return;
     Finish(callId, ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
     const bool notifiesTransfer = session->notifiesTransfer;
     // The transferor has heard the outcome of this call by now.

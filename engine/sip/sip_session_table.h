@@ -24,6 +24,12 @@ struct SipSession {
     // Our attended transfer of this (held) call is under way: should it fail,
     // the call is taken off hold again.
     bool resumeIfTransferFails = false;
+    // We sent a REFER in this dialog and wait for its outcome: the dialog
+    // stays even when the call ends first (the transferee may hang up before
+    // its final NOTIFY).
+    bool awaitsTransferOutcome = false;
+    // The INVITE session is over (the dialog may live on for a subscription).
+    bool ended = false;
 };
 
 // The calls' INVITE sessions by sofia-sip handle and by call id. SIP thread

@@ -5,6 +5,7 @@
 #include <sofia-sip/sip_status.h>
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_alloc.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,35 @@ int SipfragStatus(const std::string& body) {
     if (body.compare(0, kVersion.size(), kVersion) != 0) return 0;
     const int status = std::atoi(body.c_str() + kVersion.size());
     return status >= 100 && status <= 699 ? status : 0;
+}
+
+// The Replaces reference (RFC 3891) a Refer-To URI carries as a header,
+// checked to parse; empty when there is none. No other header of the URI
+// goes into our INVITE: the transferor chooses the target, not our request.
+std::string ReplacesOf(const url_t& uri) {
+    if (!uri.url_headers) return "";
+    std::unique_ptr<su_home_t, int (*)(su_home_t*)> home(
+        static_cast<su_home_t*>(su_home_new(sizeof(su_home_t))), su_home_unref);
+    const char* headers = url_query_as_header_string(home.get(), uri.url_headers);
+    if (!headers) return "";
+    constexpr std::string_view kName = "replaces:";
+    std::string_view rest = headers;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.size() <= kName.size() ||
+            strncasecmp(line.data(), kName.data(), kName.size()) != 0) {
+            continue;
+        }
+        line.remove_prefix(kName.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+        const std::string value(line);
+        return sip_replaces_make(home.get(), value.c_str()) ? value : "";
+    }
+    return "";
 }
 
 }  // namespace
@@ -60,6 +90,7 @@ Result SipTransfer::BeginAttended(std::int32_t callId, std::int32_t consultation
 void SipTransfer::Refer(std::int32_t callId, const std::string& referTo) {
     nua_handle_t* handle = context_.sessions.HandleOf(callId);
     if (!handle) return;
+    context_.sessions.Find(handle)->awaitsTransferOutcome = true;
     nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
 }
 
@@ -79,17 +110,36 @@ void SipTransfer::ReferReplacing(std::int32_t callId, std::int32_t consultationI
                       : nullptr;
     if (!uri || !query) return;
     const std::string referTo = std::string("<") + uri + "?" + query + ">";
-    context_.sessions.Find(handle)->resumeIfTransferFails = true;
+    SipSession& session = *context_.sessions.Find(handle);
+    session.resumeIfTransferFails = true;
+    session.awaitsTransferOutcome = true;
     nua_refer(handle, SIPTAG_REFER_TO_STR(referTo.c_str()), TAG_END());
 }
 
-void SipTransfer::OnReferResponse(int status, SipSession& session) {
-    if (status >= 300) Fail(session, status);
+void SipTransfer::OnReferResponse(int status, SipSession& session, nua_handle_t* handle) {
+    if (status < 300) return;
+    Fail(session, status);
+    Conclude(handle);
+}
+
+void SipTransfer::Conclude(nua_handle_t* handle) {
+    SipSession* session = context_.sessions.Find(handle);
+    if (!session) return;
+    session->awaitsTransferOutcome = false;
+    // The transferee may have ended the call before it reported the outcome:
+    // the dialog was kept for the report alone.
+    if (!session->ended) return;
+    context_.sessions.Remove(handle);
+    nua_handle_destroy(handle);
 }
 
 void SipTransfer::Fail(SipSession& session, int status) {
     const std::int32_t callId = session.callId;
     context_.Post(ApplEvents::CallTransferFailure(callId, SipCauseTable::CauseFor(status)));
+    if (session.ended) {
+        end_.Finish(callId, ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
+        return;
+    }
     if (!session.resumeIfTransferFails) return;
     session.resumeIfTransferFails = false;
     std::string sdp;
@@ -105,11 +155,12 @@ void SipTransfer::OnNotify(SipSession& session, nua_handle_t* handle, sip_t cons
     const int status = SipfragStatus(MessageBodyOf(sip));
     if (status >= 200 && status < 300) {
         context_.Post(ApplEvents::CallTransferSucceeded(callId));
-        end_.Abandon(callId, handle,
+        end_.Abandon(callId, session.ended ? nullptr : handle,
                      ApplEvents::CallHangup(callId, SipCauseTable::kNormalClearing));
-        return;
+    } else {
+        Fail(session, status);
     }
-    Fail(session, status);
+    Conclude(handle);
 }
 
 void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle, sip_t const* sip,
@@ -132,6 +183,9 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
     }
     const url_t& target = *sip->sip_refer_to->r_url;
     const std::string party = SipUser::AddressOfRecord(target);
+    SipOutgoingInvite::Referral referral;
+    referral.handle = handle;
+    referral.replaces = ReplacesOf(target);
     // The new call announces itself by its progress only (ringing, answer).
     SipOutgoingInvite::Invitation invitation;
     if (const Result prepared = outgoing_.Prepare(userId, party, invitation);
@@ -144,12 +198,11 @@ void SipTransfer::OnRefer(nua_t* nua, SipSession& session, nua_handle_t* handle,
         return;
     }
     nua_respond(handle, SIP_202_ACCEPTED, NUTAG_WITH_THIS(nua), TAG_END());
-    sip_event_t const* referEvent = nullptr;
-    tl_gets(tags, NUTAG_REFER_EVENT_REF(referEvent), TAG_END());
+    tl_gets(tags, NUTAG_REFER_EVENT_REF(referral.event), TAG_END());
     session.notifiesTransfer = true;
 
     end_.Abandon(oldId, handle, ApplEvents::CallHangup(oldId, SipCauseTable::kNormalClearing));
     context_.Post(ApplEvents::CallTransfer(oldId, party));
     outgoing_.Start(nua, invitation.callId, invitation.profile, "sip:" + party, invitation.sdp,
-                    handle, referEvent);
+                    &referral);
 }

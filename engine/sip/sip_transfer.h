@@ -36,7 +36,7 @@ class SipTransfer {
     // call's dialog, so that the peer takes the consultation call over.
     void ReferReplacing(std::int32_t callId, std::int32_t consultationId);
     // The peer's response to our REFER.
-    void OnReferResponse(int status, SipSession& session);
+    void OnReferResponse(int status, SipSession& session, nua_handle_t* handle);
     // A NOTIFY of our REFER's subscription (the stack has answered it).
     void OnNotify(SipSession& session, nua_handle_t* handle, sip_t const* sip, tagi_t tags[]);
     // A REFER inside one of our calls.
@@ -48,6 +48,8 @@ class SipTransfer {
     // Reports the failure; a call held for an attended transfer is resumed
     // (as CallUnhold does), since its peer still waits on hold.
     void Fail(SipSession& session, int status);
+    // The outcome of our REFER is known: a dialog kept for it alone goes.
+    void Conclude(nua_handle_t* handle);
 
     SipCallContext& context_;
     SipSessionEnd& end_;

@@ -1,5 +1,6 @@
 #include "media/rtp/ortp_session.h"
 
+#include <arpa/inet.h>
 #include <ortp/ortp.h>
 
 #include <cstring>
@@ -107,6 +108,26 @@ bool OrtpSession::Send(uint8_t payloadType, bool marker, uint32_t timestamp, con
         static_cast<uint8_t>((marker ? kMarkerBit : 0) | (payloadType & kMaxPayloadType));
     // oRTP takes the packet whatever happens.
     return rtp_session_sendm_with_ts(session_, packet, timestamp) >= 0;
+}
+
+bool OrtpSession::SendKeepAlive(uint8_t payloadType, uint32_t timestamp) {
+    const bool rtp = Send(payloadType, false, timestamp, nullptr, 0);
+    constexpr std::size_t kReceiverReportBytes = 8;
+    constexpr uint8_t kVersion2 = 0x80;
+    constexpr uint8_t kReceiverReport = 201;
+    mblk_t* report = allocb(kReceiverReportBytes, 0);
+    report->b_wptr[0] = kVersion2;
+    report->b_wptr[1] = kReceiverReport;
+    // The length in 32-bit words, less one.
+    const uint16_t words = htons(kReceiverReportBytes / 4 - 1);
+    const uint32_t ssrc = htonl(rtp_session_get_send_ssrc(session_));
+    std::memcpy(report->b_wptr + 2, &words, sizeof words);
+    std::memcpy(report->b_wptr + 4, &ssrc, sizeof ssrc);
+    report->b_wptr += kReceiverReportBytes;
+    report->b_cont = rtp_session_create_rtcp_sdes_packet(session_, FALSE);
+    msgpullup(report, static_cast<std::size_t>(-1));
+    // oRTP takes the packet whatever happens, and answers 0 once it left.
+    return rtp_session_rtcp_sendm_raw(session_, report) >= 0 && rtp;
 }
 
 bool OrtpSession::Receive(Packet& packet) {

@@ -61,6 +61,12 @@ class OrtpSession {
     bool Send(uint8_t payloadType, bool marker, uint32_t timestamp, const uint8_t* payload,
               std::size_t length);
 
+    // Keeps the NAT bindings of both ports alive while no media flows: an RTP
+    // packet of payloadType with no payload, and the shortest compound RTCP
+    // packet (a receiver report of no sources with this side's SDES). false
+    // when either could not be sent.
+    bool SendKeepAlive(uint8_t payloadType, uint32_t timestamp);
+
     // Takes the next packet that arrived; false when none is waiting.
     bool Receive(Packet& packet);
 

@@ -379,6 +379,12 @@ void RtpMediaStreamSource::StopRecording() {
     recording_.Stop();
 }
 
+bool RtpMediaStreamSource::SendKeepAlive() {
+    std::lock_guard lock(sessionMutex_);
+    if (!opened_ || IsStarted() || settings_.remoteAddress.empty()) return false;
+    return session_->SendKeepAlive(kKeepAlivePayloadType, sendTimestamp_);
+}
+
 Result RtpMediaStreamSource::SetRemote(const std::string& address, uint16_t port) {
     std::lock_guard lock(sessionMutex_);
     settings_.remoteAddress = address;

@@ -106,6 +106,15 @@ class RtpMediaStreamSource : public MediaStreamSource {
     void StopRecording();
     bool Recording() const { return recording_.Recording(); }
 
+    // A payload type no call of the engine uses (unassigned in RFC 3551):
+    // receivers drop packets of it.
+    static constexpr uint8_t kKeepAlivePayloadType = 20;
+    // A stopped source sends nothing, and a NAT in front of it would forget
+    // its ports' bindings: one RTP packet of kKeepAlivePayloadType without
+    // payload and one RTCP receiver report keep them (RFC 6263). Owner's
+    // thread. false unless open, stopped, with a remote, and both were sent.
+    bool SendKeepAlive();
+
     // Where packets go from now on. NotAvailable for an address that cannot be used.
     Result SetRemote(const std::string& address, uint16_t port);
 

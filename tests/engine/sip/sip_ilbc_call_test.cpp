@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "ilbc_call_checks.h"
-#include "paced_device.h"
 #include "support/manager_harness.h"
-#include "support/stub_audio_layer.h"
+#include "support/tone_audio_layer.h"
 #include "tshark_capture.h"
 
 namespace {
@@ -24,42 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kAmplitude = 8000.0;
-
-// A sound device that plays a tone into the call it is given and keeps what
-// the call plays back.
-class ToneAudioLayer final : public StubAudioLayer {
-  public:
-    explicit ToneAudioLayer(double frequency) : frequency_(frequency) {}
-
-    // The microphone and the speaker tables attach the same source; one
-    // device serves both.
-    Result Attach(std::int32_t, CrvMedia::MediaStreamSource* source) override {
-        const std::lock_guard lock(mutex_);
-        if (!device_)
-            device_ = std::make_unique<RingovaTest::PacedDevice>(*source, frequency_, kAmplitude);
-        return Result::Ok;
-    }
-    Result Detach(std::int32_t, std::int32_t) override {
-        const std::lock_guard lock(mutex_);
-        if (device_) {
-            device_->Stop();
-            played_ = device_->Played();
-            device_.reset();
-        }
-        return Result::Ok;
-    }
-
-    std::vector<std::int16_t> Played() {
-        const std::lock_guard lock(mutex_);
-        return device_ ? device_->Played() : played_;
-    }
-
-  private:
-    const double frequency_;
-    std::mutex mutex_;
-    std::unique_ptr<RingovaTest::PacedDevice> device_;
-    std::vector<std::int16_t> played_;
-};
 
 struct IlbcMode {
     std::int32_t codec;
@@ -79,8 +42,8 @@ TEST_P(SipIlbcCallTest, ToneBothWaysInWellFormedPackets) {
     const int timestampStep = GetParam().timestampStep;
     constexpr double kAliceTone = 600.0;
     constexpr double kBobTone = 1000.0;
-    ToneAudioLayer aliceDevice(kAliceTone);
-    ToneAudioLayer bobDevice(kBobTone);
+    ToneAudioLayer aliceDevice(kAliceTone, kAmplitude);
+    ToneAudioLayer bobDevice(kBobTone, kAmplitude);
     HarnessOptions aliceOptions;
     aliceOptions.audio = &aliceDevice;
     HarnessOptions bobOptions;

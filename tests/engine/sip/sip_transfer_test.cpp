@@ -60,6 +60,39 @@ TEST(SipTransferTest, ReferOutsideAnyCallIsRefusedAndDialsNothing) {
     EXPECT_FALSE(engine.WaitFor("CallCreate", 0ms));
 }
 
+TEST(SipTransferTest, AnInviteReplacingNoCallOfOursIsRefusedAndNotAnswered) {
+    // Taking a call over answers it unasked: only a dialog the engine is in
+    // may be named.
+    ManagerHarness engine;
+    const auto port = static_cast<std::uint16_t>(engine.manager().sipPort());
+    ASSERT_GE(AddLoopbackUser(engine, "alice", "127.0.0.1:9", {0}), 0);
+    const UdpWire stranger;
+    const std::string local = "127.0.0.1:" + std::to_string(stranger.port());
+    const std::string sdp =
+        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+        "m=audio 40000 RTP/AVP 0\r\n";
+    stranger.Send(port, "INVITE sip:alice@127.0.0.1:" + std::to_string(port) +
+                            " SIP/2.0\r\n"
+                            "Via: SIP/2.0/UDP " +
+                            local +
+                            ";branch=z9hG4bKreplacer\r\n"
+                            "From: <sip:mallory@127.0.0.1>;tag=m1\r\n"
+                            "To: <sip:alice@127.0.0.1>\r\n"
+                            "Call-ID: replacer@127.0.0.1\r\nCSeq: 1 INVITE\r\n"
+                            "Max-Forwards: 70\r\nContact: <sip:mallory@" +
+                            local +
+                            ">\r\n"
+                            "Replaces: someone-elses-call;to-tag=a1;from-tag=b2\r\n"
+                            "Content-Type: application/sdp\r\n"
+                            "Content-Length: " +
+                            std::to_string(sdp.size()) + "\r\n\r\n" + sdp);
+    std::string reply = stranger.Receive(2s);
+    while (reply.rfind("SIP/2.0 1", 0) == 0) reply = stranger.Receive(2s);
+    EXPECT_EQ(reply.rfind("SIP/2.0 481", 0), 0u) << reply;
+    EXPECT_FALSE(engine.WaitFor("CallCreated", 500ms));
+    EXPECT_FALSE(engine.WaitFor("CallAccept", 0ms));
+}
+
 TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
     for (const auto& c : kNotifyOutcomes) {
         SCOPED_TRACE(c.name);
@@ -74,10 +107,13 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
         ASSERT_EQ(engine.manager().callCreate(user, "bob", &call), Result::Ok);
         ASSERT_TRUE(engine.WaitFor("CallAccept", 5s));
 
-        EXPECT_EQ(engine.manager().unattendedTransfer(call + 1000, "200"), Result::NotAvailable) << "no such call";
-        EXPECT_EQ(engine.manager().unattendedTransfer(call, ""), Result::NotAvailable) << "no target";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call + 1000, "200"), Result::NotAvailable)
+            << "no such call";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, ""), Result::NotAvailable)
+            << "no target";
         ASSERT_EQ(engine.manager().unattendedTransfer(call, "200"), Result::Ok);
-        EXPECT_EQ(engine.manager().unattendedTransfer(call, "201"), Result::NotAvailable) << "already transferring";
+        EXPECT_EQ(engine.manager().unattendedTransfer(call, "201"), Result::NotAvailable)
+            << "already transferring";
         const auto outcome = engine.WaitFor(c.outcome, 5s);
         ASSERT_TRUE(outcome);
         std::vector<std::int64_t> expected{call};
@@ -86,7 +122,8 @@ TEST(SipTransferTest, BlindTransferReportsTheOutcomeOfTheTransfereesNotify) {
         const auto hangup = engine.WaitFor("CallHangup", endsTheCall ? 2s : 300ms);
         EXPECT_EQ(hangup.has_value(), endsTheCall);
         if (!endsTheCall) {
-            EXPECT_EQ(engine.manager().callHangup(call), Result::Ok) << "the call waits for the client";
+            EXPECT_EQ(engine.manager().callHangup(call), Result::Ok)
+                << "the call waits for the client";
         }
         EXPECT_EQ(transferee.Wait(10s), 0) << transferee.Messages();
         const std::string messages = transferee.Messages();

@@ -7,6 +7,7 @@ ManagerHarness::ManagerHarness(std::uint16_t port, const std::string& address,
     SipCallManager::Settings settings;
     settings.audio = options.audio;
     settings.t1Milliseconds = options.t1Milliseconds;
+    settings.mediaKeepAlive = options.mediaKeepAlive;
     settings.bindAddress = address;
     settings.requestedPort = port;
     manager_ = std::make_unique<SipCallManager>(handler_, settings);

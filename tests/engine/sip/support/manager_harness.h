@@ -17,6 +17,8 @@ struct HarnessOptions {
     AudioLayer* audio = nullptr;
     // SIP timer T1: short, so that transaction timeouts come quickly.
     std::uint32_t t1Milliseconds = 500;
+    // How often held calls keep their NAT bindings.
+    std::chrono::milliseconds mediaKeepAlive = SipMediaKeepAlive::kDefaultPeriod;
 };
 
 // A SipCallManager bound to 127.0.0.1 on a port of the test's own, with a

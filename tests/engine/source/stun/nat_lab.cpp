@@ -98,8 +98,10 @@ std::optional<std::string> NatLab::Unavailable() {
     }
 }
 
-NatLab::NatLab(const std::string& behaviour) : name_(UniqueName()) {
-    if (RunLab("up " + name_ + " " + behaviour) != 0) {
+NatLab::NatLab(const std::string& behaviour, int udpTimeoutSeconds) : name_(UniqueName()) {
+    const std::string timeout =
+        udpTimeoutSeconds > 0 ? " " + std::to_string(udpTimeoutSeconds) : std::string();
+    if (RunLab("up " + name_ + " " + behaviour + timeout) != 0) {
         throw std::runtime_error("cannot build the NAT laboratory for " + behaviour);
     }
     try {
@@ -123,8 +125,9 @@ NatLab::~NatLab() {
     RunLab("down " + name_);
 }
 
-NatLab::ClientSide::ClientSide(const NatLab& lab) : home_(EnterNamespace(lab.name_ + "-c")) {}
+NatLab::Inside::Inside(const std::string& networkNamespace)
+    : home_(EnterNamespace(networkNamespace)) {}
 
-NatLab::ClientSide::~ClientSide() {
+NatLab::Inside::~Inside() {
     LeaveNamespace(home_);
 }

@@ -23,27 +23,38 @@ class NatLab {
     static std::optional<std::string> Unavailable();
 
     // Throws std::runtime_error when the laboratory cannot be built.
-    explicit NatLab(const std::string& behaviour);
+    // udpTimeoutSeconds > 0: the router forgets a silent UDP flow (and what
+    // the client contacted) after that long, as a NAT's binding expires.
+    explicit NatLab(const std::string& behaviour, int udpTimeoutSeconds = 0);
     ~NatLab();
     NatLab(const NatLab&) = delete;
     NatLab& operator=(const NatLab&) = delete;
 
     const std::string& name() const { return name_; }
     std::string serverNamespace() const { return name_ + "-s"; }
+    std::string routerNamespace() const { return name_ + "-n"; }
     // The server side's end of its link, where a capture sees every request.
     std::string serverInterface() const { return name_ + "-sa"; }
 
-    // The calling thread's sockets live in the client's namespace until the
-    // guard goes.
-    class ClientSide {
+    // The calling thread's sockets live in one of the laboratory's
+    // namespaces until the guard goes.
+    class Inside {
       public:
-        explicit ClientSide(const NatLab& lab);
-        ~ClientSide();
-        ClientSide(const ClientSide&) = delete;
-        ClientSide& operator=(const ClientSide&) = delete;
+        explicit Inside(const std::string& networkNamespace);
+        ~Inside();
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
 
       private:
         int home_ = -1;
+    };
+    class ClientSide : public Inside {
+      public:
+        explicit ClientSide(const NatLab& lab) : Inside(lab.name_ + "-c") {}
+    };
+    class ServerSide : public Inside {
+      public:
+        explicit ServerSide(const NatLab& lab) : Inside(lab.serverNamespace()) {}
     };
 
   private:
