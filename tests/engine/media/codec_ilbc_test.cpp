@@ -151,7 +151,7 @@ struct EncoderCase {
     int milliseconds;
     const char* input;
     // Frames that must equal the reference encoder's bit for bit: a little below
-    // today's 69, 39, 26 and 5, as float rounding may tip a near tie.
+    // today's 94, 40, 26 and 5, as float rounding may tip a near tie.
     int minimumIdentical;
 };
 
@@ -160,7 +160,7 @@ struct EncoderCase {
 // out bit for bit as the reference encoder's.
 TEST(IlbcEncoderVectorTest, BitstreamDecodesAsWellAsTheReference) {
     const EncoderCase cases[] = {
-        {20, "speech_a", 67}, {20, "sweep", 37}, {30, "speech_a", 24}, {30, "sweep", 4}};
+        {20, "speech_a", 92}, {20, "sweep", 38}, {30, "speech_a", 24}, {30, "sweep", 4}};
     for (const EncoderCase& c : cases) {
         const std::string mode = std::to_string(c.milliseconds) + "ms";
         SCOPED_TRACE(mode + " " + c.input);
