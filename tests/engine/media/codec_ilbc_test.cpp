@@ -117,13 +117,13 @@ TEST_P(IlbcDecoderVectorTest, DecodesTheReferenceBitstream) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, IlbcDecoderVectorTest,
     testing::Values(
-        DecoderCase{20, "speech_a", "", 44.0}, DecoderCase{20, "speech_a", "every7", 12.5},
-        DecoderCase{20, "speech_a", "burst3", 43.5}, DecoderCase{20, "sweep", "", 32.0},
-        DecoderCase{20, "sweep", "every7", 11.7}, DecoderCase{20, "sweep", "burst3", 27.5},
-        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 39.7},
-        DecoderCase{30, "speech_a", "every7", 14.0}, DecoderCase{30, "speech_a", "burst3", 18.0},
-        DecoderCase{30, "sweep", "", 31.0}, DecoderCase{30, "sweep", "every7", 13.0},
-        DecoderCase{30, "sweep", "burst3", 26.0}, DecoderCase{30, "silence", "burst3", 60.0}),
+        DecoderCase{20, "speech_a", "", 44.1}, DecoderCase{20, "speech_a", "every7", 12.8},
+        DecoderCase{20, "speech_a", "burst3", 43.6}, DecoderCase{20, "sweep", "", 32.2},
+        DecoderCase{20, "sweep", "every7", 11.8}, DecoderCase{20, "sweep", "burst3", 27.7},
+        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 39.8},
+        DecoderCase{30, "speech_a", "every7", 14.3}, DecoderCase{30, "speech_a", "burst3", 18.2},
+        DecoderCase{30, "sweep", "", 31.1}, DecoderCase{30, "sweep", "every7", 13.4},
+        DecoderCase{30, "sweep", "burst3", 26.1}, DecoderCase{30, "silence", "burst3", 60.0}),
     [](const testing::TestParamInfo<DecoderCase>& p) {
         return std::to_string(p.param.milliseconds) + "ms_" + p.param.input + "_" +
                (p.param.loss[0] != '\0' ? p.param.loss : "clean");
