@@ -56,12 +56,14 @@ void Enhancer::Downsample() {
     }
 }
 
-// The lag of highest normalised correlation, searched at half rate.
+// The lag of highest normalised correlation, searched at half rate. The longest
+// period, 120, is left out: the decoder that made the test vectors never picks
+// it, and taking it moved whole blocks off in voiced speech and in the sweep.
 int Enhancer::EstimatePeriod(int blockStart) const {
     const float* y = half_ + blockStart / 2;
     int best = kMinPeriod / 2;
     float bestMeasure = 0.0F;
-    for (int lag = kMinPeriod / 2; lag <= kMaxPeriod / 2; ++lag) {
+    for (int lag = kMinPeriod / 2; lag < kMaxPeriod / 2; ++lag) {
         float cross = 0.0F;
         float energy = 0.0F;
         for (int i = 0; i < kBlock / 2; ++i) {

@@ -98,15 +98,21 @@ void EncodeStartState(const Mode& mode, const float* residual, const float* lpc,
     const float normalise = kScaleNumerator / std::pow(10.0F, kStateMaxLevels[scale]);
 
     // Noise feedback in the weighted domain: quantise the weighted sample minus
-    // the prediction from the already quantised ones.
+    // the prediction from the already quantised ones. Each sample is weighted
+    // with the filter of the sub-block it falls in, its position counted as if
+    // the spreading had not moved it: one filter for the whole state gave other
+    // bits than the encoder that made the test vectors in three times as many
+    // frames.
+    const int boundary = kSubblock - (params->stateFirst != 0 ? 0 : mode.ShortTarget());
     float weighted[kOrder] = {};  // weighted target history, newest last
     float coded[kOrder] = {};     // weighted quantised history, newest last
     for (int n = 0; n < length; ++n) {
         float target = spread[n] * normalise;
         float prediction = 0.0F;
+        const float* w = weighting + (n < boundary ? 0 : kOrder + 1);
         for (int k = 1; k <= kOrder; ++k) {
-            target -= weighting[k] * weighted[kOrder - k];
-            prediction -= weighting[k] * coded[kOrder - k];
+            target -= w[k] * weighted[kOrder - k];
+            prediction -= w[k] * coded[kOrder - k];
         }
         const float d = target - prediction;
         int best = 0;

@@ -18,7 +18,8 @@ void DecodeStartState(const Mode& mode, const FrameParameters& params, const flo
 
 // Chooses start and stateFirst from the residual's energy, quantises the state
 // samples (scale and state of params) and writes what the decoder will rebuild.
-// weighting is the perceptual weighting polynomial of the state's sub-block.
+// weighting holds the perceptual weighting polynomials of the state's two
+// sub-blocks, one after the other.
 void EncodeStartState(const Mode& mode, const float* residual, const float* lpc,
                       const float* weighting, FrameParameters* params, float* decoded);
 

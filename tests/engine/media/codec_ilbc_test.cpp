@@ -117,13 +117,13 @@ TEST_P(IlbcDecoderVectorTest, DecodesTheReferenceBitstream) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, IlbcDecoderVectorTest,
     testing::Values(
-        DecoderCase{20, "speech_a", "", 41.0}, DecoderCase{20, "speech_a", "every7", 12.5},
-        DecoderCase{20, "speech_a", "burst3", 42.5}, DecoderCase{20, "sweep", "", 29.5},
-        DecoderCase{20, "sweep", "every7", 11.5}, DecoderCase{20, "sweep", "burst3", 26.5},
-        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 37.0},
-        DecoderCase{30, "speech_a", "every7", 14.0}, DecoderCase{30, "speech_a", "burst3", 18.0},
-        DecoderCase{30, "sweep", "", 29.5}, DecoderCase{30, "sweep", "every7", 13.0},
-        DecoderCase{30, "sweep", "burst3", 25.5}, DecoderCase{30, "silence", "burst3", 60.0}),
+        DecoderCase{20, "speech_a", "", 44.1}, DecoderCase{20, "speech_a", "every7", 12.8},
+        DecoderCase{20, "speech_a", "burst3", 43.6}, DecoderCase{20, "sweep", "", 32.2},
+        DecoderCase{20, "sweep", "every7", 11.8}, DecoderCase{20, "sweep", "burst3", 27.7},
+        DecoderCase{20, "silence", "every7", 60.0}, DecoderCase{30, "speech_a", "", 39.8},
+        DecoderCase{30, "speech_a", "every7", 14.3}, DecoderCase{30, "speech_a", "burst3", 18.2},
+        DecoderCase{30, "sweep", "", 31.1}, DecoderCase{30, "sweep", "every7", 13.4},
+        DecoderCase{30, "sweep", "burst3", 26.1}, DecoderCase{30, "silence", "burst3", 60.0}),
     [](const testing::TestParamInfo<DecoderCase>& p) {
         return std::to_string(p.param.milliseconds) + "ms_" + p.param.input + "_" +
                (p.param.loss[0] != '\0' ? p.param.loss : "clean");
@@ -151,7 +151,7 @@ struct EncoderCase {
     int milliseconds;
     const char* input;
     // Frames that must equal the reference encoder's bit for bit: a little below
-    // today's 69, 39, 26 and 5, as float rounding may tip a near tie.
+    // today's 94, 40, 26 and 5, as float rounding may tip a near tie.
     int minimumIdentical;
 };
 
@@ -160,7 +160,7 @@ struct EncoderCase {
 // out bit for bit as the reference encoder's.
 TEST(IlbcEncoderVectorTest, BitstreamDecodesAsWellAsTheReference) {
     const EncoderCase cases[] = {
-        {20, "speech_a", 67}, {20, "sweep", 37}, {30, "speech_a", 24}, {30, "sweep", 4}};
+        {20, "speech_a", 92}, {20, "sweep", 38}, {30, "speech_a", 24}, {30, "sweep", 4}};
     for (const EncoderCase& c : cases) {
         const std::string mode = std::to_string(c.milliseconds) + "ms";
         SCOPED_TRACE(mode + " " + c.input);
