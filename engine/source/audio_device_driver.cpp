@@ -539,7 +539,15 @@ void AudioDeviceDriver::SetAudioCompensator(bool on) {
 void AudioDeviceDriver::ReportLevels(double inputDb, double outputDb) {
     reportInputDb_.store(inputDb);
     reportOutputDb_.store(outputDb);
+    reportedAtMs_.store(static_cast<std::uint32_t>(MediaClockMs()), std::memory_order_relaxed);
     reportPending_.store(true, std::memory_order_release);
+}
+
+std::int32_t AudioDeviceDriver::MsUntilLevelReport() const {
+    const std::uint32_t sinceLast =
+        static_cast<std::uint32_t>(MediaClockMs()) - reportedAtMs_.load(std::memory_order_relaxed);
+    const std::uint32_t due = kLevelPeriodMs + kLevelReportLatenessMs;
+    return sinceLast >= due ? 0 : static_cast<std::int32_t>(due - sinceLast);
 }
 
 void AudioDeviceDriver::SetStreamsStartedListener(std::function<void()> listener) {

@@ -70,6 +70,9 @@ class AudioDeviceDriver final : public AudioLayer {
     // silence.
     static constexpr uint32_t kMaxFrames = 4096;
     static constexpr uint32_t kLevelPeriodMs = 120;
+    // How late a report may come after kLevelPeriodMs: it waits for the end
+    // of a device buffer (16 ms at 128 frames and 8 kHz).
+    static constexpr int32_t kLevelReportLatenessMs = 20;
     static constexpr int32_t kIdleReleaseMs = 5000;
 
     AudioDeviceDriver();
@@ -131,6 +134,10 @@ class AudioDeviceDriver final : public AudioLayer {
     // The level meter's thread: posts the pending level report, if any, to
     // the level queue as a CallAudioLevels event with call id -1.
     void PostLevelReport();
+    // Any thread: milliseconds until the callback's next level report has
+    // surely been made (kLevelPeriodMs after the last one, plus a device
+    // buffer's lateness); 0 when that time has passed.
+    std::int32_t MsUntilLevelReport() const;
     // Any thread: unloads PortAudio (closing the streams) once no source
     // has been attached for kIdleReleaseMs, unless the null device is in
     // use. Whether PortAudio is loaded.
@@ -239,6 +246,7 @@ class AudioDeviceDriver final : public AudioLayer {
     std::atomic<double> reportInputDb_ = 0.0;
     std::atomic<double> reportOutputDb_ = 0.0;
     std::atomic<bool> reportPending_ = false;
+    std::atomic<std::uint32_t> reportedAtMs_ = 0;
 
     // Under the device mutex once initialised.
     std::function<void()> streamsStarted_;
