@@ -453,6 +453,10 @@ void AudioDeviceDriver::terminate() {
 Result AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer) {
     if (!initialised_ || index < 0 || index >= DeviceCount()) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
+    // Clients set their saved devices after every start, mostly the ones
+    // already chosen: reopening those would only cost a close and an open
+    // (about 50 ms each time on JACK) and a gap in the sound.
+    if (device == index) return Result::Ok;
     device = index;
     const bool wasOpen = StreamsOpen();
     if (rebindMixer && portAudio_) mixer_.Open();

@@ -93,7 +93,8 @@ class AudioDeviceDriver final : public AudioLayer {
     // Null for an index out of range. Valid until terminate.
     const RingovaAudioDeviceInfo* DeviceInfo(std::int32_t index) const;
     // NotAvailable for an index not below the device count. Reopens (and
-    // restarts) the streams on the new device.
+    // restarts) the streams on the new device; the device in use again
+    // changes nothing.
     Result SetInputDevice(std::int32_t index) override;
     Result SetOutputDevice(std::int32_t index) override;
     Result SetRingDevice(std::int32_t index);
