@@ -220,9 +220,45 @@ Result AudioDeviceDriver::openStreams() {
     if (!initialised_) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
     if (StreamsOpen()) return Result::Ok;
-    const Result opened = OpenLocked(tables_->DeviceRate());
-    // Streams start when the first source attaches.
-    return opened;
+    return ProbeLocked(tables_->DeviceRate());
+}
+
+Result AudioDeviceDriver::ProbeLocked(std::uint32_t rate) {
+    if (input_ < 0 || output_ < 0) return Result::NotAvailable;
+    // The null device opens at once and checks its capture file as it does.
+    if (NullSelected()) return OpenLocked(rate);
+    if (const Result loaded = LoadPortAudioLocked(); loaded != Result::Ok) return loaded;
+    for (const std::uint32_t candidate : {rate, OwnRate(output_)}) {
+        if (candidate != 0 && AnyConfigurationSupported(candidate)) {
+            streamRate_ = candidate;
+            PrepareMixerLocked();
+            return Result::Ok;
+        }
+    }
+    return Result::NotAvailable;
+}
+
+bool AudioDeviceDriver::AnyConfigurationSupported(std::uint32_t rate) const {
+    const auto supported = [rate](const PaStreamParameters* in, const PaStreamParameters* out) {
+        return Pa_IsFormatSupported(in, out, rate) == paFormatIsSupported;
+    };
+    for (const StreamConfiguration& c : kConfigurations) {
+        const PaStreamParameters in = Parameters(PortAudioDevice(input_), c.inChannels, latency_);
+        const PaStreamParameters out =
+            Parameters(PortAudioDevice(output_), c.outChannels, latency_);
+        if (c.duplex ? supported(&in, &out) : supported(&in, nullptr) && supported(nullptr, &out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AudioDeviceDriver::PrepareMixerLocked() {
+    mixer_.SelectMicrophoneSource();
+    const double inputVolume = mixer_.InputVolume();
+    if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
+        mixer_.SetInputVolume(kRaisedInputVolume);
+    }
 }
 
 bool AudioDeviceDriver::RateSupported(std::uint32_t rate) {
@@ -286,11 +322,7 @@ Result AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     }
 
     if (ring_ >= 0 && ring_ != output_) OpenRingLocked(rate);
-    mixer_.SelectMicrophoneSource();
-    const double inputVolume = mixer_.InputVolume();
-    if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
-        mixer_.SetInputVolume(kRaisedInputVolume);
-    }
+    PrepareMixerLocked();
     return Result::Ok;
 }
 

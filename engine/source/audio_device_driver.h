@@ -43,6 +43,12 @@ namespace CrvMedia {
 // the two (DeviceRateConverter): the tables and their sources never see
 // the device's rate.
 //
+// openStreams only finds out whether the chosen devices would open, and
+// answers as opening them would: the first attach opens them. Opening a
+// sound server's streams takes tens of milliseconds (JACK registers ports),
+// which the engine's start-up need not wait for, and an engine that stays
+// idle would close them again anyway (below).
+//
 // PortAudio is loaded while it may be needed: from start until the streams
 // have been idle for kIdleReleaseMs (ReleaseWhenIdle, which the level
 // meter's idle rounds call), and again from the next attach. An idle engine
@@ -117,8 +123,8 @@ class AudioDeviceDriver final : public AudioLayer {
     bool EchoCancellation() const { return echoOn_.load(); }
     void SetAudioCompensator(bool on);
 
-    // The rate the tables mix at, and the rate the streams run at (they
-    // differ when the device refused the first).
+    // The rate the tables mix at, and the rate the streams run (or, not
+    // open yet, will run) at; they differ when the device refused the first.
     std::uint32_t DeviceRate();
     std::uint32_t StreamRate() const { return streamRate_; }
     bool StreamsOpen() const {
@@ -167,6 +173,14 @@ class AudioDeviceDriver final : public AudioLayer {
     void ReportLevels(double inputDb, double outputDb);
 
     // Under the device mutex.
+    // Whether the streams would open, in the configuration and at the rate
+    // that OpenLocked would use (Pa_IsFormatSupported: JACK opens no ports
+    // for it, ALSA opens and closes the device as an open would).
+    Result ProbeLocked(std::uint32_t rate);
+    bool AnyConfigurationSupported(std::uint32_t rate) const;
+    // Selects the microphone as the capture source and raises a low input
+    // volume, as every opening of the streams does.
+    void PrepareMixerLocked();
     Result OpenLocked(std::uint32_t rate);
     Result OpenConfigurationLocked(std::uint32_t rate);
     Result OpenNullLocked(std::uint32_t rate);

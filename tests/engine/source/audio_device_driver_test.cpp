@@ -151,12 +151,16 @@ TEST_F(AudioDeviceDriverTest, DevicesOfTheDefaultHostAndTheFirstConfiguration) {
     ASSERT_NE(driver_.DeviceInfo(1), nullptr);
     EXPECT_STREQ(driver_.DeviceInfo(1)->name, NullSoundDevice::kName);
     EXPECT_EQ(driver_.DeviceInfo(2), nullptr);
+    EXPECT_FALSE(driver_.StreamsOpen()) << "checked at start, opened for the first source";
+    CaptureSource capture;
+    ASSERT_EQ(driver_.Attach(2, &capture), Result::Ok);
     EXPECT_EQ(driver_.InputChannels(), 1) << "full duplex mono opens first";
     EXPECT_EQ(driver_.OutputChannels(), 1);
     EXPECT_EQ(driver_.SetRingDevice(2), Result::NotAvailable) << "index equal to the device count";
     EXPECT_EQ(driver_.SetInputDevice(-1), Result::NotAvailable);
-    EXPECT_EQ(driver_.SetOutputDevice(0), Result::Ok) << "reselecting reopens";
+    EXPECT_EQ(driver_.SetOutputDevice(0), Result::Ok) << "the device in use";
     EXPECT_TRUE(driver_.StreamsOpen());
+    EXPECT_EQ(driver_.Detach(2, capture.GetId()), Result::Ok);
 }
 
 TEST_F(AudioDeviceDriverTest, StartAndOpenWriteTheirLinesToTheEngineLog) {
