@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@
 #include "ua_figures.h"
 
 namespace {
+
+// The machine running this is shared and its load drifts: the UAs take
+// turns, and each figure is the median of its rounds.
+constexpr int kRounds = 3;
 
 // A minute of 440 Hz: longer than the call.
 std::string ToneFile() {
@@ -63,18 +68,26 @@ void BM_CliSideBySideCall(benchmark::State& state) {
     for (auto _ : state) {
         try {
             const std::string tone = ToneFile();
-            for (const bool jack : {false, true}) {
-                const std::string sound = jack ? "jack" : "null";
-                UaFigures cli = MeasureUa(Cli("cli-" + sound, jack, tone));
-                UaFigures baresip = MeasureUa(Baresip("baresip-" + sound, jack, tone));
-                cli.idleCpuPerMinute =
-                    MeasureIdleUa(Cli("cli-idle-" + sound, jack, tone)).idleCpuPerMinute;
-                baresip.idleCpuPerMinute =
-                    MeasureIdleUa(Baresip("baresip-idle-" + sound, jack, tone)).idleCpuPerMinute;
-                ReportUa(state, "cli_" + sound, cli);
-                ReportUa(state, "baresip_" + sound, baresip);
-                CompareUas(state, sound + "_", "ringova-cli", cli, "baresip", baresip);
+            const bool jack = state.range(0) != 0;
+            const std::string sound = jack ? "jack" : "null";
+            std::vector<UaFigures> cliRuns;
+            std::vector<UaFigures> baresipRuns;
+            for (int round = 0; round < kRounds; ++round) {
+                cliRuns.push_back(MeasureUa(Cli("cli-" + sound, jack, tone)));
+                baresipRuns.push_back(MeasureUa(Baresip("baresip-" + sound, jack, tone)));
+                std::printf("round %d: CPU s per call-minute %.3f / %.3f\n", round + 1,
+                            cliRuns.back().cpuPerCallMinute,
+                            baresipRuns.back().cpuPerCallMinute);
             }
+            UaFigures cli = MedianFigures(cliRuns);
+            UaFigures baresip = MedianFigures(baresipRuns);
+            cli.idleCpuPerMinute =
+                MeasureIdleUa(Cli("cli-idle-" + sound, jack, tone)).idleCpuPerMinute;
+            baresip.idleCpuPerMinute =
+                MeasureIdleUa(Baresip("baresip-idle-" + sound, jack, tone)).idleCpuPerMinute;
+            ReportUa(state, "cli_" + sound, cli);
+            ReportUa(state, "baresip_" + sound, baresip);
+            CompareUas(state, sound + "_", "ringova-cli", cli, "baresip", baresip);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -82,7 +95,14 @@ void BM_CliSideBySideCall(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_CliSideBySideCall)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// jack:0 on the null device, jack:1 on JACK; --benchmark_filter picks one.
+BENCHMARK(BM_CliSideBySideCall)
+    ->ArgName("jack")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

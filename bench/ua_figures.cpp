@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -156,6 +157,25 @@ UaFigures MeasureIdleUa(const UaRun& run) {
     UaFigures figures;
     figures.idleCpuPerMinute = (to.cpuSeconds - from.cpuSeconds) * 60.0 / seconds;
     figures.wakeupsPerSecond = (to.switches - from.switches) / seconds;
+    return figures;
+}
+
+UaFigures MedianFigures(const std::vector<UaFigures>& runs) {
+    if (runs.empty()) return {};
+    const auto median = [&](double UaFigures::*field) {
+        std::vector<double> values;
+        for (const UaFigures& run : runs) values.push_back(run.*field);
+        std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                         values.end());
+        return values[values.size() / 2];
+    };
+    UaFigures figures;
+    for (double UaFigures::*field :
+         {&UaFigures::cpuPerCallMinute, &UaFigures::wakeupsPerSecond, &UaFigures::peakRssMb,
+          &UaFigures::setupMs, &UaFigures::startToInviteMs, &UaFigures::rtpPacketsPerSecond,
+          &UaFigures::idleCpuPerMinute}) {
+        figures.*field = median(field);
+    }
     return figures;
 }
 

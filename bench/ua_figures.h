@@ -50,6 +50,10 @@ UaFigures MeasureUa(const UaRun& run);
 // over the same span) are measured; throws when the UA dies.
 UaFigures MeasureIdleUa(const UaRun& run);
 
+// Each figure's median over several runs of one UA (an even count takes the
+// upper middle one).
+UaFigures MedianFigures(const std::vector<UaFigures>& runs);
+
 // baresip as a user runs it for this: one account without registration,
 // PCMU, dialling at start-up (not with callee port 0); its sound through the
 // jack module, or, with `toneFile`, from that WAV file (aufile) and into

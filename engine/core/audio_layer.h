@@ -19,6 +19,8 @@ class AudioLayer {
 
     // Ok, or the device's error (see DeviceError).
     virtual Result start(std::int32_t sampleRate) = 0;
+    // Ok when the chosen devices open, or the error opening them gives. A
+    // layer may open them only when the first source attaches.
     virtual Result openStreams() = 0;
     // -1 when unknown.
     virtual std::int32_t defaultInputDevice() const = 0;

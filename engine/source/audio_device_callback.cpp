@@ -4,18 +4,16 @@
 #include <portaudio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 
 #include "audio_device_driver.h"
+#include "media/media_clock.h"
 
 namespace CrvMedia {
 namespace {
 
 std::uint32_t NowMs() {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint32_t>(MediaClockMs());
 }
 
 void WriteChannels(const std::int16_t* mono, std::int16_t* out, int channels,

@@ -220,9 +220,45 @@ Result AudioDeviceDriver::openStreams() {
     if (!initialised_) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
     if (StreamsOpen()) return Result::Ok;
-    const Result opened = OpenLocked(tables_->DeviceRate());
-    // Streams start when the first source attaches.
-    return opened;
+    return ProbeLocked(tables_->DeviceRate());
+}
+
+Result AudioDeviceDriver::ProbeLocked(std::uint32_t rate) {
+    if (input_ < 0 || output_ < 0) return Result::NotAvailable;
+    // The null device opens at once and checks its capture file as it does.
+    if (NullSelected()) return OpenLocked(rate);
+    if (const Result loaded = LoadPortAudioLocked(); loaded != Result::Ok) return loaded;
+    for (const std::uint32_t candidate : {rate, OwnRate(output_)}) {
+        if (candidate != 0 && AnyConfigurationSupported(candidate)) {
+            streamRate_ = candidate;
+            PrepareMixerLocked();
+            return Result::Ok;
+        }
+    }
+    return Result::NotAvailable;
+}
+
+bool AudioDeviceDriver::AnyConfigurationSupported(std::uint32_t rate) const {
+    const auto supported = [rate](const PaStreamParameters* in, const PaStreamParameters* out) {
+        return Pa_IsFormatSupported(in, out, rate) == paFormatIsSupported;
+    };
+    for (const StreamConfiguration& c : kConfigurations) {
+        const PaStreamParameters in = Parameters(PortAudioDevice(input_), c.inChannels, latency_);
+        const PaStreamParameters out =
+            Parameters(PortAudioDevice(output_), c.outChannels, latency_);
+        if (c.duplex ? supported(&in, &out) : supported(&in, nullptr) && supported(nullptr, &out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AudioDeviceDriver::PrepareMixerLocked() {
+    mixer_.SelectMicrophoneSource();
+    const double inputVolume = mixer_.InputVolume();
+    if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
+        mixer_.SetInputVolume(kRaisedInputVolume);
+    }
 }
 
 bool AudioDeviceDriver::RateSupported(std::uint32_t rate) {
@@ -286,11 +322,7 @@ Result AudioDeviceDriver::OpenLocked(std::uint32_t rate) {
     }
 
     if (ring_ >= 0 && ring_ != output_) OpenRingLocked(rate);
-    mixer_.SelectMicrophoneSource();
-    const double inputVolume = mixer_.InputVolume();
-    if (inputVolume >= 0.0 && inputVolume < kLowInputVolume) {
-        mixer_.SetInputVolume(kRaisedInputVolume);
-    }
+    PrepareMixerLocked();
     return Result::Ok;
 }
 
@@ -453,6 +485,10 @@ void AudioDeviceDriver::terminate() {
 Result AudioDeviceDriver::SelectDevice(std::int32_t& device, std::int32_t index, bool rebindMixer) {
     if (!initialised_ || index < 0 || index >= DeviceCount()) return Result::NotAvailable;
     const std::lock_guard lock(tables_->Mutex());
+    // Clients set their saved devices after every start, mostly the ones
+    // already chosen: reopening those would only cost a close and an open
+    // (about 50 ms each time on JACK) and a gap in the sound.
+    if (device == index) return Result::Ok;
     device = index;
     const bool wasOpen = StreamsOpen();
     if (rebindMixer && portAudio_) mixer_.Open();
@@ -539,7 +575,15 @@ void AudioDeviceDriver::SetAudioCompensator(bool on) {
 void AudioDeviceDriver::ReportLevels(double inputDb, double outputDb) {
     reportInputDb_.store(inputDb);
     reportOutputDb_.store(outputDb);
+    reportedAtMs_.store(static_cast<std::uint32_t>(MediaClockMs()), std::memory_order_relaxed);
     reportPending_.store(true, std::memory_order_release);
+}
+
+std::int32_t AudioDeviceDriver::MsUntilLevelReport() const {
+    const std::uint32_t sinceLast =
+        static_cast<std::uint32_t>(MediaClockMs()) - reportedAtMs_.load(std::memory_order_relaxed);
+    const std::uint32_t due = kLevelPeriodMs + kLevelReportLatenessMs;
+    return sinceLast >= due ? 0 : static_cast<std::int32_t>(due - sinceLast);
 }
 
 void AudioDeviceDriver::SetStreamsStartedListener(std::function<void()> listener) {

@@ -43,6 +43,12 @@ namespace CrvMedia {
 // the two (DeviceRateConverter): the tables and their sources never see
 // the device's rate.
 //
+// openStreams only finds out whether the chosen devices would open, and
+// answers as opening them would: the first attach opens them. Opening a
+// sound server's streams takes tens of milliseconds (JACK registers ports),
+// which the engine's start-up need not wait for, and an engine that stays
+// idle would close them again anyway (below).
+//
 // PortAudio is loaded while it may be needed: from start until the streams
 // have been idle for kIdleReleaseMs (ReleaseWhenIdle, which the level
 // meter's idle rounds call), and again from the next attach. An idle engine
@@ -70,6 +76,9 @@ class AudioDeviceDriver final : public AudioLayer {
     // silence.
     static constexpr uint32_t kMaxFrames = 4096;
     static constexpr uint32_t kLevelPeriodMs = 120;
+    // How late a report may come after kLevelPeriodMs: it waits for the end
+    // of a device buffer (16 ms at 128 frames and 8 kHz).
+    static constexpr int32_t kLevelReportLatenessMs = 20;
     static constexpr int32_t kIdleReleaseMs = 5000;
 
     AudioDeviceDriver();
@@ -90,7 +99,8 @@ class AudioDeviceDriver final : public AudioLayer {
     // Null for an index out of range. Valid until terminate.
     const RingovaAudioDeviceInfo* DeviceInfo(std::int32_t index) const;
     // NotAvailable for an index not below the device count. Reopens (and
-    // restarts) the streams on the new device.
+    // restarts) the streams on the new device; the device in use again
+    // changes nothing.
     Result SetInputDevice(std::int32_t index) override;
     Result SetOutputDevice(std::int32_t index) override;
     Result SetRingDevice(std::int32_t index);
@@ -113,8 +123,8 @@ class AudioDeviceDriver final : public AudioLayer {
     bool EchoCancellation() const { return echoOn_.load(); }
     void SetAudioCompensator(bool on);
 
-    // The rate the tables mix at, and the rate the streams run at (they
-    // differ when the device refused the first).
+    // The rate the tables mix at, and the rate the streams run (or, not
+    // open yet, will run) at; they differ when the device refused the first.
     std::uint32_t DeviceRate();
     std::uint32_t StreamRate() const { return streamRate_; }
     bool StreamsOpen() const {
@@ -131,6 +141,10 @@ class AudioDeviceDriver final : public AudioLayer {
     // The level meter's thread: posts the pending level report, if any, to
     // the level queue as a CallAudioLevels event with call id -1.
     void PostLevelReport();
+    // Any thread: milliseconds until the callback's next level report has
+    // surely been made (kLevelPeriodMs after the last one, plus a device
+    // buffer's lateness); 0 when that time has passed.
+    std::int32_t MsUntilLevelReport() const;
     // Any thread: unloads PortAudio (closing the streams) once no source
     // has been attached for kIdleReleaseMs, unless the null device is in
     // use. Whether PortAudio is loaded.
@@ -159,6 +173,14 @@ class AudioDeviceDriver final : public AudioLayer {
     void ReportLevels(double inputDb, double outputDb);
 
     // Under the device mutex.
+    // Whether the streams would open, in the configuration and at the rate
+    // that OpenLocked would use (Pa_IsFormatSupported: JACK opens no ports
+    // for it, ALSA opens and closes the device as an open would).
+    Result ProbeLocked(std::uint32_t rate);
+    bool AnyConfigurationSupported(std::uint32_t rate) const;
+    // Selects the microphone as the capture source and raises a low input
+    // volume, as every opening of the streams does.
+    void PrepareMixerLocked();
     Result OpenLocked(std::uint32_t rate);
     Result OpenConfigurationLocked(std::uint32_t rate);
     Result OpenNullLocked(std::uint32_t rate);
@@ -239,6 +261,7 @@ class AudioDeviceDriver final : public AudioLayer {
     std::atomic<double> reportInputDb_ = 0.0;
     std::atomic<double> reportOutputDb_ = 0.0;
     std::atomic<bool> reportPending_ = false;
+    std::atomic<std::uint32_t> reportedAtMs_ = 0;
 
     // Under the device mutex once initialised.
     std::function<void()> streamsStarted_;

@@ -1,5 +1,6 @@
 #include "audio_level_meter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -55,7 +56,9 @@ void AudioLevelMeter::Run() {
     std::unique_lock lock(mutex_);
     const auto period = [this] {
         if (driver_.Mixer().Present()) return std::chrono::milliseconds(kPeriodMs);
-        return std::chrono::milliseconds(driver_.Running() ? kLevelsOnlyPeriodMs : kIdlePeriodMs);
+        if (!driver_.Running()) return std::chrono::milliseconds(kIdlePeriodMs);
+        return std::chrono::milliseconds(
+            std::max(driver_.MsUntilLevelReport(), std::int32_t{kLateReportRetryMs}));
     };
     for (;;) {
         wake_.wait_for(lock, period(), [this] { return stopping_ || streamsStarted_; });

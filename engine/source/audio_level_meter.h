@@ -23,12 +23,13 @@ class AudioDeviceDriver;
 //
 // The same 20 ms round hands the device callback's level reports to the
 // level queue, since the callback itself must not allocate an event. With
-// no mixer there is nothing to read every 20 ms: while the streams run the
-// rounds come every 60 ms (half the callback's 120 ms report period, so no
-// report is overwritten before it is posted), and while they are stopped
-// every 250 ms, so an idle engine costs next to nothing; the driver wakes
-// the monitor when its streams start. The idle rounds also let the driver
-// unload PortAudio once it has been idle long enough.
+// no mixer there is nothing to read every 20 ms: while the streams run a
+// round comes just after each of the callback's reports (every 120 ms, so
+// one wake-up per report and none is overwritten before it is posted), and
+// while they are stopped every 250 ms, so an idle engine costs next to
+// nothing; the driver wakes the monitor when its streams start. The idle
+// rounds also let the driver unload PortAudio once it has been idle long
+// enough.
 //
 // Threads: start, stop and the threshold on the client thread; the rounds
 // on the monitor's own thread. Refers to the driver, which outlives it.
@@ -36,7 +37,8 @@ class AudioLevelMeter final : public AudioDriver {
   public:
     static constexpr double kDefaultThreshold = 0.05;
     static constexpr int kPeriodMs = 20;
-    static constexpr int kLevelsOnlyPeriodMs = 60;
+    // The shortest wait for a report that is late (a stalled callback).
+    static constexpr int kLateReportRetryMs = 20;
     static constexpr int kIdlePeriodMs = 250;
 
     AudioLevelMeter(AudioDeviceDriver& driver, ApplEventHandler& handler);

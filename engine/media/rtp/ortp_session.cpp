@@ -90,6 +90,7 @@ std::unique_ptr<OrtpSession> OrtpSession::Create(const Config& config) {
 
 OrtpSession::~OrtpSession() {
     ReleaseHeld();
+    if (next_ != nullptr) freemsg(next_);
     if (session_ != nullptr) rtp_session_destroy(session_);
     if (sendProfile_ != nullptr) rtp_profile_destroy(sendProfile_);
     if (receiveProfile_ != nullptr) rtp_profile_destroy(receiveProfile_);
@@ -130,15 +131,23 @@ bool OrtpSession::SendKeepAlive(uint8_t payloadType, uint32_t timestamp) {
     return rtp_session_rtcp_sendm_raw(session_, report) >= 0 && rtp;
 }
 
-bool OrtpSession::Receive(Packet& packet) {
+void OrtpSession::ReadSockets() {
     ReleaseHeld();
     // With oRTP's jitter buffer off packets come out in arrival order and the
     // timestamp asked for plays no part, except that oRTP reads its sockets
     // only when it differs from the previous call's.
-    held_ = rtp_session_recvm_with_ts(session_, ++receiveCalls_);
-    if (timelineJumped_) {
-        timelineJumped_ = false;
-        rtp_session_resync(session_);
+    next_ = rtp_session_recvm_with_ts(session_, ++receiveCalls_);
+    ResyncAfterJump();
+}
+
+bool OrtpSession::Receive(Packet& packet) {
+    ReleaseHeld();
+    if (next_ != nullptr) {
+        held_ = next_;
+        next_ = nullptr;
+    } else {
+        held_ = rtp_session_recvm_with_ts(session_, receiveCalls_);
+        ResyncAfterJump();
     }
     if (held_ == nullptr) return false;
     unsigned char* payload = nullptr;
@@ -163,6 +172,13 @@ void OrtpSession::ReleaseHeld() {
     if (held_ != nullptr) {
         freemsg(held_);
         held_ = nullptr;
+    }
+}
+
+void OrtpSession::ResyncAfterJump() {
+    if (timelineJumped_) {
+        timelineJumped_ = false;
+        rtp_session_resync(session_);
     }
 }
 

@@ -33,8 +33,8 @@ class OrtpSession {
         uint8_t sendEventPayloadType = 101;
     };
 
-    // A received packet; payload stays valid until the next Receive or the
-    // session's end.
+    // A received packet; payload stays valid until the next ReadSockets or
+    // Receive, or the session's end.
     struct Packet {
         uint8_t payloadType = 0;
         bool marker = false;
@@ -67,7 +67,13 @@ class OrtpSession {
     // when either could not be sent.
     bool SendKeepAlive(uint8_t payloadType, uint32_t timestamp);
 
-    // Takes the next packet that arrived; false when none is waiting.
+    // Reads every datagram waiting in the RTP and RTCP sockets into the
+    // session, for Receive to hand out. Once per step: oRTP reads both
+    // sockets until they are empty, so a read per packet would cost two
+    // system calls more for every packet.
+    void ReadSockets();
+    // Takes the next packet of those read; false when none is left. Reads no
+    // socket itself.
     bool Receive(Packet& packet);
 
     uint16_t LocalPort() const;
@@ -75,11 +81,14 @@ class OrtpSession {
   private:
     OrtpSession() = default;
     void ReleaseHeld();
+    void ResyncAfterJump();
 
     _RtpSession* session_ = nullptr;
     _RtpProfile* sendProfile_ = nullptr;
     _RtpProfile* receiveProfile_ = nullptr;
     msgb* held_ = nullptr;
+    // The first packet of the last read, not yet handed out.
+    msgb* next_ = nullptr;
     uint32_t receiveCalls_ = 0;
     bool timelineJumped_ = false;
 };

@@ -215,6 +215,7 @@ bool RtpMediaStreamSource::TakeArrived(int32_t now) {
                               .count();
     OrtpSession::Packet packet;
     std::size_t taken = 0;
+    session_->ReadSockets();
     for (; taken < kMaxPacketsPerStep && session_->Receive(packet); ++taken) {
         if (!receiving) continue;
         if (packet.payloadType == settings_.receivePayloadType) {

@@ -151,12 +151,16 @@ TEST_F(AudioDeviceDriverTest, DevicesOfTheDefaultHostAndTheFirstConfiguration) {
     ASSERT_NE(driver_.DeviceInfo(1), nullptr);
     EXPECT_STREQ(driver_.DeviceInfo(1)->name, NullSoundDevice::kName);
     EXPECT_EQ(driver_.DeviceInfo(2), nullptr);
+    EXPECT_FALSE(driver_.StreamsOpen()) << "checked at start, opened for the first source";
+    CaptureSource capture;
+    ASSERT_EQ(driver_.Attach(2, &capture), Result::Ok);
     EXPECT_EQ(driver_.InputChannels(), 1) << "full duplex mono opens first";
     EXPECT_EQ(driver_.OutputChannels(), 1);
     EXPECT_EQ(driver_.SetRingDevice(2), Result::NotAvailable) << "index equal to the device count";
     EXPECT_EQ(driver_.SetInputDevice(-1), Result::NotAvailable);
-    EXPECT_EQ(driver_.SetOutputDevice(0), Result::Ok) << "reselecting reopens";
+    EXPECT_EQ(driver_.SetOutputDevice(0), Result::Ok) << "the device in use";
     EXPECT_TRUE(driver_.StreamsOpen());
+    EXPECT_EQ(driver_.Detach(2, capture.GetId()), Result::Ok);
 }
 
 TEST_F(AudioDeviceDriverTest, StartAndOpenWriteTheirLinesToTheEngineLog) {
@@ -237,6 +241,30 @@ TEST_F(AudioDeviceDriverTest, TwoSoundsAreMixedPowerWeightedIntoWhatTheDevicePla
     // the way back to 16 bits truncates 2500 to 2499.
     EXPECT_GT(heard.LongestRunWithin(2499, 2500), 1600U) << "at least 200 ms of the mix";
     EXPECT_EQ(heard.LongestRunWithin(3001, 4000), 0U) << "never louder than the loudest";
+}
+
+// A reopened stream would come back with new ports, outside the loop, after
+// a gap: reselecting the device in use must leave the sound alone.
+TEST_F(AudioDeviceDriverTest, ReselectingTheDevicesInUseKeepsTheRunningStreams) {
+    StartServer(8000);
+    RecordingSource heard;
+    ASSERT_EQ(driver_.Attach(2, &heard), Result::Ok);
+    ASSERT_TRUE(LoopOutputIntoInput());
+    const std::vector<int16_t> level = Constant(800, 2000);
+    const int32_t sound = driver_.Sounds().Add(level.data(), 1600, 2, 8000, true, 0).value();
+    ASSERT_EQ(driver_.Sounds().Start(sound, 0), Result::Ok);
+    ASSERT_TRUE(WaitFor([&] { return heard.LongestRunWithin(1999, 2000) > 800; }, 2000ms));
+    const std::size_t before = heard.Samples().size();
+
+    EXPECT_EQ(driver_.SetInputDevice(0), Result::Ok);
+    EXPECT_EQ(driver_.SetOutputDevice(0), Result::Ok);
+    EXPECT_EQ(driver_.SetRingDevice(0), Result::Ok);
+    std::this_thread::sleep_for(500ms);
+    const std::vector<int16_t> after = heard.Samples();
+    ASSERT_GT(after.size(), before + 2400);
+    EXPECT_TRUE(std::all_of(after.begin() + static_cast<long>(before), after.end(), [](int16_t v) {
+        return v >= 1999 && v <= 2000;
+    })) << "the loop carried the sound on, without a gap";
 }
 
 std::size_t ThreadCount() {
