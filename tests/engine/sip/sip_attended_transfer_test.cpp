@@ -122,10 +122,25 @@ TEST(SipAttendedTransferTest, TheTwoRemotePartiesEndUpTalking) {
     const auto succeeded = alice.engine.WaitFor("CallTransferSucceeded", 5s);
     ASSERT_TRUE(succeeded);
     EXPECT_EQ(succeeded->numbers.at(0), aliceBob);
-    std::vector<std::int64_t> aliceEnded;
+    // The transferred call ends after the success is reported; carol's BYE
+    // may end the consultation call before or after it.
+    bool transferredEndedAfter = false;
     while (const auto hangup = alice.engine.WaitFor("CallHangup", 3s)) {
-        aliceEnded.push_back(hangup->numbers.at(0));
-        if (aliceEnded.size() == 2) break;
+        if (hangup->numbers.at(0) == aliceBob) {
+            transferredEndedAfter = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(transferredEndedAfter);
+    std::vector<std::int64_t> aliceEnded;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    for (;;) {
+        aliceEnded.clear();
+        for (const auto& hangup : alice.engine.Received("CallHangup")) {
+            aliceEnded.push_back(hangup.numbers.at(0));
+        }
+        if (aliceEnded.size() >= 2 || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(10ms);
     }
     std::sort(aliceEnded.begin(), aliceEnded.end());
     EXPECT_EQ(aliceEnded, (std::vector<std::int64_t>{aliceBob, aliceCarol}));

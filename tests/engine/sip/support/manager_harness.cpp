@@ -28,6 +28,15 @@ std::optional<RecordingHandler::Record> ManagerHarness::WaitFor(const std::strin
     }
 }
 
+std::vector<RecordingHandler::Record> ManagerHarness::Received(const std::string& operation) {
+    manager_->eventQueue()->dispatch();
+    std::vector<RecordingHandler::Record> received;
+    for (const auto& record : handler_.records()) {
+        if (record.operation == operation) received.push_back(record);
+    }
+    return received;
+}
+
 std::size_t ManagerHarness::CountOver(const std::string& operation,
                                       std::chrono::milliseconds period) {
     std::size_t count = 0;

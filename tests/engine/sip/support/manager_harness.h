@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "peer_process.h"
 #include "recording_handler.h"
@@ -38,6 +39,9 @@ class ManagerHarness {
     // Polls until the next not yet returned event of that operation arrives.
     std::optional<RecordingHandler::Record> WaitFor(const std::string& operation,
                                                     std::chrono::milliseconds timeout);
+    // Every event of that operation so far, returned by WaitFor or not: for
+    // events whose order among the others is not fixed.
+    std::vector<RecordingHandler::Record> Received(const std::string& operation);
     // Polls for a while and answers how many events of that operation came.
     std::size_t CountOver(const std::string& operation, std::chrono::milliseconds period);
 
