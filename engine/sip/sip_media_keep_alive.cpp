@@ -5,6 +5,9 @@ void SipMediaKeepAlive::Poll() {
     if (now < next_) return;
     next_ = now + period_;
     for (const std::int32_t id : calls_.ids()) {
-        calls_.with(id, [](SipCall& call) { return call.KeepMediaAlive(), Result::Ok; });
+        calls_.with(id, [](SipCall& call) {
+            call.KeepMediaAlive();
+            return Result::Ok;
+        });
     }
 }
